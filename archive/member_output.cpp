@@ -1,0 +1,155 @@
+#include "archive/member_output.h"
+
+#include "archive/crc16.h"
+#include "archive/member_header.h"
+#include "decoder/decoder.h"
+#include "driver/settings.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+
+#include <cstring>
+#include <string>
+
+// One buffer serves every extracted file in turn; only one is open at a time.
+static char output_buffer[8192];
+static uint16_t produced_crc = 0;
+
+uint16_t decoded_crc()
+{
+    return produced_crc;
+}
+
+static bool method_is(const member_header& header, const char* method)
+{
+    return std::memcmp(header.store + header_field::method, method, method_length) == 0;
+}
+
+// Archives of the time stored incompressible files unchanged under these two.
+static bool method_is_stored(const member_header& header)
+{
+    return method_is(header, "-lh0-") || method_is(header, "-lz4-");
+}
+
+// Methods known to be some other coding: running them through this decoder
+// would only write garbage. Any other method field is decoded as ever.
+static bool method_is_unsupported(const member_header& header)
+{
+    static constexpr const char* other_codings[] = {
+        "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz5-",
+    };
+    for (const char* method : other_codings) {
+        if (method_is(header, method))
+            return true;
+    }
+    return false;
+}
+
+// The member's bare name: after its last "\", and of that after its last "/".
+// A drive prefix stays; no directory is ever created.
+static const char* output_file_name(const char* name)
+{
+    if (const char* backslash = std::strrchr(name, '\\'))
+        name = backslash + 1;
+    if (const char* slash = std::strrchr(name, '/'))
+        name = slash + 1;
+    return name;
+}
+
+// Asks until the answer is Y or N. The end of standard input answers N, so
+// that a script without answers never overwrites and never hangs.
+static bool overwrite_allowed()
+{
+    for (;;) {
+        std::fputs("\nfile exists; overwrite (y/n)? \a", stderr);
+        int16_t key = read_key_echo();
+        std::fputs("\n", stderr);
+        if (key < 0)
+            return false;
+        if (key >= 'a' && key <= 'z')
+            key = static_cast<int16_t>(key - 'a' + 'A');
+        if (key == 'N')
+            return false;
+        if (key == 'Y')
+            return true;
+    }
+}
+
+int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* output)
+{
+    decoder_original_size = static_cast<uint32_t>(original_size);
+    decoder_stream = archive;
+    produced_crc = 0;
+    if (decoder_start() != 0) {
+        std::fputs("Decinit failed\n", stdout);
+        return 1;
+    }
+    std::FILE* destination = output_kind == output_console ? stdout : output;
+    uint16_t crc = 0;
+    for (int16_t byte; (byte = decoder_next()) >= 0;) {
+        putc_unlocked(byte, destination);
+        crc = crc16_byte(crc, static_cast<uint8_t>(byte));
+    }
+    produced_crc = crc;
+    return 0;
+}
+
+// Where a member's own messages go: beside the announcements when extracting,
+// away from the typed bytes otherwise.
+static std::FILE* message_stream()
+{
+    return output_kind == output_files ? stdout : stderr;
+}
+
+int16_t output_member(std::FILE* archive, member_header& header, const char* name)
+{
+    const char* shown_name = direct_spec.name.empty() ? name : direct_spec.name.c_str();
+    if (output_kind == output_files)
+        std::printf("  %s [%ld]\n", shown_name, static_cast<long>(header_i32(header, header_field::original_size)));
+
+    if (method_is_unsupported(header)) {
+        std::fprintf(message_stream(), "  unsupported method %.5s -- skipped\n",
+                     reinterpret_cast<const char*>(header.store + header_field::method));
+        return 1;
+    }
+    if (output_kind == output_pictures) {
+        std::fprintf(stderr, "  cannot show %s -- this build has no picture viewer\n", shown_name);
+        return 1;
+    }
+
+    std::string file_name = direct_spec.name.empty() ? output_file_name(name) : direct_spec.name;
+    std::FILE* output = nullptr;
+    if (output_kind == output_files) {
+        if (dos_file_exists(file_name) && !overwrite_allowed())
+            return 0;
+        output = dos_fopen(file_name, "wb");
+        if (!output) {
+            std::printf("could not create file '%s'\n", file_name.c_str());
+            return 0;
+        }
+        std::setvbuf(output, output_buffer, _IOFBF, sizeof output_buffer);
+    }
+
+    if (direct_spec.data_offset != -1)
+        std::fseek(archive, direct_spec.data_offset, SEEK_SET);
+    bool size_overridden = direct_spec.original_size != -1;
+    if (size_overridden) {
+        header_set_i32(header, header_field::original_size, direct_spec.original_size);
+        header_set_i32(header, header_field::packed_size, direct_spec.original_size);
+    }
+
+    decoder_stored = method_is_stored(header) ? 1 : 0;
+    int16_t failed = decode_member(archive, header_i32(header, header_field::original_size), output);
+    if (output)
+        std::fclose(output);
+
+    // The data is checked against the header's CRC whenever the member was
+    // decoded to its stored size; a mismatch keeps what was written.
+    if (!failed && !size_overridden && header_has_crc(header)) {
+        std::size_t crc_offset = header_field::name + header.store[header_field::name_length];
+        if (decoded_crc() != header_u16(header, crc_offset)) {
+            std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
+            failed = 1;
+        }
+    }
+    return failed;
+}

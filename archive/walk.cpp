@@ -1,0 +1,150 @@
+#include "archive/member_header.h"
+
+#include "archive/member_output.h"
+#include "driver/selection.h"
+#include "driver/settings.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint16_t header_u16(const member_header& header, std::size_t offset)
+{
+    return static_cast<uint16_t>(header.store[offset] | header.store[offset + 1] << 8);
+}
+
+int32_t header_i32(const member_header& header, std::size_t offset)
+{
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(header.store[offset + i]) << (8 * i);
+    return static_cast<int32_t>(value);   // sizes are held and printed signed
+}
+
+void header_set_i32(member_header& header, std::size_t offset, int32_t value)
+{
+    uint32_t bits = static_cast<uint32_t>(value);
+    for (std::size_t i = 0; i < 4; ++i)
+        header.store[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+bool header_checksum_ok(const member_header& header)
+{
+    uint8_t sum = 0;   // the checksum is the sum modulo 256
+    for (std::size_t i = 2; i < std::size_t{header.size} + 2; ++i)
+        sum = static_cast<uint8_t>(sum + header.store[i]);
+    return sum == header.store[header_field::checksum];
+}
+
+bool header_has_crc(const member_header& header)
+{
+    return header.store[header_field::name_length] + header_field::name <= header.size;
+}
+
+static const char invalid_header_message[] = "  invalid file header -- skipping remainder of file\n";
+
+// The member name: at most L bytes, no more than the header holds, ending at
+// a NUL. A name length larger than the header allows is thus cut to what the
+// header holds.
+static void make_member_name(const member_header& header, char* name)
+{
+    std::size_t room = header.size > header_field::name ? header.size - header_field::name : 0;
+    std::size_t length = std::min<std::size_t>(header.store[header_field::name_length], room);
+    const uint8_t* stored = header.store + header_field::name;
+    std::size_t n = 0;
+    while (n < length && stored[n] != 0) {
+        name[n] = static_cast<char>(stored[n]);
+        ++n;
+    }
+    name[n] = '\0';
+}
+
+enum class header_read { ok, skip, end, invalid, short_read };
+
+// Reads the size byte and the header behind it. The tests of the size byte
+// and of the read are waived for a header that the "@" argument points at.
+static header_read read_header(std::FILE* archive, member_header& header)
+{
+    bool pointed_at = direct_spec.header_offset != -1;
+    int byte = std::fgetc(archive);
+    if (std::feof(archive) || byte == EOF)
+        return header_read::end;
+    uint8_t size = static_cast<uint8_t>(byte);   // the size byte is tested unsigned
+    if (!pointed_at && size == 0)
+        return header_read::skip;   // also the 0 byte that closes an archive
+    if (!pointed_at && (size < smallest_header_size || size > largest_header_size))
+        return header_read::invalid;
+    size = std::min(size, largest_header_size);
+
+    header = member_header{};
+    header.store[header_field::size] = static_cast<uint8_t>(byte);
+    header.size = size;
+    if (std::fread(header.store + 1, std::size_t{size} + 1, 1, archive) != 1 && !pointed_at)
+        return header_read::short_read;
+    return header_read::ok;
+}
+
+uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
+{
+    uint32_t failures = 0;
+    member_header header;
+    char name[longest_member_name + 1];
+
+    if (direct_spec.header_offset != -1)
+        std::fseek(archive, direct_spec.header_offset, SEEK_SET);
+
+    while (!std::feof(archive)) {
+        long header_start = std::ftell(archive);
+        header_read result = read_header(archive, header);
+        if (result == header_read::end)
+            break;
+        if (result == header_read::skip)
+            continue;
+        if (result == header_read::invalid) {
+            std::fputs(invalid_header_message, stdout);
+            ++failures;
+            break;
+        }
+        if (result == header_read::short_read) {
+            std::fputs("  unexpected eof\n", stdout);
+            ++failures;
+            break;
+        }
+
+        make_member_name(header, name);
+        // Computed from the stored packed size, before any override. The sum is
+        // taken in 64 bits: a huge or negative packed size must not wrap back
+        // into the archive.
+        long long next_header_position =
+            static_cast<long long>(std::ftell(archive)) + header_i32(header, header_field::packed_size);
+
+        bool selected = !direct_spec.name.empty() || member_selected(name, patterns);
+        if (selected) {
+            if (run_mode & run_list)
+                list_member(header, name);
+            else
+                failures += output_member(archive, header, name);
+        }
+
+        bool backwards = false;
+        if (direct_spec.data_offset != -1)
+            std::fseek(archive, -1, SEEK_CUR);
+        else if (next_header_position <= header_start)
+            backwards = true;   // the walk would come back here forever
+        else
+            std::fseek(archive, static_cast<long>(next_header_position), SEEK_SET);
+
+        direct_spec.header_offset = -1;
+        direct_spec.data_offset = -1;
+        direct_spec.original_size = -1;
+        direct_spec.number = -1;
+
+        if (backwards) {
+            std::fputs(invalid_header_message, stdout);
+            ++failures;
+            break;
+        }
+        if (!direct_spec.name.empty())
+            break;
+    }
+    return failures;
+}

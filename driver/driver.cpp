@@ -1,0 +1,142 @@
+#include "driver/driver.h"
+
+#include "archive/member_header.h"
+#include "driver/selection.h"
+#include "driver/settings.h"
+#include "platform/dos_path.h"
+#include "platform/dos_search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// 255 is the status of the fatal errors; a failure total never reaches it, so
+// that 256 failed members cannot look like success.
+static constexpr uint32_t highest_failure_status = 254;
+static constexpr int fatal_status = 255;
+
+// Normal, read-only, hidden, system and archive files, and subdirectories;
+// no volume labels.
+static constexpr uint16_t archive_search_attributes = 0x77;
+
+void usage()
+{
+    std::fputs("\n", stdout);
+    std::fputs("Usage: kavrel [-xvcgh] arcname [filename ...]\n\n", stdout);
+    std::fputs("           X => extract files\n", stdout);
+    std::fputs(" (default) V => list archive contents\n", stdout);
+    std::fputs("           M => narrow list of contents\n", stdout);
+    std::fputs("           P => display on console\n", stdout);
+    std::fputs("           G => show PCX or BLOAD image\n", stdout);
+    std::fputs("           H => show and hold image\n", stdout);
+    std::exit(1);
+}
+
+// Sets the settings for the letter after the "-"; false when it is none of the sixteen.
+static bool apply_option(char letter)
+{
+    switch (letter) {
+    case 'X': case 'x': run_mode = run_decode; return true;
+    case 'V': case 'v': run_mode = run_list; return true;
+    case 'M': case 'm': run_mode = run_list; narrow_list = 1; return true;
+    case 'P': case 'p':
+    case 'C': case 'c': run_mode = run_decode; output_kind = output_console; return true;
+    case 'G': case 'g': run_mode = run_decode; output_kind = output_pictures; return true;
+    case 'S': case 's': run_mode = run_decode; output_kind = output_pictures; no_wait = 1; return true;
+    case 'H': case 'h':
+        run_mode = run_decode; output_kind = output_pictures; no_wait = 1; hold_image = 1;
+        return true;
+    default: return false;
+    }
+}
+
+// "header offset,data offset,original size,number,name": fields are taken
+// from the left until one does not convert. False when the first one fails.
+static bool scan_direct_spec(const char* text)
+{
+    long header_offset = -1, data_offset = -1, original_size = -1;
+    int number = -1;
+    std::vector<char> name(std::strlen(text) + 1, '\0');   // no name is cut
+    int fields = std::sscanf(text, "%ld,%ld,%ld,%d,%s", &header_offset, &data_offset, &original_size,
+                             &number, name.data());
+    if (fields == 0)
+        return false;   // an empty text reports EOF, which is accepted
+    // The offsets and the size are 32-bit longs in the archive's world.
+    direct_spec.header_offset = static_cast<int32_t>(header_offset);
+    direct_spec.data_offset = static_cast<int32_t>(data_offset);
+    direct_spec.original_size = static_cast<int32_t>(original_size);
+    direct_spec.number = static_cast<int16_t>(number);
+    direct_spec.name = name.data();
+    return true;
+}
+
+// The specification up to and including its last "\", "/" or ":".
+static std::string directory_prefix_of(const std::string& spec)
+{
+    std::size_t cut = spec.find_last_of("\\/:");
+    return cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
+}
+
+// ".lzh" is added when the base name has no "." at all.
+static std::string search_pattern_of(const std::string& spec)
+{
+    std::size_t cut = spec.find_last_of("\\/");
+    std::size_t base = cut == std::string::npos ? 0 : cut + 1;
+    if (spec.find('.', base) == std::string::npos)
+        return spec + ".lzh";
+    return spec;
+}
+
+[[noreturn]] static void end_run(uint32_t failure_total)
+{
+    std::exit(static_cast<int>(std::min(failure_total, highest_failure_status)));
+}
+
+void kavrel_main(int argc, char** argv)
+{
+    settings_start();
+    int next = 1;
+    if (next >= argc)
+        usage();
+    if (argv[next][0] == '-') {
+        if (!apply_option(argv[next][1]))
+            usage();
+        ++next;
+    }
+    direct_spec_clear();
+    if (next < argc && argv[next][0] == '@') {
+        run_mode |= run_direct_member;
+        if (!scan_direct_spec(argv[next] + 1))
+            usage();
+        ++next;
+    }
+    if (next >= argc)
+        usage();
+    std::string spec = argv[next++];
+    pattern_list_start(argc - next, argv + next);
+
+    std::string directory_prefix = directory_prefix_of(spec);
+    find_record search;
+    if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
+        std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n", spec.c_str());
+        std::exit(fatal_status);
+    }
+
+    uint32_t failure_total = 0;
+    do {
+        std::string archive_path = directory_prefix + search.name;
+        std::FILE* archive = dos_fopen(archive_path, "rb");
+        if (!archive) {
+            std::fprintf(stderr, "qmw:  ERROR -- could not open archive file '%s'.\n", archive_path.c_str());
+            std::exit(fatal_status);
+        }
+        failure_total += walk_archive(archive, pattern_list);
+        std::fclose(archive);
+        if (run_mode & run_direct_member)
+            break;   // only the first archive found is walked
+    } while (find_next(search) == 0);
+    end_run(failure_total);
+}

@@ -1,0 +1,108 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+static bool is_separator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+static bool same_letters(std::string_view a, std::string_view b)
+{
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+static bool exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` whose name equals `component` but for case; the
+// first in byte order when several do. Empty when there is none.
+static std::string find_without_case(const std::string& directory, std::string_view component)
+{
+    DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir)
+        return {};
+    std::vector<std::string> hits;
+    while (dirent* entry = readdir(dir)) {
+        if (same_letters(entry->d_name, component))
+            hits.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    if (hits.empty())
+        return {};
+    return *std::min_element(hits.begin(), hits.end());
+}
+
+static std::string join(const std::string& directory, std::string_view name)
+{
+    if (directory.empty())
+        return std::string(name);
+    if (directory.back() == '/')
+        return directory + std::string(name);
+    return directory + "/" + std::string(name);
+}
+
+std::string host_path(std::string_view dos_path)
+{
+    // A drive letter and its colon name the current directory.
+    if (dos_path.size() >= 2 && dos_path[1] == ':' &&
+        ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z')))
+        dos_path.remove_prefix(2);
+
+    std::string result;
+    if (!dos_path.empty() && is_separator(dos_path.front()))
+        result = "/";
+
+    std::size_t start = 0;
+    while (start <= dos_path.size()) {
+        std::size_t end = start;
+        while (end < dos_path.size() && !is_separator(dos_path[end]))
+            ++end;
+        std::string_view component = dos_path.substr(start, end - start);
+        bool last = end >= dos_path.size();
+        if (last) {
+            // The name itself, as typed; a path ending in a separator keeps it,
+            // so that such a name still fails to open as a file.
+            if (component.empty() && !result.empty() && result.back() != '/')
+                result += '/';
+            else
+                result = join(result, component);
+            break;
+        }
+        if (!component.empty()) {
+            std::string typed = join(result, component);
+            if (!exists(typed) && component != "." && component != "..") {
+                std::string found = find_without_case(result, component);
+                if (!found.empty())
+                    typed = join(result, found);
+            }
+            result = typed;
+        }
+        start = end + 1;
+    }
+    return result;
+}
+
+std::FILE* dos_fopen(std::string_view dos_path, const char* mode)
+{
+    std::string path = host_path(dos_path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return nullptr;   // MS-DOS cannot open a directory as a file
+    return std::fopen(path.c_str(), mode);
+}
+
+bool dos_file_exists(std::string_view dos_path)
+{
+    struct stat st;
+    return stat(host_path(dos_path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}

@@ -1,0 +1,17 @@
+// MS-DOS paths on the Linux file system. "\" and "/" both separate
+// directories; a drive prefix such as "C:" names the current directory (there
+// are no drives); a directory component that does not exist as typed is looked
+// up without regard to case. The last component is kept as typed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+std::string host_path(std::string_view dos_path);
+
+// fopen on the mapped path. Opening a directory fails, as it does on MS-DOS.
+std::FILE* dos_fopen(std::string_view dos_path, const char* mode);
+
+// A file (not a directory) of that name exists.
+bool dos_file_exists(std::string_view dos_path);

@@ -1,0 +1,97 @@
+#include "platform/dos_search.h"
+
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+static char fold(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// One part (name or extension). Characters after a "*" are never looked at,
+// as in MS-DOS.
+static bool part_matches(std::string_view pattern, std::string_view text)
+{
+    std::size_t t = 0;
+    for (char p : pattern) {
+        if (p == '*')
+            return true;
+        if (p == '?') {
+            if (t < text.size())
+                ++t;   // "?" also matches the end of the part
+            continue;
+        }
+        if (t >= text.size() || fold(text[t]) != fold(p))
+            return false;
+        ++t;
+    }
+    return t == text.size();
+}
+
+static void split_at_last_dot(std::string_view s, std::string_view& base, std::string_view& extension)
+{
+    std::size_t dot = s.rfind('.');
+    if (dot == std::string_view::npos) {
+        base = s;
+        extension = {};
+    } else {
+        base = s.substr(0, dot);
+        extension = s.substr(dot + 1);
+    }
+}
+
+bool dos_name_matches(std::string_view pattern, std::string_view name)
+{
+    std::string_view pattern_base, pattern_extension, name_base, name_extension;
+    split_at_last_dot(pattern, pattern_base, pattern_extension);
+    split_at_last_dot(name, name_base, name_extension);
+    return part_matches(pattern_base, name_base) && part_matches(pattern_extension, name_extension);
+}
+
+static bool is_directory(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int16_t find_first(std::string_view pattern, uint16_t attributes, find_record& record)
+{
+    record = find_record{};
+    std::size_t cut = pattern.find_last_of("\\/:");
+    std::string_view directory_part = cut == std::string_view::npos ? std::string_view{} : pattern.substr(0, cut + 1);
+    std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+
+    std::string directory = host_path(directory_part);
+    if (directory.empty())
+        directory = ".";
+    DIR* dir = opendir(directory.c_str());
+    if (!dir)
+        return -1;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (!dos_name_matches(name_pattern, name))
+            continue;
+        // Dot files stand for hidden files; "." and ".." are directories.
+        bool hidden = name.front() == '.' && name != "." && name != "..";
+        if (hidden && !(attributes & dos_attribute_hidden))
+            continue;
+        if (!(attributes & dos_attribute_directory) && is_directory(directory + "/" + std::string(name)))
+            continue;
+        record.names.emplace_back(name);
+    }
+    closedir(dir);
+    std::sort(record.names.begin(), record.names.end());
+    return find_next(record);
+}
+
+int16_t find_next(find_record& record)
+{
+    if (record.next >= record.names.size())
+        return -1;
+    record.name = record.names[record.next++];
+    return 0;
+}
