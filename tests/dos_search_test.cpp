@@ -1,0 +1,103 @@
+#include "platform/dos_path.h"
+#include "platform/dos_search.h"
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+struct search_case {
+    const char* pattern;
+    const char* name;
+    bool matches;
+};
+
+static const search_case search_cases[] = {
+    {"*.lzh", "ARC.LZH", true},       // letters compare without regard to case
+    {"ARC.lzh", "arc.Lzh", true},
+    {"*.lzh", "ARC.LZHX", false},
+    {"A*.*", "ABC.TXT", true},
+    {"A*X.*", "ABC.TXT", true},       // characters after a '*' are ignored
+    {"*.*", "README", true},
+    {"*", "README.TXT", false},       // no extension in the pattern: none in the name
+    {"ARC.", "ARC", true},
+    {"ARC", "ARC", true},
+    {"ARC?.LZH", "ARC.LZH", true},    // '?' matches the end of the part
+    {"AR?.LZH", "ARCD.LZH", false},
+    {"A.B.lzh", "A.B.LZH", true},     // split at the last '.'
+    {"*.lzh", "A.B.LZH", true},
+    {"*.*", ".", true},
+    {"*.*", "..", true},
+    {"*.lzh", "..", false},
+};
+
+TEST(DosNameMatches, Table)
+{
+    for (const search_case& c : search_cases)
+        EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
+}
+
+class DosSearch : public ::testing::Test {
+protected:
+    std::string dir = make_scratch_dir();
+    std::string saved_cwd = std::filesystem::current_path();
+
+    void SetUp() override
+    {
+        std::filesystem::current_path(dir);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(saved_cwd);
+        std::filesystem::remove_all(dir);
+    }
+
+    std::vector<std::string> all(const std::string& pattern, uint16_t attributes)
+    {
+        std::vector<std::string> names;
+        find_record record;
+        for (int16_t r = find_first(pattern, attributes, record); r == 0; r = find_next(record))
+            names.push_back(record.name);
+        return names;
+    }
+};
+
+TEST_F(DosSearch, YieldsMatchesInByteOrderWithDirectoriesAndHiddenByMask)
+{
+    for (const char* name : {"b.lzh", "A.LZH", "C.LZH", ".hidden.lzh", "notes.txt"})
+        write_file(name, "x");
+    mkdir("D.LZH", 0755);
+
+    EXPECT_EQ(all("*.lzh", 0x77), (std::vector<std::string>{".hidden.lzh", "A.LZH", "C.LZH", "D.LZH", "b.lzh"}));
+    EXPECT_EQ(all("*.lzh", 0x00), (std::vector<std::string>{"A.LZH", "C.LZH", "b.lzh"}));
+    find_record record;
+    EXPECT_EQ(find_first("*.ARJ", 0x77, record), -1);
+}
+
+TEST_F(DosSearch, DirectoryPartsMapWithoutCaseAndDrivePrefix)
+{
+    std::filesystem::create_directories("Old.Dir/sub");
+    write_file("Old.Dir/sub/arc.lzh", "x");
+
+    EXPECT_EQ(all("OLD.DIR\\SUB\\ARC.lzh", 0x77), (std::vector<std::string>{"arc.lzh"}));
+    EXPECT_EQ(all("C:old.dir/Sub/*.*", 0x77), (std::vector<std::string>{".", "..", "arc.lzh"}));
+    EXPECT_EQ(host_path("OLD.DIR\\SUB\\ARC.LZH"), "Old.Dir/sub/ARC.LZH");   // the name stays as typed
+    EXPECT_EQ(host_path("C:OLD.DIR\\sub"), "Old.Dir/sub");
+    EXPECT_EQ(host_path("NEW\\X"), "NEW/X");
+}
+
+TEST_F(DosSearch, DirectoriesDoNotOpenAsFiles)
+{
+    mkdir("SUB", 0755);
+    write_file("SUB/FILE", "x");
+    EXPECT_EQ(dos_fopen("SUB", "rb"), nullptr);
+    EXPECT_EQ(dos_fopen("sub\\", "rb"), nullptr);
+    EXPECT_FALSE(dos_file_exists("SUB"));
+    EXPECT_TRUE(dos_file_exists("sub\\FILE"));
+    std::FILE* f = dos_fopen("Sub\\FILE", "rb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+}

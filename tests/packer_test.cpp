@@ -1,0 +1,413 @@
+#include "archive/crc16.h"
+#include "decoder/decoder.h"
+#include "decoder/position_code.h"
+#include "tools/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<uint8_t>;
+
+// Field offsets of a level-0 header, written out here independently of the
+// packer so that a swapped or shifted field shows.
+static uint16_t le16(const bytes& b, std::size_t at)
+{
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+static uint32_t le32(const bytes& b, std::size_t at)
+{
+    return le16(b, at) | static_cast<uint32_t>(le16(b, at + 2)) << 16;
+}
+
+static std::string method_of(const bytes& member)
+{
+    return std::string(member.begin() + 2, member.begin() + 7);
+}
+
+// Runs the real decoder over `data`, as the walk does: a stream positioned at
+// the member's data, the original size, and whether the data is stored.
+static bytes decode(const bytes& data, uint32_t original_size, bool stored)
+{
+    std::FILE* stream = std::tmpfile();
+    EXPECT_NE(stream, nullptr);
+    std::fwrite(data.data(), 1, data.size(), stream);
+    std::rewind(stream);
+    decoder_stream = stream;
+    decoder_original_size = original_size;
+    decoder_stored = stored ? 1 : 0;
+    bytes out;
+    if (decoder_start() == 0)
+        for (int16_t c; (c = decoder_next()) != -1;)
+            out.push_back(static_cast<uint8_t>(c));
+    std::fclose(stream);
+    return out;
+}
+
+// Decodes a packed member from its own header fields.
+static bytes decode_member(const bytes& member)
+{
+    std::size_t data_at = 24 + member[21];
+    bytes body(member.begin() + static_cast<std::ptrdiff_t>(data_at), member.end());
+    return decode(body, le32(member, 11), method_of(member) == "-lh0-");
+}
+
+static uint32_t next_random(uint32_t& state)
+{
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+}
+
+static bytes random_bytes(std::size_t size, uint32_t seed)
+{
+    bytes out(size);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(next_random(seed));
+    return out;
+}
+
+// Words drawn at random from a small vocabulary, with punctuation and lines.
+static bytes word_text(std::size_t size, uint32_t seed)
+{
+    static const char* const words[] = {
+        "the", "archive", "member", "window", "header", "of", "and", "a", "bytes", "is",
+        "to", "in", "decoder", "tree", "weight", "symbol", "match", "length", "position",
+        "code", "data", "file", "name", "size", "with", "each", "from", "that", "it", "on",
+        "picture", "screen", "mode", "table", "bits", "for", "read", "written", "every", "one"};
+    std::string text;
+    std::size_t column = 0;
+    while (text.size() < size) {
+        std::string word = words[next_random(seed) % std::size(words)];
+        text += word;
+        column += word.size() + 1;
+        uint32_t r = next_random(seed) % 16;
+        text += r == 0 ? ". " : r == 1 ? ", " : " ";
+        if (column > 64) {
+            text += "\n";
+            column = 0;
+        }
+    }
+    text.resize(size);
+    return bytes(text.begin(), text.end());
+}
+
+// Fixed-width records as a program's data file holds them: counters,
+// small numbers, zero padding and a few noisy bytes.
+static bytes record_file(std::size_t size)
+{
+    bytes out;
+    uint32_t seed = 7;
+    for (uint32_t i = 0; out.size() < size; ++i) {
+        uint32_t counter = i * 37;
+        uint16_t small = static_cast<uint16_t>(i % 500);
+        uint8_t record[16] = {static_cast<uint8_t>(counter), static_cast<uint8_t>(counter >> 8),
+                              static_cast<uint8_t>(counter >> 16), 0, static_cast<uint8_t>(small),
+                              static_cast<uint8_t>(small >> 8), 0, 0, static_cast<uint8_t>(next_random(seed)),
+                              static_cast<uint8_t>(next_random(seed) & 0x0F), 0, 0,
+                              static_cast<uint8_t>("TXBM"[i % 4]), 0, 0, 0xFF};
+        out.insert(out.end(), record, record + 16);
+    }
+    out.resize(size);
+    return out;
+}
+
+static bytes repeated(const bytes& unit, std::size_t size)
+{
+    bytes out;
+    while (out.size() < size)
+        out.insert(out.end(), unit.begin(), unit.end());
+    out.resize(size);
+    return out;
+}
+
+static bytes concat(std::initializer_list<bytes> parts)
+{
+    bytes out;
+    for (const bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+struct round_trip_case {
+    const char* label;
+    std::function<bytes()> make;
+    const char* method;   // expected of pack_member
+    double max_ratio;     // of lh1_compress, 0 for no bound
+};
+
+static const round_trip_case round_trip_cases[] = {
+    {"text", [] { return word_text(50000, 1); }, "-lh1-", 0.45},
+    {"binary_records", [] { return record_file(40000); }, "-lh1-", 0.6},
+    {"one_byte_repeated", [] { return bytes(100000, 'x'); }, "-lh1-", 0.025},
+    // A period of 7 leaves a short match at the very end.
+    {"short_period", [] { return repeated({'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 99999); }, "-lh1-", 0.025},
+    {"random", [] { return random_bytes(20000, 3); }, "-lh0-", 0},
+    {"empty", [] { return bytes{}; }, "-lh0-", 0},
+    {"one_byte", [] { return bytes{'Q'}; }, "-lh0-", 0},
+    {"three_bytes", [] { return bytes{0, 0, 0}; }, "-lh0-", 0},
+    // Well over the 32,455 symbols after which the model's tree is rebuilt.
+    {"mixed_300k",
+     [] {
+         return concat({word_text(120000, 5), record_file(60000), random_bytes(60000, 9), word_text(60000, 11)});
+     },
+     "-lh1-", 0.8},
+    // The first bytes can only match into the spaces the window starts with.
+    {"leading_spaces", [] { return concat({bytes(5000, ' '), word_text(3000, 13)}); }, "-lh1-", 0.3},
+    {"spaces_then_random", [] { return concat({bytes(61, ' '), random_bytes(500, 17), bytes(70, ' ')}); }, "-lh1-", 0},
+    // Random blocks repeat only at exactly 4096 bytes, the longest distance,
+    // in matches of the longest length.
+    {"repeats_at_4096", [] { return repeated(random_bytes(4096, 19), 8 * 4096); }, "-lh1-", 0.2},
+    {"repeats_at_4097", [] { return repeated(random_bytes(4097, 23), 3 * 4097); }, "-lh0-", 0},
+};
+
+static void PrintTo(const round_trip_case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class PackerRoundTrip : public testing::TestWithParam<round_trip_case> {};
+
+TEST_P(PackerRoundTrip, DecodesToTheOriginal)
+{
+    const round_trip_case& c = GetParam();
+    bytes data = c.make();
+
+    bytes coded = lh1_compress(data);
+    if (!data.empty()) {
+        EXPECT_EQ(decode(coded, static_cast<uint32_t>(data.size()), false), data) << "lh1 stream";
+    }
+    if (c.max_ratio > 0) {
+        EXPECT_LT(static_cast<double>(coded.size()), c.max_ratio * static_cast<double>(data.size()));
+    }
+
+    bytes member = pack_member({c.label, data});
+    ASSERT_FALSE(member.empty());
+    EXPECT_EQ(method_of(member), c.method);
+    EXPECT_EQ(le32(member, 7), member.size() - 24 - member[21]);
+    EXPECT_EQ(le32(member, 11), data.size());
+    EXPECT_EQ(decode_member(member), data) << "member";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, PackerRoundTrip, testing::ValuesIn(round_trip_cases),
+                         [](const testing::TestParamInfo<round_trip_case>& info) { return info.param.label; });
+
+TEST(PackerHeader, FieldsOfAPackedMember)
+{
+    pack_source source{"DIR\\NOTES.TXT", word_text(3000, 29), 0x6A5B, 0x5A87, 0x21};
+    bytes member = pack_member(source);
+    ASSERT_GE(member.size(), 37u);
+    const std::size_t name_length = 13;
+    EXPECT_EQ(member[0], 22 + name_length);
+    uint8_t sum = 0;
+    for (std::size_t i = 2; i < 2u + member[0]; ++i)
+        sum = static_cast<uint8_t>(sum + member[i]);
+    EXPECT_EQ(member[1], sum);
+    EXPECT_EQ(method_of(member), "-lh1-");
+    EXPECT_EQ(le32(member, 7), member.size() - 24 - name_length);
+    EXPECT_EQ(le32(member, 11), 3000u);
+    EXPECT_EQ(le16(member, 15), 0x6A5B);
+    EXPECT_EQ(le16(member, 17), 0x5A87);
+    EXPECT_EQ(member[19], 0x21);
+    EXPECT_EQ(member[20], 0);
+    EXPECT_EQ(member[21], name_length);
+    EXPECT_EQ(std::string(member.begin() + 22, member.begin() + 22 + name_length), source.name);
+    EXPECT_EQ(le16(member, 22 + name_length), crc16_update(0, source.data.data(), source.data.size()));
+}
+
+TEST(PackerHeader, StoredAndEmptyMembers)
+{
+    bytes noise = random_bytes(1000, 31);
+    bytes stored = pack_member({"NOISE", noise});
+    EXPECT_EQ(method_of(stored), "-lh0-");
+    EXPECT_EQ(le32(stored, 7), 1000u);
+    EXPECT_EQ(bytes(stored.begin() + 29, stored.end()), noise);
+    EXPECT_EQ(le16(stored, 27), crc16_update(0, noise.data(), noise.size()));
+
+    bytes empty = pack_member({"EMPTY", {}});
+    EXPECT_EQ(empty.size(), 29u);  // the header alone
+    EXPECT_EQ(method_of(empty), "-lh0-");
+    EXPECT_EQ(le32(empty, 7), 0u);
+    EXPECT_EQ(le32(empty, 11), 0u);
+    EXPECT_EQ(le16(empty, 27), 0);
+}
+
+TEST(PackerHeader, NameLengthLimit)
+{
+    bytes longest = pack_member({std::string(76, 'N'), {'x'}});
+    ASSERT_FALSE(longest.empty());
+    EXPECT_EQ(longest[0], 98);
+    EXPECT_TRUE(pack_member({std::string(77, 'N'), {'x'}}).empty());
+    EXPECT_TRUE(pack_archive({{"A", {'x'}}, {std::string(77, 'N'), {'x'}}}).empty());
+}
+
+// Members follow one another in one decoder, as in a walk: each starts with
+// the window's unwritten part holding bytes of the member before it.
+TEST(PackerArchive, MembersDecodeInTurnAndEndWithZero)
+{
+    std::vector<pack_source> sources = {
+        {"FIRST.TXT", word_text(9000, 37)},
+        {"EMPTY", {}},
+        {"SPACES", concat({bytes(4100, ' '), word_text(200, 41)})},
+        {"ZEROS", concat({bytes(100, 0), record_file(2000)})},
+    };
+    bytes archive = pack_archive(sources);
+    std::size_t at = 0;
+    for (const pack_source& source : sources) {
+        ASSERT_LT(at + 24, archive.size());
+        std::size_t header_bytes = archive[at] + 2u;
+        bytes member(archive.begin() + static_cast<std::ptrdiff_t>(at), archive.end());
+        EXPECT_EQ(std::string(member.begin() + 22, member.begin() + 22 + member[21]), source.name);
+        member.resize(header_bytes + le32(member, 7));
+        EXPECT_EQ(decode_member(member), source.data) << source.name;
+        at += member.size();
+    }
+    ASSERT_EQ(at + 1, archive.size());
+    EXPECT_EQ(archive[at], 0);
+}
+
+// Reading the decoder's tables at the first eight bits of each code gives
+// back the position's upper bits and the code's length; the low 6 bits
+// follow unchanged.
+TEST(PositionCode, InvertsTheDecoderTables)
+{
+    for (uint32_t p = 0; p < 4096; ++p) {
+        position_code_bits code = position_code(static_cast<uint16_t>(p));
+        ASSERT_GE(code.length, 9);
+        ASSERT_LE(code.length, 14);
+        ASSERT_LT(code.bits, 1u << code.length);
+        uint32_t first_eight = code.bits >> (code.length - 8);
+        EXPECT_EQ(position_high_table[first_eight], p >> 6) << p;
+        EXPECT_EQ(position_length_table[first_eight] + 6, code.length) << p;
+        EXPECT_EQ(code.bits & 0x3F, p & 0x3F) << p;
+    }
+    EXPECT_EQ(position_code(0).length, 9);
+    EXPECT_EQ(position_code(4095).bits, 0x3FFFu);
+}
+
+// The command line: files from disk with their stamps and permissions.
+class PackerCommand : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lh1pack_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    void write_file(const std::string& name, const bytes& data, std::time_t mtime, mode_t mode)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                    static_cast<std::streamsize>(data.size()));
+        struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    }
+
+    // The exit status of lh1pack run in the test directory; stderr is kept.
+    int run(const std::string& arguments)
+    {
+        std::string command = "cd '" + dir + "' && " LH1PACK_BINARY " " + arguments + " 2>stderr.txt";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    bytes read_file(const std::string& name)
+    {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        return bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    bool exists(const std::string& name)
+    {
+        struct stat status {};
+        return stat((dir + "/" + name).c_str(), &status) == 0;
+    }
+
+    std::string dir;
+};
+
+static std::time_t local_time(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
+{
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    bytes text = word_text(5000, 43);
+    write_file("sub/NOTE.TXT", text, local_time(2001, 2, 3, 4, 5, 7), 0444);
+    write_file("OLD.DAT", {'o', 'l', 'd'}, local_time(1975, 6, 7, 8, 9, 10), 0644);
+    ASSERT_EQ(run("OUT.LZH sub/NOTE.TXT OLD.DAT"), 0);
+
+    bytes archive = read_file("OUT.LZH");
+    ASSERT_GT(archive.size(), 34u);
+    EXPECT_EQ(std::string(archive.begin() + 22, archive.begin() + 34), "sub\\NOTE.TXT");
+    EXPECT_EQ(le16(archive, 15), 4 << 11 | 5 << 5 | 3);
+    EXPECT_EQ(le16(archive, 17), 21 << 9 | 2 << 5 | 3);
+    EXPECT_EQ(archive[19], 0x21);
+    EXPECT_EQ(decode_member(archive).size(), text.size());
+    bytes first(archive.begin(), archive.begin() + 36 + le32(archive, 7));
+    EXPECT_EQ(decode_member(first), text);
+
+    bytes second(archive.begin() + static_cast<std::ptrdiff_t>(first.size()), archive.end());
+    ASSERT_EQ(second.size(), 24u + 7 + 3 + 1);
+    EXPECT_EQ(std::string(second.begin() + 22, second.begin() + 29), "OLD.DAT");
+    EXPECT_EQ(le16(second, 15), 0);
+    EXPECT_EQ(le16(second, 17), 0x0021);  // clamped to 1980-01-01
+    EXPECT_EQ(second[19], 0x20);
+    EXPECT_EQ(second.back(), 0);
+}
+
+struct refusal_case {
+    const char* label;
+    const char* arguments;
+    const char* named;  // text the message must hold
+};
+
+static const refusal_case refusal_cases[] = {
+    {"no_arguments", "", "usage"},
+    {"no_files", "OUT.LZH", "usage"},
+    {"missing_file", "OUT.LZH GOOD.TXT MISSING.TXT", "MISSING.TXT"},
+    {"directory", "OUT.LZH GOOD.TXT sub", "sub"},
+    {"name_too_long", "OUT.LZH GOOD.TXT sub/" "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
+     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
+};
+
+TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
+{
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    write_file("GOOD.TXT", word_text(100, 47), local_time(2020, 1, 1, 0, 0, 0), 0644);
+    // 4 + 74 = 78 bytes, two more than a header can hold.
+    write_file("sub/" + std::string(74, 'N'), {'x'}, local_time(2020, 1, 1, 0, 0, 0), 0644);
+    for (const refusal_case& c : refusal_cases) {
+        EXPECT_EQ(run(c.arguments), 1) << c.label;
+        EXPECT_FALSE(exists("OUT.LZH")) << c.label;
+        std::string message;
+        for (uint8_t b : read_file("stderr.txt"))
+            message += static_cast<char>(b);
+        EXPECT_NE(message.find(c.named), std::string::npos) << c.label << ": " << message;
+    }
+}

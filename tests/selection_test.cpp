@@ -1,0 +1,123 @@
+#include "driver/selection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct pattern_case {
+    const char* name;      // as read from the archive
+    const char* pattern;   // as typed
+    bool selected;
+};
+
+// Each row is one member name against one pattern; the comment says why.
+static const pattern_case pattern_cases[] = {
+    {"README", "*.*", true},              // the pattern's '.' meets the end of the name
+    {"README.TXT", "*.*", true},
+    {"A.B.C", "*.*", false},              // the second '*' stops at the second '.'
+    {"A.B.C", "*.*.*", true},
+    {"A.B..", "*.*", true},               // trailing dots are passed over
+    {"C:A", "*.*", false},
+    {"README", "*", true},
+    {"README.", "*", true},
+    {"README.TXT", "*", false},           // '*' stops at the '.'
+    {"LONGNAME.DOC", "LONG*", false},     // '*' does not cross the '.'
+    {"abc.txt", "A*.TXT", true},          // letters compare without regard to case
+    {"ABC.TXT", "a*.txt", true},
+    {"BBB.TXT", "A*.TXT", false},
+    {"AXX.TXT", "A*B.TXT", true},         // the 'B' after the '*' is skipped unread
+    {"FILE.CFG", "*.C*", true},
+    {"FILE.CFG", "*.C", false},
+    {"A", "?", true},
+    {"A", "??", false},                   // the second '?' meets the end
+    {"AB", "???", false},
+    {"FIL.TXT", "????.???", false},       // the fourth '?' meets the '.'
+    {"A.B", "A?B", false},                // '?' never covers a '.'
+    {"NAME", "NAME.", true},
+    {"NAME", "NAME.*", true},
+    {"NAME.", "NAME", true},
+    {"NAME..", "NAME", true},
+    {"NAME.TXT", "NAME", false},
+    {"ABC.TXT", "ABC.TXT.", true},
+    {"DIR\\SUB\\FILE.TXT", "FILE.TXT", true},   // the name loses its directory part
+    {"dir/sub/file.txt", "FILE.TXT", true},
+    {"ONE/TWO\\FILE.TXT", "FILE.TXT", true},    // the later separator counts
+    {"DIR\\FILE.TXT", "DIR\\*.TXT", false},     // the pattern keeps its own
+    {"C:FILE.TXT", "*.*", false},               // ':' is a separator '*' does not cross
+    {"C:FILE.TXT", "*:*.*", true},
+    {"FILE.TXT;1", "FILE.TXT", true},           // the name is cut at ';'
+    {"MY FILE.TXT", "MY", true},                // ... at the blank
+    {"MY FILE.TXT", "*.TXT", false},
+    {"A,B.TXT", "A", true},                     // ... at ','
+    {"A*B.TXT", "A", true},                     // ... at '*'
+    {"A?C.TXT", "ABC.TXT", true},               // a '?' in the name covers one character
+    {"DIR\\", "*.*", true},                     // the empty bare name matches "*.*"
+    {"DIR\\", "", true},                        // an empty pattern matches only an empty name
+    {"A", "", false},
+    {"\xE4.TXT", "\xC4.TXT", false},            // only a to z fold
+};
+
+TEST(NameMatchesPattern, Table)
+{
+    for (const pattern_case& c : pattern_cases)
+        EXPECT_EQ(name_matches_pattern(c.name, c.pattern), c.selected ? 1 : 0)
+            << "name '" << c.name << "' pattern '" << c.pattern << "'";
+}
+
+TEST(NameMatchesPattern, LeavesTheNameUnchanged)
+{
+    char name[] = "DIR\\MY FILE.TXT;1";
+    name_matches_pattern(name, "*");
+    EXPECT_STREQ(name, "DIR\\MY FILE.TXT;1");
+}
+
+TEST(WildcardMatch, QuestionMarkInTextActsAsWildcard)
+{
+    EXPECT_EQ(wildcard_match("A?C", "ABC"), 1);
+    EXPECT_EQ(wildcard_match("A?", "A"), 0);    // the pattern's end is a separator
+    EXPECT_EQ(wildcard_match("*", "ABC"), 1);   // a '*' in the text covers up to the separator
+}
+
+static std::vector<char*> arguments(std::vector<std::string>& texts)
+{
+    std::vector<char*> out;
+    for (std::string& t : texts)
+        out.push_back(t.data());
+    return out;
+}
+
+TEST(PatternList, DefaultIsStarDotStar)
+{
+    pattern_list_start(0, nullptr);
+    ASSERT_NE(pattern_list, nullptr);
+    EXPECT_STREQ(pattern_list->pattern, "*.*");
+    EXPECT_EQ(pattern_list->next, nullptr);
+    EXPECT_EQ(member_selected("README.TXT", pattern_list), 1);
+    EXPECT_EQ(member_selected("A.B.C", pattern_list), 0);
+    EXPECT_EQ(member_selected("C:A", pattern_list), 0);
+}
+
+TEST(PatternList, ReversedAndAnyPatternSelects)
+{
+    std::vector<std::string> texts = {"*.TXT", "*.BAT"};
+    std::vector<char*> args = arguments(texts);
+    pattern_list_start(2, args.data());
+    // The list refers to the arguments themselves, the last one at the head.
+    EXPECT_EQ(pattern_list->pattern, args[1]);
+    EXPECT_EQ(pattern_list->next->pattern, args[0]);
+    EXPECT_EQ(pattern_list->next->next, nullptr);
+    EXPECT_EQ(member_selected("A.TXT", pattern_list), 1);
+    EXPECT_EQ(member_selected("DIR\\B.BAT", pattern_list), 1);
+    EXPECT_EQ(member_selected("X.DOC", pattern_list), 0);
+}
+
+TEST(PatternList, StartReplacesTheList)
+{
+    std::vector<std::string> texts = {"*.DOC"};
+    std::vector<char*> args = arguments(texts);
+    pattern_list_start(1, args.data());
+    EXPECT_EQ(member_selected("A.TXT", pattern_list), 0);
+    pattern_list_start(0, nullptr);
+    EXPECT_EQ(member_selected("A.TXT", pattern_list), 1);
+}
