@@ -1,0 +1,326 @@
+// Extraction and typing, run through the built kavrel on archives made by
+// the project's packer, plus hand-made members for the other methods.
+#include "archive/crc16.h"
+#include "tests/support/raw_member.h"
+#include "tests/support/scratch.h"
+#include "tools/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstring>
+#include <random>
+
+class OutputE2e : public ::testing::Test {
+protected:
+    std::string dir = make_scratch_dir();
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string path(const std::string& name) { return dir + "/" + name; }
+    void archive(const std::string& name, const bytes& content) { write_file(path(name), content); }
+    run_result kavrel(const std::vector<std::string>& args, const std::string& input = "")
+    {
+        return run_kavrel(args, dir, input);
+    }
+};
+
+static bytes text_data(std::size_t size)
+{
+    static const char* words[] = {"archive ", "member ", "header ", "window ", "decoder ", "\r\n", "the ", "of "};
+    std::mt19937 rng(7);
+    bytes out;
+    while (out.size() < size) {
+        const char* w = words[rng() % 8];
+        out.insert(out.end(), w, w + std::strlen(w));
+    }
+    out.resize(size);
+    return out;
+}
+
+static bytes random_data(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    bytes out(size);
+    for (uint8_t& b : out)
+        b = static_cast<uint8_t>(rng());
+    return out;
+}
+
+static pack_source source(const std::string& name, const bytes& data)
+{
+    pack_source s;
+    s.name = name;
+    s.data = data;
+    return s;
+}
+
+static std::string announcement(const std::string& name, std::size_t size)
+{
+    return "  " + name + " [" + std::to_string(size) + "]\n";
+}
+
+static const std::string prompt = "\nfile exists; overwrite (y/n)? \a";
+
+TEST_F(OutputE2e, ExtractsEveryKindOfDataExactly)
+{
+    // Long enough members rebuild the model's tree several times.
+    bytes mixed = text_data(150000);
+    bytes noise = random_data(60000, 3);
+    mixed.insert(mixed.end(), noise.begin(), noise.end());
+    const std::vector<pack_source> sources = {
+        source("TEXT.TXT", text_data(20000)),
+        source("BINARY.BIN", [] { bytes b; for (int i = 0; i < 5000; ++i) { b.push_back(uint8_t(i)); b.push_back(uint8_t(i * 7 >> 3)); } return b; }()),
+        source("SAME.DAT", bytes(70000, 'A')),
+        source("NOISE.DAT", random_data(9000, 1)),
+        source("ONE.TXT", {'!'}),
+        source("SPACES.TXT", bytes(5000, ' ')),
+        source("MIXED.DAT", mixed),
+    };
+    archive("ALL.LZH", pack_archive(sources));
+    run_result r = kavrel({"-x", "ALL"});
+    std::string expected;
+    for (const pack_source& s : sources)
+        expected += announcement(s.name, s.data.size());
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    for (const pack_source& s : sources)
+        EXPECT_EQ(read_file(path(s.name)), s.data) << s.name;
+}
+
+TEST_F(OutputE2e, TypesMembersWithoutAnnouncementOrSeparator)
+{
+    bytes a = text_data(3000), b = {'x', 'y'};
+    archive("T.LZH", pack_archive({source("A.TXT", a), source("DIR\\B.TXT", b)}));
+    bytes both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    for (const char* option : {"-p", "-C"}) {
+        run_result r = kavrel({option, "T"});
+        EXPECT_EQ(to_bytes(r.out), both);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(kavrel({"-p", "T", "B.TXT"}).out, "xy");
+    EXPECT_FALSE(file_exists(path("A.TXT")));
+}
+
+TEST_F(OutputE2e, WritesUnderTheBareNameInTheCurrentDirectory)
+{
+    archive("D.LZH", pack_archive({source("DIR\\SUB\\FILE.TXT", {'1'}), source("ONE/TWO\\NAME", {'2'}),
+                                   source("ONE\\TWO/OTHER", {'3'}), source("DIR\\", {'4'})}));
+    run_result r = kavrel({"-xv", "D"});   // only the x counts
+    EXPECT_EQ(r.out, announcement("DIR\\SUB\\FILE.TXT", 1) + announcement("ONE/TWO\\NAME", 1) +
+                         announcement("ONE\\TWO/OTHER", 1) + announcement("DIR\\", 1) +
+                         "could not create file ''\n");
+    EXPECT_EQ(r.status, 0);   // a file that cannot be created is skipped, not counted
+    EXPECT_EQ(read_file(path("FILE.TXT")), bytes{'1'});
+    EXPECT_EQ(read_file(path("NAME")), bytes{'2'});
+    EXPECT_EQ(read_file(path("OTHER")), bytes{'3'});
+    EXPECT_FALSE(file_exists(path("DIR")));
+}
+
+TEST_F(OutputE2e, OverwriteQuestion)
+{
+    struct answer_case {
+        std::string keys;
+        std::string err;
+        bool overwritten;
+    };
+    const answer_case cases[] = {
+        {"y", prompt + "y\n", true},
+        {"Y", prompt + "Y\n", true},
+        {"n", prompt + "n\n", false},
+        {"N", prompt + "N\n", false},
+        {"q\nY", prompt + "q\n" + prompt + "\n\n" + prompt + "Y\n", true},   // other keys ask again
+        {"", prompt + "\n", false},                                           // the end of input answers N
+        {"x", prompt + "x\n" + prompt + "\n", false},
+    };
+    archive("O.LZH", pack_archive({source("F.TXT", text_data(500))}));
+    for (const answer_case& c : cases) {
+        write_file(path("F.TXT"), "old");
+        run_result r = kavrel({"-x", "O"}, c.keys);
+        EXPECT_EQ(r.out, announcement("F.TXT", 500)) << c.keys;
+        EXPECT_EQ(r.err, c.err) << c.keys;
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(path("F.TXT")), c.overwritten ? text_data(500) : to_bytes("old")) << c.keys;
+    }
+}
+
+TEST_F(OutputE2e, SecondMemberOfTheSameBareNameAsks)
+{
+    archive("S.LZH", pack_archive({source("A\\X.TXT", {'a'}), source("B\\X.TXT", {'b'})}));
+    run_result r = kavrel({"-x", "S"}, "n");
+    EXPECT_EQ(r.err, prompt + "n\n");
+    EXPECT_EQ(read_file(path("X.TXT")), bytes{'a'});
+}
+
+TEST_F(OutputE2e, EmptyMemberFailsToStart)
+{
+    archive("E.LZH", pack_archive({source("EMPTY", {}), source("AFTER", {'z'})}));
+    run_result r = kavrel({"-x", "E"});
+    EXPECT_EQ(r.out, announcement("EMPTY", 0) + "Decinit failed\n" + announcement("AFTER", 1));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(path("EMPTY")), bytes{});   // created before the decoder refused it
+    EXPECT_EQ(read_file(path("AFTER")), bytes{'z'});
+    EXPECT_EQ(kavrel({"-p", "E"}).out, "Decinit failed\nz");
+}
+
+TEST_F(OutputE2e, StoredMethodsAreCopied)
+{
+    bytes data = random_data(300, 9);
+    raw_member lh0, lz4, cut;
+    lh0.method = "-lh0-";
+    lh0.name = "LH0.BIN";
+    lh0.data = data;
+    lz4.method = "-lz4-";
+    lz4.name = "LZ4.BIN";
+    lz4.data = data;
+    cut.method = "-lh0-";           // cut short by the end of the file: the rest reads as zeros
+    cut.name = "CUT.BIN";
+    cut.data = bytes(data.begin(), data.begin() + 100);
+    cut.original_size = 300;
+    cut.crc = 0x1234;
+    bytes content = raw_member_bytes(lh0);
+    for (const raw_member& m : {lz4, cut}) {
+        bytes one = raw_member_bytes(m);
+        content.insert(content.end(), one.begin(), one.end());
+    }
+    archive("ST.LZH", content);
+    run_result r = kavrel({"-x", "ST"});
+    EXPECT_EQ(r.out, announcement("LH0.BIN", 300) + announcement("LZ4.BIN", 300) + announcement("CUT.BIN", 300) +
+                         "  CRC error -- CUT.BIN\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(path("LH0.BIN")), data);
+    EXPECT_EQ(read_file(path("LZ4.BIN")), data);
+    bytes padded(data.begin(), data.begin() + 100);
+    padded.resize(300, 0);
+    EXPECT_EQ(read_file(path("CUT.BIN")), padded);
+}
+
+TEST_F(OutputE2e, OtherCodingsAreRefused)
+{
+    for (const char* method : {"-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz5-"}) {
+        raw_member m;
+        m.method = method;
+        m.name = "R.DAT";
+        m.data = {1, 2, 3};
+        raw_member next;
+        next.name = "NEXT";
+        next.data = {'n'};
+        archive("U.LZH", raw_archive({m, next}));
+        std::string message = std::string("  unsupported method ") + method + " -- skipped\n";
+        run_result x = kavrel({"-x", "U"});
+        EXPECT_EQ(x.out, announcement("R.DAT", 3) + message + announcement("NEXT", 1)) << method;
+        EXPECT_EQ(x.status, 1);
+        EXPECT_FALSE(file_exists(path("R.DAT")));
+        std::filesystem::remove(path("NEXT"));
+
+        run_result p = kavrel({"-p", "U"});
+        EXPECT_EQ(p.out, "n");
+        EXPECT_EQ(p.err, message);
+        EXPECT_EQ(p.status, 1);
+    }
+}
+
+TEST_F(OutputE2e, AnyOtherMethodFieldIsDecoded)
+{
+    bytes data = text_data(2000);
+    raw_member m;
+    m.method = "-abc-";
+    m.name = "ODD.TXT";
+    m.data = lh1_compress(data);
+    m.original_size = static_cast<int64_t>(data.size());
+    m.crc = crc16_update(0, data.data(), data.size());   // of the original data, not the coded bytes
+    archive("M.LZH", raw_archive({m}));
+    run_result r = kavrel({"-p", "M"});
+    EXPECT_EQ(to_bytes(r.out), data);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// An "-lh1-" member whose compressed data is damaged or cut still yields its
+// full size; the CRC tells.
+TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
+{
+    bytes data = text_data(8000);
+    bytes member = pack_member(source("DATA.TXT", data));
+    ASSERT_EQ(std::string(member.begin() + 2, member.begin() + 7), "-lh1-");
+    std::size_t data_at = member[0] + 2u;
+    bytes flipped = member;
+    flipped[data_at + (member.size() - data_at) / 2] ^= 0x10;
+    archive("F.LZH", flipped);
+
+    run_result x = kavrel({"-x", "F"});
+    EXPECT_EQ(x.out, announcement("DATA.TXT", 8000) + "  CRC error -- DATA.TXT\n");
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(read_file(path("DATA.TXT")).size(), 8000u);   // kept as written
+
+    run_result p = kavrel({"-p", "F"});
+    EXPECT_EQ(p.out.size(), 8000u);
+    EXPECT_EQ(p.err, "  CRC error -- DATA.TXT\n");
+    EXPECT_EQ(p.status, 1);
+
+    bytes truncated(member.begin(), member.begin() + data_at + (member.size() - data_at) / 2);
+    archive("F.LZH", truncated);
+    run_result t = kavrel({"-p", "F"});
+    EXPECT_EQ(t.out.size(), 8000u);
+    EXPECT_EQ(std::string(t.out.begin(), t.out.begin() + 1000), std::string(data.begin(), data.begin() + 1000));
+    EXPECT_EQ(t.err, "  CRC error -- DATA.TXT\n");
+    EXPECT_EQ(t.status, 1);
+}
+
+TEST_F(OutputE2e, DirectMemberOverrides)
+{
+    bytes first = text_data(1000), second = random_data(50, 5);
+    bytes one = pack_member(source("FIRST.TXT", first));
+    bytes two = pack_member(source("SECOND.BIN", second));
+    bytes content = one;
+    content.insert(content.end(), two.begin(), two.end());
+    content.push_back(0);
+    archive("D.LZH", content);
+    std::string second_at = std::to_string(one.size());
+    std::string second_data_at = std::to_string(one.size() + two[0] + 2);
+
+    // A name: that member only, written under that name as given.
+    std::filesystem::create_directories(path("Out"));
+    run_result named = kavrel({"-x", "@" + second_at + ",-1,-1,0,OUT\\COPY.BIN", "D"});
+    EXPECT_EQ(named.out, announcement("OUT\\COPY.BIN", 50));
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(read_file(path("Out/COPY.BIN")), second);
+
+    // A size: the decoder yields that many bytes, the announcement keeps the
+    // stored size, and no CRC is compared.
+    run_result sized = kavrel({"-p", "@" + second_at + ",-1,20", "D"});
+    EXPECT_EQ(to_bytes(sized.out), bytes(second.begin(), second.begin() + 20));
+    EXPECT_EQ(sized.err, "");
+    EXPECT_EQ(sized.status, 0);
+    run_result sized_x = kavrel({"-x", "@" + second_at + ",-1,20,0,PART.BIN", "D"});
+    EXPECT_EQ(sized_x.out, announcement("PART.BIN", 50));
+    EXPECT_EQ(read_file(path("PART.BIN")).size(), 20u);
+
+    // A data offset: decoding starts there, whatever the header says; the
+    // first header's member is decoded from the second member's stored data.
+    run_result moved = kavrel({"-p", "@0," + second_data_at + ",50,0,X", "D"});
+    EXPECT_EQ(moved.status, 0);
+    EXPECT_EQ(moved.out.size(), 50u);
+}
+
+TEST_F(OutputE2e, PackerToolRoundTrip)
+{
+    std::string src = path("src");
+    std::filesystem::create_directories(src + "/sub");
+    write_file(src + "/notes.txt", text_data(12000));
+    write_file(src + "/sub/noise.bin", random_data(4000, 11));
+    write_file(src + "/empty", bytes{});
+    run_result packed = run_program(LH1PACK_BINARY, {"../P.LZH", "notes.txt", "sub/noise.bin", "empty"}, src);
+    ASSERT_EQ(packed.status, 0) << packed.err;
+
+    run_result listed = kavrel({"-m", "P"});
+    EXPECT_EQ(listed.out, "notes.txt\nsub\\noise.bin\nempty\n");
+    run_result x = kavrel({"-x", "P"});
+    EXPECT_EQ(x.out, announcement("notes.txt", 12000) + announcement("sub\\noise.bin", 4000) +
+                         announcement("empty", 0) + "Decinit failed\n");
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(read_file(path("notes.txt")), read_file(src + "/notes.txt"));
+    EXPECT_EQ(read_file(path("noise.bin")), read_file(src + "/sub/noise.bin"));
+}
