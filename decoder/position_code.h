@@ -8,3 +8,6 @@
 // the position, and the length of the prefix code that carries them.
 extern const uint8_t position_high_table[256];
 extern const uint8_t position_length_table[256];
+
+// Reads one match position, 0 to 4095: eight bits, then 1 to 6 more.
+int16_t decode_position();

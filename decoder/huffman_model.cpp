@@ -1,0 +1,131 @@
+#include "decoder/huffman_model.h"
+
+#include <cstring>
+
+#include "decoder/bit_reader.h"
+
+// Nodes are positions 0 to 626, kept in order of non-decreasing weight. An
+// internal node's children sit side by side, the first at the lower position;
+// a child entry of 627 or more marks a leaf and holds 627 + its symbol.
+static constexpr uint16_t node_count = 2 * symbol_count - 1;   // 627
+static constexpr uint16_t root_node = node_count - 1;           // 626, never moves
+static constexpr uint16_t weight_limit = 0x8000;
+// Entry 627 of the weights stops every upward search: no node weighs as much.
+static constexpr uint16_t weight_sentinel = 0xFFFF;
+
+// The root, the sum of all leaves, never weighs more than 32768, so every
+// weight and every sum of two weights fits in 16 bits unsigned.
+static uint16_t node_weight[node_count + 1];
+static uint16_t node_child[node_count];
+// Entries 0 to 626: the parent of each position (the root's is 0).
+// Entry 627 + s: the position of the leaf of symbol s.
+static uint16_t node_parent[node_count + symbol_count];
+
+static bool is_leaf(uint16_t child) { return child >= node_count; }
+
+static void link_children(uint16_t child, uint16_t parent) {
+    node_parent[child] = parent;
+    if (!is_leaf(child)) node_parent[child + 1] = parent;
+}
+
+void model_reset() {
+    for (uint16_t s = 0; s < symbol_count; ++s) {
+        node_weight[s] = 1;
+        node_child[s] = node_count + s;
+        node_parent[node_count + s] = s;
+    }
+    // Each new node pairs the next two nodes from the bottom, so the leaves
+    // are paired two by two and the pairs again until the root.
+    uint16_t i = 0;
+    for (uint16_t j = symbol_count; j < node_count; ++j, i += 2) {
+        node_weight[j] = node_weight[i] + node_weight[i + 1];
+        node_child[j] = i;
+        node_parent[i] = node_parent[i + 1] = j;
+    }
+    node_weight[node_count] = weight_sentinel;
+    node_parent[root_node] = 0;
+}
+
+// Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
+// tree again from them, bottom up.
+static void model_rebuild() {
+    // The leaves, taken in position order, are already sorted by weight.
+    uint16_t j = 0;
+    for (uint16_t i = 0; i < node_count; ++i) {
+        if (is_leaf(node_child[i])) {
+            node_weight[j] = (node_weight[i] + 1) / 2;
+            node_child[j] = node_child[i];
+            ++j;
+        }
+    }
+    // A new node goes after every node of its weight or less, so among equal
+    // weights it comes last. Its place is always above the pair it joins.
+    uint16_t i = 0;
+    for (j = symbol_count; j < node_count; ++j, i += 2) {
+        uint16_t f = node_weight[i] + node_weight[i + 1];
+        uint16_t k = j - 1;
+        while (node_weight[k] > f) --k;
+        ++k;
+        std::memmove(&node_weight[k + 1], &node_weight[k], (j - k) * sizeof node_weight[0]);
+        std::memmove(&node_child[k + 1], &node_child[k], (j - k) * sizeof node_child[0]);
+        node_weight[k] = f;
+        node_child[k] = i;
+    }
+    for (uint16_t n = 0; n < node_count; ++n) link_children(node_child[n], n);
+}
+
+// Swaps the subtrees hanging at positions n and l; each position keeps its
+// own parent. The node at n has just grown to weight k.
+static void exchange(uint16_t n, uint16_t l, uint16_t k) {
+    node_weight[n] = node_weight[l];
+    node_weight[l] = k;
+    uint16_t i = node_child[n];
+    uint16_t j = node_child[l];
+    link_children(i, l);
+    link_children(j, n);
+    node_child[l] = i;
+    node_child[n] = j;
+}
+
+void model_update(int16_t symbol) {
+    if (node_weight[root_node] == weight_limit) model_rebuild();
+    uint16_t n = node_parent[node_count + symbol];
+    do {
+        uint16_t k = ++node_weight[n];
+        // Only a strictly heavier node breaks the order; it moves past all
+        // nodes of its old weight, to the last of them.
+        if (k > node_weight[n + 1]) {
+            uint16_t l = n + 1;
+            while (node_weight[l + 1] < k) ++l;
+            exchange(n, l, k);
+            n = l;
+        }
+        n = node_parent[n];
+    } while (n != 0);
+}
+
+int16_t decode_symbol() {
+    uint16_t n = node_child[root_node];
+    while (!is_leaf(n)) n = node_child[n + read_bit()];
+    int16_t symbol = n - node_count;
+    model_update(symbol);
+    return symbol;
+}
+
+// A tree whose root weighs at most 32768 is never deeper than about 23
+// levels, so a code always fits in 32 bits.
+symbol_code model_symbol_code(int16_t symbol) {
+    symbol_code code{0, 0};
+    uint16_t n = node_parent[node_count + symbol];
+    while (n != root_node) {
+        uint16_t parent = node_parent[n];
+        code.bits |= uint32_t(n - node_child[parent]) << code.length;
+        ++code.length;
+        n = parent;
+    }
+    return code;
+}
+
+model_tables_view model_tables_for_test() {
+    return {node_weight, node_child, node_parent};
+}
