@@ -324,3 +324,22 @@ TEST_F(OutputE2e, PackerToolRoundTrip)
     EXPECT_EQ(read_file(path("notes.txt")), read_file(src + "/notes.txt"));
     EXPECT_EQ(read_file(path("noise.bin")), read_file(src + "/sub/noise.bin"));
 }
+
+// The archive the README lists: its lines are reviewed here, and every
+// member must come out equal to the file it was packed from.
+TEST_F(OutputE2e, BundledSample)
+{
+    std::string samples = std::string(KAVREL_SOURCE_DIR) + "/samples";
+    run_result listed = run_kavrel({samples + "/SAMPLE"}, dir);
+    EXPECT_EQ(listed.out,
+              "  --rw-     488 /     290   5 Mar 91  14:07:32   READ.ME\n"
+              "  --rw-     710 /     368  17 Nov 90  09:05:04   DOCS\\HEADER.TXT\n"
+              "  --rw-     512 /     512  30 Jun 89  23:59:58   NOISE.BIN\n");
+    EXPECT_EQ(listed.status, 0);
+
+    run_result x = run_kavrel({"-x", samples + "/SAMPLE"}, dir);
+    EXPECT_EQ(x.status, 0) << x.out;
+    EXPECT_EQ(read_file(path("READ.ME")), read_file(samples + "/src/READ.ME"));
+    EXPECT_EQ(read_file(path("HEADER.TXT")), read_file(samples + "/src/DOCS/HEADER.TXT"));
+    EXPECT_EQ(read_file(path("NOISE.BIN")), read_file(samples + "/src/NOISE.BIN"));
+}
