@@ -27,7 +27,7 @@ static void refill() {
 }
 
 int16_t read_bit() {
-    refill();
+    if (bit_count <= 8) refill();
     int16_t bit = bit_buffer >> 15;
     bit_buffer = uint16_t(bit_buffer << 1);
     --bit_count;
@@ -35,7 +35,7 @@ int16_t read_bit() {
 }
 
 int16_t read_eight_bits() {
-    refill();
+    if (bit_count <= 8) refill();
     int16_t bits = bit_buffer >> 8;
     bit_buffer = uint16_t(bit_buffer << 8);
     bit_count -= 8;

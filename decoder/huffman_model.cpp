@@ -21,9 +21,10 @@ static uint16_t node_child[node_count];
 // Entry 627 + s: the position of the leaf of symbol s.
 static uint16_t node_parent[node_count + symbol_count];
 
-static bool is_leaf(uint16_t child) { return child >= node_count; }
+// Positions are held in unsigned locals in the hot paths; they never wrap.
+static bool is_leaf(unsigned child) { return child >= node_count; }
 
-static void link_children(uint16_t child, uint16_t parent) {
+static void link_children(unsigned child, uint16_t parent) {
     node_parent[child] = parent;
     if (!is_leaf(child)) node_parent[child + 1] = parent;
 }
@@ -47,8 +48,9 @@ void model_reset() {
 }
 
 // Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
-// tree again from them, bottom up.
-static void model_rebuild() {
+// tree again from them, bottom up. Kept out of line: it runs once in some
+// 16,000 updates and would otherwise weigh on every one of them.
+[[gnu::noinline]] static void model_rebuild() {
     // The leaves, taken in position order, are already sorted by weight.
     uint16_t j = 0;
     for (uint16_t i = 0; i < node_count; ++i) {
@@ -76,11 +78,11 @@ static void model_rebuild() {
 
 // Swaps the subtrees hanging at positions n and l; each position keeps its
 // own parent. The node at n has just grown to weight k.
-static void exchange(uint16_t n, uint16_t l, uint16_t k) {
+static void exchange(unsigned n, unsigned l, uint16_t k) {
     node_weight[n] = node_weight[l];
     node_weight[l] = k;
-    uint16_t i = node_child[n];
-    uint16_t j = node_child[l];
+    unsigned i = node_child[n];
+    unsigned j = node_child[l];
     link_children(i, l);
     link_children(j, n);
     node_child[l] = i;
@@ -89,13 +91,13 @@ static void exchange(uint16_t n, uint16_t l, uint16_t k) {
 
 void model_update(int16_t symbol) {
     if (node_weight[root_node] == weight_limit) model_rebuild();
-    uint16_t n = node_parent[node_count + symbol];
+    unsigned n = node_parent[node_count + symbol];
     do {
         uint16_t k = ++node_weight[n];
         // Only a strictly heavier node breaks the order; it moves past all
         // nodes of its old weight, to the last of them.
         if (k > node_weight[n + 1]) {
-            uint16_t l = n + 1;
+            unsigned l = n + 1;
             while (node_weight[l + 1] < k) ++l;
             exchange(n, l, k);
             n = l;
@@ -105,7 +107,7 @@ void model_update(int16_t symbol) {
 }
 
 int16_t decode_symbol() {
-    uint16_t n = node_child[root_node];
+    unsigned n = node_child[root_node];
     while (!is_leaf(n)) n = node_child[n + read_bit()];
     int16_t symbol = n - node_count;
     model_update(symbol);

@@ -64,19 +64,24 @@ static uint8_t stored_byte() {
     return byte == EOF ? 0 : byte;   // a stored member cut short reads as zeros
 }
 
-int16_t decoder_next() {
-    if (produced_count >= decoder_original_size) return -1;
-    ++produced_count;
-    uint8_t byte;
-    if (copying) {
-        byte = copied_byte();
-    } else if (decoder_stored) {
-        return stored_byte();
-    } else {
-        int16_t symbol = decode_symbol();
-        byte = symbol < first_match_symbol ? uint8_t(symbol) : start_match(symbol);
-    }
+static uint8_t store(uint8_t byte) {
     window[write_position] = byte;
     write_position = (write_position + 1) & window_mask;
     return byte;
+}
+
+// The byte of a call that is not inside a match: a stored byte, a literal
+// or the first byte of a new match. Kept out of line so that the calls in
+// the middle of a match stay short.
+[[gnu::noinline]] static uint8_t symbol_byte() {
+    if (decoder_stored) return stored_byte();
+    int16_t symbol = decode_symbol();
+    return store(symbol < first_match_symbol ? uint8_t(symbol) : start_match(symbol));
+}
+
+int16_t decoder_next() {
+    if (produced_count >= decoder_original_size) return -1;
+    ++produced_count;
+    if (!copying) return symbol_byte();
+    return store(copied_byte());
 }
