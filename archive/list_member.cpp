@@ -18,19 +18,11 @@ void list_member(const member_header& header, const char* name)
     uint16_t date = header_u16(header, header_field::date);
     uint16_t time = header_u16(header, header_field::time);
     // The archive column shows its letter when the bit is clear.
-    std::printf("%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
-                header_checksum_ok(header) ? ' ' : '?',
-                (attributes & 0x04) ? 's' : '-',
-                (attributes & 0x02) ? 'h' : '-',
-                (attributes & 0x01) ? '-' : 'w',
-                (attributes & 0x20) ? '-' : 'a',
-                static_cast<long>(header_i32(header, header_field::original_size)),
-                static_cast<long>(header_i32(header, header_field::packed_size)),
-                date & 0x1F,
-                month_names[(date >> 5) & 0x0F],
-                ((date >> 9) + 80) % 100,
-                time >> 11,
-                (time >> 5) & 0x3F,
-                (time & 0x1F) * 2,
-                name);
+    std::printf(
+        "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n", header_checksum_ok(header) ? ' ' : '?',
+        (attributes & 0x04) ? 's' : '-', (attributes & 0x02) ? 'h' : '-', (attributes & 0x01) ? '-' : 'w',
+        (attributes & 0x20) ? '-' : 'a', static_cast<long>(header_i32(header, header_field::original_size)),
+        static_cast<long>(header_i32(header, header_field::packed_size)), date & 0x1F,
+        month_names[(date >> 5) & 0x0F], ((date >> 9) + 80) % 100, time >> 11, (time >> 5) & 0x3F,
+        (time & 0x1F) * 2, name);
 }

@@ -35,7 +35,7 @@ inline constexpr std::size_t attributes = 19;
 inline constexpr std::size_t level = 20;
 inline constexpr std::size_t name_length = 21;
 inline constexpr std::size_t name = 22;
-}  // namespace header_field
+}   // namespace header_field
 
 inline constexpr std::size_t method_length = 5;
 inline constexpr uint8_t smallest_header_size = 21;

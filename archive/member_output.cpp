@@ -104,7 +104,8 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
 {
     const char* shown_name = direct_spec.name.empty() ? name : direct_spec.name.c_str();
     if (output_kind == output_files)
-        std::printf("  %s [%ld]\n", shown_name, static_cast<long>(header_i32(header, header_field::original_size)));
+        std::printf("  %s [%ld]\n", shown_name,
+                    static_cast<long>(header_i32(header, header_field::original_size)));
 
     if (method_is_unsupported(header)) {
         std::fprintf(message_stream(), "  unsupported method %.5s -- skipped\n",

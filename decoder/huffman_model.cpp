@@ -8,7 +8,7 @@
 // internal node's children sit side by side, the first at the lower position;
 // a child entry of 627 or more marks a leaf and holds 627 + its symbol.
 static constexpr uint16_t node_count = 2 * symbol_count - 1;   // 627
-static constexpr uint16_t root_node = node_count - 1;           // 626, never moves
+static constexpr uint16_t root_node = node_count - 1;          // 626, never moves
 static constexpr uint16_t weight_limit = 0x8000;
 // Entry 627 of the weights stops every upward search: no node weighs as much.
 static constexpr uint16_t weight_sentinel = 0xFFFF;
@@ -22,14 +22,20 @@ static uint16_t node_child[node_count];
 static uint16_t node_parent[node_count + symbol_count];
 
 // Positions are held in unsigned locals in the hot paths; they never wrap.
-static bool is_leaf(unsigned child) { return child >= node_count; }
-
-static void link_children(unsigned child, uint16_t parent) {
-    node_parent[child] = parent;
-    if (!is_leaf(child)) node_parent[child + 1] = parent;
+static bool is_leaf(unsigned child)
+{
+    return child >= node_count;
 }
 
-void model_reset() {
+static void link_children(unsigned child, uint16_t parent)
+{
+    node_parent[child] = parent;
+    if (!is_leaf(child))
+        node_parent[child + 1] = parent;
+}
+
+void model_reset()
+{
     for (uint16_t s = 0; s < symbol_count; ++s) {
         node_weight[s] = 1;
         node_child[s] = node_count + s;
@@ -50,7 +56,8 @@ void model_reset() {
 // Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
 // tree again from them, bottom up. Kept out of line: it runs once in some
 // 16,000 updates and would otherwise weigh on every one of them.
-[[gnu::noinline]] static void model_rebuild() {
+[[gnu::noinline]] static void model_rebuild()
+{
     // The leaves, taken in position order, are already sorted by weight.
     uint16_t j = 0;
     for (uint16_t i = 0; i < node_count; ++i) {
@@ -66,19 +73,22 @@ void model_reset() {
     for (j = symbol_count; j < node_count; ++j, i += 2) {
         uint16_t f = node_weight[i] + node_weight[i + 1];
         uint16_t k = j - 1;
-        while (node_weight[k] > f) --k;
+        while (node_weight[k] > f)
+            --k;
         ++k;
         std::memmove(&node_weight[k + 1], &node_weight[k], (j - k) * sizeof node_weight[0]);
         std::memmove(&node_child[k + 1], &node_child[k], (j - k) * sizeof node_child[0]);
         node_weight[k] = f;
         node_child[k] = i;
     }
-    for (uint16_t n = 0; n < node_count; ++n) link_children(node_child[n], n);
+    for (uint16_t n = 0; n < node_count; ++n)
+        link_children(node_child[n], n);
 }
 
 // Swaps the subtrees hanging at positions n and l; each position keeps its
 // own parent. The node at n has just grown to weight k.
-static void exchange(unsigned n, unsigned l, uint16_t k) {
+static void exchange(unsigned n, unsigned l, uint16_t k)
+{
     node_weight[n] = node_weight[l];
     node_weight[l] = k;
     unsigned i = node_child[n];
@@ -89,8 +99,10 @@ static void exchange(unsigned n, unsigned l, uint16_t k) {
     node_child[n] = j;
 }
 
-void model_update(int16_t symbol) {
-    if (node_weight[root_node] == weight_limit) model_rebuild();
+void model_update(int16_t symbol)
+{
+    if (node_weight[root_node] == weight_limit)
+        model_rebuild();
     unsigned n = node_parent[node_count + symbol];
     do {
         uint16_t k = ++node_weight[n];
@@ -98,7 +110,8 @@ void model_update(int16_t symbol) {
         // nodes of its old weight, to the last of them.
         if (k > node_weight[n + 1]) {
             unsigned l = n + 1;
-            while (node_weight[l + 1] < k) ++l;
+            while (node_weight[l + 1] < k)
+                ++l;
             exchange(n, l, k);
             n = l;
         }
@@ -106,9 +119,11 @@ void model_update(int16_t symbol) {
     } while (n != 0);
 }
 
-int16_t decode_symbol() {
+int16_t decode_symbol()
+{
     unsigned n = node_child[root_node];
-    while (!is_leaf(n)) n = node_child[n + read_bit()];
+    while (!is_leaf(n))
+        n = node_child[n + read_bit()];
     int16_t symbol = n - node_count;
     model_update(symbol);
     return symbol;
@@ -116,7 +131,8 @@ int16_t decode_symbol() {
 
 // A tree whose root weighs at most 32768 is never deeper than about 23
 // levels, so a code always fits in 32 bits.
-symbol_code model_symbol_code(int16_t symbol) {
+symbol_code model_symbol_code(int16_t symbol)
+{
     symbol_code code{0, 0};
     uint16_t n = node_parent[node_count + symbol];
     while (n != root_node) {
@@ -128,6 +144,7 @@ symbol_code model_symbol_code(int16_t symbol) {
     return code;
 }
 
-model_tables_view model_tables_for_test() {
+model_tables_view model_tables_for_test()
+{
     return {node_weight, node_child, node_parent};
 }

@@ -6,6 +6,7 @@
 // upward in increasing order of U: U 0 in 3 bits, 1 to 3 in 4, 4 to 11 in 5,
 // 12 to 23 in 6, 24 to 47 in 7 and 48 to 63 in 8. A code of L bits fills
 // 2^(8 - L) consecutive entries of each table.
+// clang-format off
 const uint8_t position_high_table[256] = {
      0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
      0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
@@ -43,8 +44,10 @@ const uint8_t position_length_table[256] = {
      7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,
      8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,
 };
+// clang-format on
 
-int16_t decode_position() {
+int16_t decode_position()
+{
     // The first eight bits hold the whole code of U and the leading bits of
     // the lower 6; the L - 2 further bits complete them. The value is kept in
     // 16 bits: only its low 6 bits are used.

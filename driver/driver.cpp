@@ -35,22 +35,46 @@ void usage()
     std::exit(1);
 }
 
+// The sixteen option letters (upper and lower case act alike) and what each
+// sets; a setting a row does not name keeps its start value, 0.
+struct option_row {
+    char letter;
+    uint16_t run_mode;
+    int16_t output_kind;
+    int16_t narrow_list;
+    int16_t no_wait;
+    int16_t hold_image;
+};
+
+// clang-format off
+static constexpr option_row option_table[] = {
+    {'X', run_decode, output_files,    0, 0, 0},
+    {'V', run_list,   output_files,    0, 0, 0},
+    {'M', run_list,   output_files,    1, 0, 0},
+    {'P', run_decode, output_console,  0, 0, 0},
+    {'C', run_decode, output_console,  0, 0, 0},
+    {'G', run_decode, output_pictures, 0, 0, 0},
+    {'S', run_decode, output_pictures, 0, 1, 0},
+    {'H', run_decode, output_pictures, 0, 1, 1},
+};
+// clang-format on
+
 // Sets the settings for the letter after the "-"; false when it is none of the sixteen.
 static bool apply_option(char letter)
 {
-    switch (letter) {
-    case 'X': case 'x': run_mode = run_decode; return true;
-    case 'V': case 'v': run_mode = run_list; return true;
-    case 'M': case 'm': run_mode = run_list; narrow_list = 1; return true;
-    case 'P': case 'p':
-    case 'C': case 'c': run_mode = run_decode; output_kind = output_console; return true;
-    case 'G': case 'g': run_mode = run_decode; output_kind = output_pictures; return true;
-    case 'S': case 's': run_mode = run_decode; output_kind = output_pictures; no_wait = 1; return true;
-    case 'H': case 'h':
-        run_mode = run_decode; output_kind = output_pictures; no_wait = 1; hold_image = 1;
-        return true;
-    default: return false;
+    if (letter >= 'a' && letter <= 'z')
+        letter = static_cast<char>(letter - 'a' + 'A');
+    for (const option_row& row : option_table) {
+        if (row.letter == letter) {
+            run_mode = row.run_mode;
+            output_kind = row.output_kind;
+            narrow_list = row.narrow_list;
+            no_wait = row.no_wait;
+            hold_image = row.hold_image;
+            return true;
+        }
     }
+    return false;
 }
 
 // "header offset,data offset,original size,number,name": fields are taken
@@ -60,8 +84,8 @@ static bool scan_direct_spec(const char* text)
     long header_offset = -1, data_offset = -1, original_size = -1;
     int number = -1;
     std::vector<char> name(std::strlen(text) + 1, '\0');   // no name is cut
-    int fields = std::sscanf(text, "%ld,%ld,%ld,%d,%s", &header_offset, &data_offset, &original_size,
-                             &number, name.data());
+    int fields = std::sscanf(text, "%ld,%ld,%ld,%d,%s", &header_offset, &data_offset, &original_size, &number,
+                             name.data());
     if (fields == 0)
         return false;   // an empty text reports EOF, which is accepted
     // The offsets and the size are 32-bit longs in the archive's world.
@@ -121,7 +145,8 @@ void kavrel_main(int argc, char** argv)
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
     if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
-        std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n", spec.c_str());
+        std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n",
+                     spec.c_str());
         std::exit(fatal_status);
     }
 

@@ -83,11 +83,11 @@ int16_t wildcard_match(const char* text, const char* pattern)
             continue;
         }
         if (t == '\0' && p == '.') {
-            ++pattern;      // "NAME." selects NAME
+            ++pattern;   // "NAME." selects NAME
             continue;
         }
         if (p == '\0' && t == '.') {
-            ++text;         // NAME selects "NAME."
+            ++text;   // NAME selects "NAME."
             continue;
         }
         if (fold(t) != fold(p))

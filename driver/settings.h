@@ -28,7 +28,7 @@ struct direct_member_spec {
     int32_t header_offset = -1;
     int32_t data_offset = -1;
     int32_t original_size = -1;
-    int16_t number = -1;      // kept, read by nothing
+    int16_t number = -1;   // kept, read by nothing
     std::string name;
 };
 extern direct_member_spec direct_spec;

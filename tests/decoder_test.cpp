@@ -21,23 +21,29 @@ constexpr int root_node = 626;
 
 // Packs a string of '0' and '1' into bytes, first bit most significant,
 // the last byte padded with zero bits.
-bytes bits(const std::string& text) {
+bytes bits(const std::string& text)
+{
     bytes out((text.size() + 7) / 8, 0);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '1') out[i / 8] |= uint8_t(0x80 >> (i % 8));
+        if (text[i] == '1')
+            out[i / 8] |= uint8_t(0x80 >> (i % 8));
     }
     return out;
 }
 
-std::string code_string(symbol_code code) {
+std::string code_string(symbol_code code)
+{
     std::string text;
-    for (int i = code.length - 1; i >= 0; --i) text += (code.bits >> i & 1) ? '1' : '0';
+    for (int i = code.length - 1; i >= 0; --i)
+        text += (code.bits >> i & 1) ? '1' : '0';
     return text;
 }
 
-std::string binary(unsigned value, int length) {
+std::string binary(unsigned value, int length)
+{
     std::string text;
-    for (int i = length - 1; i >= 0; --i) text += (value >> i & 1) ? '1' : '0';
+    for (int i = length - 1; i >= 0; --i)
+        text += (value >> i & 1) ? '1' : '0';
     return text;
 }
 
@@ -45,23 +51,36 @@ std::string binary(unsigned value, int length) {
 // the decoder's input.
 struct input_file {
     std::FILE* file;
-    explicit input_file(const bytes& data) : file(std::tmpfile()) {
-        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), file);
+    explicit input_file(const bytes& data) : file(std::tmpfile())
+    {
+        if (!data.empty())
+            std::fwrite(data.data(), 1, data.size(), file);
         std::rewind(file);
         decoder_stream = file;
     }
-    ~input_file() { std::fclose(file); }
-    long taken() const { return std::ftell(file); }
+    ~input_file()
+    {
+        std::fclose(file);
+    }
+    long taken() const
+    {
+        return std::ftell(file);
+    }
 };
 
 // Bytes from decoder_next until it returns -1 (bounded, in case it never does).
-bytes drain(size_t limit = 1 << 20) {
+bytes drain(size_t limit = 1 << 20)
+{
     bytes out;
-    for (int16_t c; out.size() < limit && (c = decoder_next()) != -1;) out.push_back(uint8_t(c));
+    for (int16_t c; out.size() < limit && (c = decoder_next()) != -1;)
+        out.push_back(uint8_t(c));
     return out;
 }
 
-bytes text_bytes(const std::string& text) { return bytes(text.begin(), text.end()); }
+bytes text_bytes(const std::string& text)
+{
+    return bytes(text.begin(), text.end());
+}
 
 // The rows of the position prefix code: first byte, first U, table entries
 // per value of U, code length.
@@ -69,20 +88,23 @@ struct position_row {
     int first_byte, first_high, entries, length;
 };
 constexpr position_row position_rows[] = {
-    {0x00, 0, 32, 3}, {0x20, 1, 16, 4}, {0x50, 4, 8, 5},
-    {0x90, 12, 4, 6}, {0xC0, 24, 2, 7}, {0xF0, 48, 1, 8},
+    {0x00, 0, 32, 3}, {0x20, 1, 16, 4}, {0x50, 4, 8, 5}, {0x90, 12, 4, 6}, {0xC0, 24, 2, 7}, {0xF0, 48, 1, 8},
 };
 
-const position_row& row_of_byte(int byte) {
+const position_row& row_of_byte(int byte)
+{
     int r = 5;
-    while (position_rows[r].first_byte > byte) --r;
+    while (position_rows[r].first_byte > byte)
+        --r;
     return position_rows[r];
 }
 
-std::string position_bits(int position) {
+std::string position_bits(int position)
+{
     int high = position >> 6;
     int r = 5;
-    while (position_rows[r].first_high > high) --r;
+    while (position_rows[r].first_high > high)
+        --r;
     const position_row& row = position_rows[r];
     int prefix = (row.first_byte + (high - row.first_high) * row.entries) >> (8 - row.length);
     return binary(prefix, row.length) + binary(position & 0x3F, 6);
@@ -91,26 +113,35 @@ std::string position_bits(int position) {
 // One step of an encoder in step with the model: a literal byte or a match
 // of `length` bytes at `position`.
 struct token {
-    int length;     // 0 for a literal
-    int value;      // the literal byte or the match position
+    int length;   // 0 for a literal
+    int value;    // the literal byte or the match position
 };
-token literal(int byte) { return {0, byte}; }
-token match(int length, int position) { return {length, position}; }
+token literal(int byte)
+{
+    return {0, byte};
+}
+token match(int length, int position)
+{
+    return {length, position};
+}
 
-std::string encode(const std::vector<token>& tokens) {
+std::string encode(const std::vector<token>& tokens)
+{
     std::string text;
     model_reset();
     for (const token& t : tokens) {
         int16_t symbol = int16_t(t.length == 0 ? t.value : t.length + 253);
         text += code_string(model_symbol_code(symbol));
         model_update(symbol);
-        if (t.length != 0) text += position_bits(t.value);
+        if (t.length != 0)
+            text += position_bits(t.value);
     }
     return text;
 }
 
 // Starts a member of the given size over the given data.
-int16_t start(uint32_t size, int16_t stored = 0) {
+int16_t start(uint32_t size, int16_t stored = 0)
+{
     decoder_original_size = size;
     decoder_stored = stored;
     return decoder_start();
@@ -118,7 +149,8 @@ int16_t start(uint32_t size, int16_t stored = 0) {
 
 // ---------------------------------------------------------------- bit reader
 
-TEST(BitReader, FirstReadTakesTwoBytesAndEightBitsTopUpAtEight) {
+TEST(BitReader, FirstReadTakesTwoBytesAndEightBitsTopUpAtEight)
+{
     input_file in(bytes{0xA5, 0x3C, 0x96});
     bit_reader_start();
     EXPECT_EQ(read_bit(), 1);
@@ -133,7 +165,8 @@ TEST(BitReader, FirstReadTakesTwoBytesAndEightBitsTopUpAtEight) {
     EXPECT_EQ(read_eight_bits(), 0x96);
 }
 
-TEST(BitReader, MixedReadsAreSeamlessAndZerosFollowTheEnd) {
+TEST(BitReader, MixedReadsAreSeamlessAndZerosFollowTheEnd)
+{
     input_file in(bytes{0xB6, 0x5A});   // 10110110 01011010
     bit_reader_start();
     EXPECT_EQ(read_bit(), 1);
@@ -141,16 +174,20 @@ TEST(BitReader, MixedReadsAreSeamlessAndZerosFollowTheEnd) {
     EXPECT_EQ(read_bit(), 1);
     EXPECT_EQ(read_eight_bits(), 0xB2);   // 10110 010
     EXPECT_EQ(read_eight_bits(), 0xD0);   // 11010 then zeros
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(read_bit(), 0);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(read_bit(), 0);
     EXPECT_EQ(read_eight_bits(), 0);
 }
 
-TEST(BitReader, AnyMixOfReadsDeliversTheSameBitsAndHoldsAtMost15) {
+TEST(BitReader, AnyMixOfReadsDeliversTheSameBitsAndHoldsAtMost15)
+{
     bytes data(64);
     uint32_t seed = 12345;
-    for (uint8_t& b : data) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    for (uint8_t& b : data)
+        b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
     std::string expected;
-    for (uint8_t b : data) expected += binary(b, 8);
+    for (uint8_t b : data)
+        expected += binary(b, 8);
 
     input_file in(data);
     bit_reader_start();
@@ -170,7 +207,8 @@ TEST(BitReader, AnyMixOfReadsDeliversTheSameBitsAndHoldsAtMost15) {
 // Checks the tree's invariants: weights in order with the sentinel on top,
 // each internal weight the sum of its adjacent children, parents consistent,
 // every symbol on exactly one leaf, the root within the limit.
-void expect_valid_tree() {
+void expect_valid_tree()
+{
     model_tables_view t = model_tables_for_test();
     ASSERT_EQ(t.node_weight[node_count], 65535);
     ASSERT_LE(t.node_weight[root_node], 32768);
@@ -191,17 +229,23 @@ void expect_valid_tree() {
             ASSERT_EQ(t.node_parent[child + 1], n);
         }
     }
-    for (int s = 0; s < symbol_count; ++s) ASSERT_EQ(seen[s], 1) << s;
+    for (int s = 0; s < symbol_count; ++s)
+        ASSERT_EQ(seen[s], 1) << s;
 }
 
-uint16_t leaf_weight(int symbol) {
+uint16_t leaf_weight(int symbol)
+{
     model_tables_view t = model_tables_for_test();
     return t.node_weight[t.node_parent[node_count + symbol]];
 }
 
-uint16_t root_weight() { return model_tables_for_test().node_weight[root_node]; }
+uint16_t root_weight()
+{
+    return model_tables_for_test().node_weight[root_node];
+}
 
-TEST(HuffmanModel, FreshTreeGivesEightBitCodesFrom116AndNineBitCodesBelow) {
+TEST(HuffmanModel, FreshTreeGivesEightBitCodesFrom116AndNineBitCodesBelow)
+{
     model_reset();
     expect_valid_tree();
     EXPECT_EQ(root_weight(), 314);
@@ -209,9 +253,11 @@ TEST(HuffmanModel, FreshTreeGivesEightBitCodesFrom116AndNineBitCodesBelow) {
         std::string expected = s >= 116 ? binary(s - 116, 8) : binary(396 + s, 9);
         EXPECT_EQ(code_string(model_symbol_code(int16_t(s))), expected) << s;
     }
-    struct { const char* code; int symbol; } cases[] = {
-        {"00000000", 116}, {"111001101", 65}, {"11000101", 313},
-        {"110001100", 0}, {"111111111", 115},
+    struct {
+        const char* code;
+        int symbol;
+    } cases[] = {
+        {"00000000", 116}, {"111001101", 65}, {"11000101", 313}, {"110001100", 0}, {"111111111", 115},
     };
     for (const auto& c : cases) {
         input_file in(bits(c.code));
@@ -221,9 +267,16 @@ TEST(HuffmanModel, FreshTreeGivesEightBitCodesFrom116AndNineBitCodesBelow) {
     }
 }
 
-TEST(HuffmanModel, DecodingSymbol65SwapsItWithTheLastLeaf) {
-    struct { const char* code; int symbol; } cases[] = {
-        {"11000101", 65}, {"111001101", 313}, {"10001110", 258}, {"00000000", 116},
+TEST(HuffmanModel, DecodingSymbol65SwapsItWithTheLastLeaf)
+{
+    struct {
+        const char* code;
+        int symbol;
+    } cases[] = {
+        {"11000101", 65},
+        {"111001101", 313},
+        {"10001110", 258},
+        {"00000000", 116},
     };
     for (const auto& c : cases) {
         input_file in(bits(std::string("111001101") + c.code));
@@ -241,7 +294,8 @@ TEST(HuffmanModel, DecodingSymbol65SwapsItWithTheLastLeaf) {
     expect_valid_tree();
 }
 
-TEST(HuffmanModel, GrowingToEqualTheNeighbourMovesNothing) {
+TEST(HuffmanModel, GrowingToEqualTheNeighbourMovesNothing)
+{
     model_reset();
     model_update(65);    // symbol 65 now weighs 2 at position 313
     model_update(312);   // 312 grows to 2, equal to its neighbour
@@ -251,9 +305,11 @@ TEST(HuffmanModel, GrowingToEqualTheNeighbourMovesNothing) {
     expect_valid_tree();
 }
 
-TEST(HuffmanModel, RootStopsAtTheLimitAndTheNextUpdateRebuildsFirst) {
+TEST(HuffmanModel, RootStopsAtTheLimitAndTheNextUpdateRebuildsFirst)
+{
     model_reset();
-    for (int i = 0; i < 32454; ++i) model_update(200);
+    for (int i = 0; i < 32454; ++i)
+        model_update(200);
     EXPECT_EQ(root_weight(), 32768);
     EXPECT_EQ(leaf_weight(200), 32455);
     expect_valid_tree();
@@ -267,14 +323,18 @@ TEST(HuffmanModel, RootStopsAtTheLimitAndTheNextUpdateRebuildsFirst) {
 // Leaves of weights 1 to 4 before the rebuild: halving rounds up (1 and 2
 // give 1, 3 and 4 give 2), and a rebuilt node of weight 2 goes after the
 // leaves of weight 2.
-TEST(HuffmanModel, RebuildHalvesRoundingUpAndPlacesNewNodesAfterEqualWeights) {
+TEST(HuffmanModel, RebuildHalvesRoundingUpAndPlacesNewNodesAfterEqualWeights)
+{
     model_reset();
     for (int s = 0; s < 120; ++s) {
-        for (int i = 0; i < s % 4; ++i) model_update(int16_t(s));
+        for (int i = 0; i < s % 4; ++i)
+            model_update(int16_t(s));
     }
-    while (root_weight() < 32768) model_update(300);
+    while (root_weight() < 32768)
+        model_update(300);
     std::vector<uint16_t> before(symbol_count);
-    for (int s = 0; s < symbol_count; ++s) before[s] = leaf_weight(s);
+    for (int s = 0; s < symbol_count; ++s)
+        before[s] = leaf_weight(s);
     model_update(300);
     expect_valid_tree();
     for (int s = 0; s < symbol_count; ++s) {
@@ -286,7 +346,8 @@ TEST(HuffmanModel, RebuildHalvesRoundingUpAndPlacesNewNodesAfterEqualWeights) {
     ASSERT_EQ(t.node_parent[t.node_parent[node_count + 300]], root_node);
     std::vector<int> last_leaf(65536, -1);
     for (int n = 0; n < root_node; ++n) {
-        if (t.node_child[n] >= node_count) last_leaf[t.node_weight[n]] = n;
+        if (t.node_child[n] >= node_count)
+            last_leaf[t.node_weight[n]] = n;
     }
     int ties = 0;
     for (int n = 0; n < root_node; ++n) {
@@ -298,10 +359,12 @@ TEST(HuffmanModel, RebuildHalvesRoundingUpAndPlacesNewNodesAfterEqualWeights) {
     EXPECT_GT(ties, 0);   // the case does hold equal weights
 }
 
-TEST(HuffmanModel, RandomBitsDecodeThroughRebuildsKeepingTheTreeValid) {
+TEST(HuffmanModel, RandomBitsDecodeThroughRebuildsKeepingTheTreeValid)
+{
     bytes data(40000);
     uint32_t seed = 99;
-    for (uint8_t& b : data) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    for (uint8_t& b : data)
+        b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
     input_file in(data);
     bit_reader_start();
     model_reset();
@@ -310,15 +373,18 @@ TEST(HuffmanModel, RandomBitsDecodeThroughRebuildsKeepingTheTreeValid) {
     for (int i = 0; i < 80000; ++i) {
         decode_symbol();
         ASSERT_LE(root_weight(), 32768);
-        if (root_weight() < last_root) ++rebuilds;
+        if (root_weight() < last_root)
+            ++rebuilds;
         last_root = root_weight();
-        if (i % 4000 == 0) expect_valid_tree();
+        if (i % 4000 == 0)
+            expect_valid_tree();
     }
     expect_valid_tree();
     EXPECT_GE(rebuilds, 2);
 }
 
-TEST(HuffmanModel, CodesFromTheModelDecodeBackThroughRebuilds) {
+TEST(HuffmanModel, CodesFromTheModelDecodeBackThroughRebuilds)
+{
     std::vector<int16_t> symbols;
     uint32_t seed = 7;
     for (int i = 0; i < 70000; ++i) {
@@ -335,13 +401,17 @@ TEST(HuffmanModel, CodesFromTheModelDecodeBackThroughRebuilds) {
     input_file in(bits(text));
     bit_reader_start();
     model_reset();
-    for (size_t i = 0; i < symbols.size(); ++i) ASSERT_EQ(decode_symbol(), symbols[i]) << i;
+    for (size_t i = 0; i < symbols.size(); ++i)
+        ASSERT_EQ(decode_symbol(), symbols[i]) << i;
 }
 
 // ---------------------------------------------------------------- positions
 
-TEST(PositionCode, TablesFollowTheRowRule) {
-    struct { int byte, high, length; } cases[] = {
+TEST(PositionCode, TablesFollowTheRowRule)
+{
+    struct {
+        int byte, high, length;
+    } cases[] = {
         {0x00, 0, 3},  {0x1F, 0, 3},  {0x20, 1, 4},  {0x4F, 3, 4},  {0x50, 4, 5},
         {0x57, 4, 5},  {0x58, 5, 5},  {0x8F, 11, 5}, {0x90, 12, 6}, {0xBF, 23, 6},
         {0xC0, 24, 7}, {0xEF, 47, 7}, {0xF0, 48, 8}, {0xFF, 63, 8},
@@ -357,10 +427,14 @@ TEST(PositionCode, TablesFollowTheRowRule) {
     }
 }
 
-TEST(PositionCode, DecodesTheExamplesAndEveryPosition) {
-    struct { const char* code; int position; } cases[] = {
-        {"000000000", 0},        {"000000001", 1},        {"0010010111", 87},
-        {"01010000111", 263},    {"11111111101010", 4074}, {"11111111111111", 4095},
+TEST(PositionCode, DecodesTheExamplesAndEveryPosition)
+{
+    struct {
+        const char* code;
+        int position;
+    } cases[] = {
+        {"000000000", 0},     {"000000001", 1},         {"0010010111", 87},
+        {"01010000111", 263}, {"11111111101010", 4074}, {"11111111111111", 4095},
     };
     for (const auto& c : cases) {
         input_file in(bits(c.code));
@@ -368,27 +442,33 @@ TEST(PositionCode, DecodesTheExamplesAndEveryPosition) {
         EXPECT_EQ(decode_position(), c.position) << c.code;
     }
     std::string text;
-    for (int p = 0; p < 4096; ++p) text += position_bits(p);
+    for (int p = 0; p < 4096; ++p)
+        text += position_bits(p);
     input_file in(bits(text));
     bit_reader_start();
-    for (int p = 0; p < 4096; ++p) ASSERT_EQ(decode_position(), p);
+    for (int p = 0; p < 4096; ++p)
+        ASSERT_EQ(decode_position(), p);
 }
 
 // ---------------------------------------------------------------- window decoder
 
-TEST(WindowDecoder, WorkedExampleYieldsSixLettersFromFourBytes) {
+TEST(WindowDecoder, WorkedExampleYieldsSixLettersFromFourBytes)
+{
     // A byte of whatever follows the member in the archive comes after it.
     input_file in(bytes{0xE6, 0xC7, 0x00, 0x00, 0xAA});
     ASSERT_EQ(start(6), 0);
     EXPECT_EQ(decoder_next(), 0x41);
     EXPECT_EQ(decoder_next(), 0x41);
     EXPECT_EQ(in.taken(), 5);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(decoder_next(), 0x41);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(decoder_next(), 0x41);
     EXPECT_EQ(in.taken(), 5);   // the copy read no bits
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(decoder_next(), -1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(decoder_next(), -1);
 }
 
-TEST(WindowDecoder, SizeZeroIsRefused) {
+TEST(WindowDecoder, SizeZeroIsRefused)
+{
     for (int16_t stored : {0, 1}) {
         input_file in(bytes{0xE6, 0xC7});
         EXPECT_EQ(start(0, stored), 1) << stored;
@@ -396,7 +476,8 @@ TEST(WindowDecoder, SizeZeroIsRefused) {
 }
 
 // Members whose tokens decode to an output that can be told by hand.
-TEST(WindowDecoder, LiteralsAndMatchesDecodeToTheirText) {
+TEST(WindowDecoder, LiteralsAndMatchesDecodeToTheirText)
+{
     struct {
         const char* name;
         std::vector<token> tokens;
@@ -405,9 +486,10 @@ TEST(WindowDecoder, LiteralsAndMatchesDecodeToTheirText) {
     } cases[] = {
         {"repeat", {literal('a'), literal('b'), literal('c'), match(7, 2)}, 10, "abcabcabca"},
         {"abracadabra",
-         {literal('a'), literal('b'), literal('r'), literal('a'), literal('c'), literal('a'),
-          literal('d'), match(4, 6)},
-         11, "abracadabra"},
+         {literal('a'), literal('b'), literal('r'), literal('a'), literal('c'), literal('a'), literal('d'),
+          match(4, 6)},
+         11,
+         "abracadabra"},
         {"last byte 60 times", {literal('q'), match(60, 0)}, 61, std::string(61, 'q')},
         {"into the spaces", {literal('A'), match(3, 10), literal('B')}, 5, "A   B"},
         {"first symbol a match", {match(5, 10)}, 1, " "},
@@ -421,7 +503,8 @@ TEST(WindowDecoder, LiteralsAndMatchesDecodeToTheirText) {
     }
 }
 
-TEST(WindowDecoder, NextMemberStartsCleanAfterAnAbandonedMatch) {
+TEST(WindowDecoder, NextMemberStartsCleanAfterAnAbandonedMatch)
+{
     {
         input_file in(bits(encode({literal('x'), match(10, 0)})));
         ASSERT_EQ(start(2), 0);
@@ -433,40 +516,47 @@ TEST(WindowDecoder, NextMemberStartsCleanAfterAnAbandonedMatch) {
 }
 
 // 60 literals fill window indexes 4036 to 4095 with 0x80 to 0xBB.
-std::vector<token> sixty_literals() {
+std::vector<token> sixty_literals()
+{
     std::vector<token> tokens;
-    for (int i = 0; i < 60; ++i) tokens.push_back(literal(0x80 + i));
+    for (int i = 0; i < 60; ++i)
+        tokens.push_back(literal(0x80 + i));
     return tokens;
 }
 
-TEST(WindowDecoder, MatchAcrossTheWindowEndWraps) {
+TEST(WindowDecoder, MatchAcrossTheWindowEndWraps)
+{
     std::vector<token> tokens = sixty_literals();
     tokens.push_back(match(5, 1));   // from 4094: 4094, 4095, 0, 1, 2
     tokens.push_back(literal('Z'));
     input_file in(bits(encode(tokens)));
     ASSERT_EQ(start(66), 0);
     bytes expected;
-    for (int i = 0; i < 60; ++i) expected.push_back(uint8_t(0x80 + i));
-    for (int b : {0xBA, 0xBB, 0xBA, 0xBB, 0xBA, int('Z')}) expected.push_back(b);
+    for (int i = 0; i < 60; ++i)
+        expected.push_back(uint8_t(0x80 + i));
+    for (int b : {0xBA, 0xBB, 0xBA, 0xBB, 0xBA, int('Z')})
+        expected.push_back(b);
     EXPECT_EQ(drain(), expected);
 }
 
 // Position 4095 at the start of a member reads index 4036 onward, the bytes
 // that no member start fills.
-bytes oldest_sixty_bytes() {
+bytes oldest_sixty_bytes()
+{
     input_file in(bits(encode({match(60, 4095)})));
     EXPECT_EQ(start(60), 0);
     return drain();
 }
 
-TEST(WindowDecoder, UntouchedWindowBytesAreZeroInTheFirstMember) {
+TEST(WindowDecoder, UntouchedWindowBytesAreZeroInTheFirstMember)
+{
     // Run in a fresh process, so that no member has been decoded before.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(oldest_sixty_bytes() == bytes(60, 0) ? 0 : 1),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(oldest_sixty_bytes() == bytes(60, 0) ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(WindowDecoder, UntouchedWindowBytesCarryOverPastStoredMembers) {
+TEST(WindowDecoder, UntouchedWindowBytesCarryOverPastStoredMembers)
+{
     {
         input_file in(bits(encode(sixty_literals())));
         ASSERT_EQ(start(60), 0);
@@ -478,11 +568,13 @@ TEST(WindowDecoder, UntouchedWindowBytesCarryOverPastStoredMembers) {
         ASSERT_EQ(drain(), text_bytes("stored"));
     }
     bytes expected;
-    for (int i = 0; i < 60; ++i) expected.push_back(uint8_t(0x80 + i));
+    for (int i = 0; i < 60; ++i)
+        expected.push_back(uint8_t(0x80 + i));
     EXPECT_EQ(oldest_sixty_bytes(), expected);
 }
 
-TEST(WindowDecoder, StoredMemberCopiesBytesAndReadsZerosPastTheEnd) {
+TEST(WindowDecoder, StoredMemberCopiesBytesAndReadsZerosPastTheEnd)
+{
     input_file in(text_bytes("abc"));
     ASSERT_EQ(start(5, 1), 0);
     for (int c : {'a', 'b', 'c'}) {
@@ -498,7 +590,8 @@ TEST(WindowDecoder, StoredMemberCopiesBytesAndReadsZerosPastTheEnd) {
 // All-zero bits: 00000000 is symbol 116, the letter t, whose leaf then
 // trades places with symbol 313's; 00000000 is then 313, a match of 60 at
 // position 0 (bits 000000000).
-TEST(WindowDecoder, TruncatedDataStillYieldsTheFullSize) {
+TEST(WindowDecoder, TruncatedDataStillYieldsTheFullSize)
+{
     input_file in(bytes{0x00});
     ASSERT_EQ(start(5000), 0);
     bytes out = drain();
@@ -510,15 +603,17 @@ TEST(WindowDecoder, TruncatedDataStillYieldsTheFullSize) {
 // Words from a small vocabulary, coded with a plain greedy match search over
 // the last 4096 bytes: long enough to wrap the window many times and to
 // rebuild the model.
-TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds) {
-    const char* words[] = {"the ", "window ", "of ", "bytes ", "wraps ", "round ",
-                           "and ", "tree ", "grows ", "\n", "zq", "\xff\x01"};
+TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
+{
+    const char* words[] = {"the ", "window ", "of ",    "bytes ", "wraps ", "round ",
+                           "and ", "tree ",   "grows ", "\n",     "zq",     "\xff\x01"};
     std::string text;
     uint32_t seed = 5;
     while (text.size() < 200000) {
         seed = seed * 1103515245 + 12345;
         text += words[(seed >> 16) % 12];
-        if ((seed >> 8 & 7) == 0) text += char(seed >> 20);
+        if ((seed >> 8 & 7) == 0)
+            text += char(seed >> 20);
     }
     std::vector<token> tokens;
     std::unordered_map<uint32_t, size_t> last_seen;
@@ -532,13 +627,17 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds) {
             auto found = last_seen.find(key(i));
             if (found != last_seen.end() && i - found->second <= 4096) {
                 from = found->second;
-                while (length < 60 && i + length < text.size() && text[from + length] == text[i + length]) ++length;
+                while (length < 60 && i + length < text.size() && text[from + length] == text[i + length])
+                    ++length;
             }
         }
         size_t step = length >= 3 ? length : 1;
-        if (length >= 3) tokens.push_back(match(length, int(i - from - 1)));
-        else tokens.push_back(literal(uint8_t(text[i])));
-        for (size_t j = i; j < i + step && j + 3 <= text.size(); ++j) last_seen[key(j)] = j;
+        if (length >= 3)
+            tokens.push_back(match(length, int(i - from - 1)));
+        else
+            tokens.push_back(literal(uint8_t(text[i])));
+        for (size_t j = i; j < i + step && j + 3 <= text.size(); ++j)
+            last_seen[key(j)] = j;
         i += step;
     }
     ASSERT_GT(tokens.size(), 32455u);   // the model is rebuilt at least once
@@ -547,4 +646,4 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds) {
     EXPECT_EQ(drain(), text_bytes(text));
 }
 
-}  // namespace
+}   // namespace

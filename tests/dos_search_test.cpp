@@ -16,18 +16,18 @@ struct search_case {
 };
 
 static const search_case search_cases[] = {
-    {"*.lzh", "ARC.LZH", true},       // letters compare without regard to case
+    {"*.lzh", "ARC.LZH", true},   // letters compare without regard to case
     {"ARC.lzh", "arc.Lzh", true},
     {"*.lzh", "ARC.LZHX", false},
     {"A*.*", "ABC.TXT", true},
-    {"A*X.*", "ABC.TXT", true},       // characters after a '*' are ignored
+    {"A*X.*", "ABC.TXT", true},   // characters after a '*' are ignored
     {"*.*", "README", true},
-    {"*", "README.TXT", false},       // no extension in the pattern: none in the name
+    {"*", "README.TXT", false},   // no extension in the pattern: none in the name
     {"ARC.", "ARC", true},
     {"ARC", "ARC", true},
-    {"ARC?.LZH", "ARC.LZH", true},    // '?' matches the end of the part
+    {"ARC?.LZH", "ARC.LZH", true},   // '?' matches the end of the part
     {"AR?.LZH", "ARCD.LZH", false},
-    {"A.B.lzh", "A.B.LZH", true},     // split at the last '.'
+    {"A.B.lzh", "A.B.LZH", true},   // split at the last '.'
     {"*.lzh", "A.B.LZH", true},
     {"*.*", ".", true},
     {"*.*", "..", true},
@@ -71,7 +71,8 @@ TEST_F(DosSearch, YieldsMatchesInByteOrderWithDirectoriesAndHiddenByMask)
         write_file(name, "x");
     mkdir("D.LZH", 0755);
 
-    EXPECT_EQ(all("*.lzh", 0x77), (std::vector<std::string>{".hidden.lzh", "A.LZH", "C.LZH", "D.LZH", "b.lzh"}));
+    EXPECT_EQ(all("*.lzh", 0x77),
+              (std::vector<std::string>{".hidden.lzh", "A.LZH", "C.LZH", "D.LZH", "b.lzh"}));
     EXPECT_EQ(all("*.lzh", 0x00), (std::vector<std::string>{"A.LZH", "C.LZH", "b.lzh"}));
     find_record record;
     EXPECT_EQ(find_first("*.ARJ", 0x77, record), -1);

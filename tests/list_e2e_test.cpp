@@ -9,23 +9,31 @@
 
 #include <filesystem>
 
-static const char usage_text[] =
-    "\n"
-    "Usage: kavrel [-xvcgh] arcname [filename ...]\n\n"
-    "           X => extract files\n"
-    " (default) V => list archive contents\n"
-    "           M => narrow list of contents\n"
-    "           P => display on console\n"
-    "           G => show PCX or BLOAD image\n"
-    "           H => show and hold image\n";
+static const char usage_text[] = "\n"
+                                 "Usage: kavrel [-xvcgh] arcname [filename ...]\n\n"
+                                 "           X => extract files\n"
+                                 " (default) V => list archive contents\n"
+                                 "           M => narrow list of contents\n"
+                                 "           P => display on console\n"
+                                 "           G => show PCX or BLOAD image\n"
+                                 "           H => show and hold image\n";
 
 class ListE2e : public ::testing::Test {
 protected:
     std::string dir = make_scratch_dir();
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir);
+    }
 
-    void archive(const std::string& name, const bytes& content) { write_file(dir + "/" + name, content); }
-    run_result kavrel(const std::vector<std::string>& args) { return run_kavrel(args, dir); }
+    void archive(const std::string& name, const bytes& content)
+    {
+        write_file(dir + "/" + name, content);
+    }
+    run_result kavrel(const std::vector<std::string>& args)
+    {
+        return run_kavrel(args, dir);
+    }
 };
 
 // The two members worked through by hand: a good checksum with the archive
@@ -87,7 +95,8 @@ TEST_F(ListE2e, VerboseLinesOfTheWorkedExamples)
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
     }
-    EXPECT_EQ(kavrel({"arc"}).out, std::string(readme_line) + notes_line);   // the default is the verbose list
+    EXPECT_EQ(kavrel({"arc"}).out,
+              std::string(readme_line) + notes_line);   // the default is the verbose list
 }
 
 TEST_F(ListE2e, VerboseColumnsAtTheirEdges)
@@ -99,9 +108,12 @@ TEST_F(ListE2e, VerboseColumnsAtTheirEdges)
     };
     const column_case cases[] = {
         {0x0000, 0x0000, 0x00, "  --rwa       1 /       1   0 0?? 80  00:00:00   F\n"},
-        {0x29BF, 0xFFFF, 0x27, "  shr--       1 /       1  31 13? 00  31:63:62   F\n"},   // year field 20 is 2000
-        {0x27DE, 0x0001, 0x02, "  -hrwa       1 /       1  30 14? 99  00:00:02   F\n"},   // year field 19 is 1999
-        {0xFFE1, 0x0000, 0x04, "  s-rwa       1 /       1   1 15? 07  00:00:00   F\n"},   // year field 127 is 2107
+        {0x29BF, 0xFFFF, 0x27,
+         "  shr--       1 /       1  31 13? 00  31:63:62   F\n"},   // year field 20 is 2000
+        {0x27DE, 0x0001, 0x02,
+         "  -hrwa       1 /       1  30 14? 99  00:00:02   F\n"},   // year field 19 is 1999
+        {0xFFE1, 0x0000, 0x04,
+         "  s-rwa       1 /       1   1 15? 07  00:00:00   F\n"},   // year field 127 is 2107
     };
     std::vector<raw_member> members;
     std::string expected;
@@ -201,18 +213,18 @@ TEST_F(ListE2e, WalkEndings)
 
 TEST_F(ListE2e, NameLengthsAndHeaderSizes)
 {
-    raw_member longest;             // S = 98, L = 76
+    raw_member longest;   // S = 98, L = 76
     longest.name = std::string(38, 'N') + "." + std::string(37, 'E');
-    raw_member cut;                 // L larger than the header allows: cut to S - 22
+    raw_member cut;   // L larger than the header allows: cut to S - 22
     cut.name = "ABCDEFGH";
     cut.header_size = 22 + 3;
     cut.name_length = 40;
-    raw_member extra;               // L smaller than S - 22: the rest is skipped
+    raw_member extra;   // L smaller than S - 22: the rest is skipped
     extra.name = "XY";
     extra.extra = {'!', '!', '!'};
-    raw_member nul;                 // a NUL ends the name
+    raw_member nul;   // a NUL ends the name
     nul.name = std::string("AB\0CD", 5);
-    raw_member shortest;            // S = 21: no room for a name at all
+    raw_member shortest;   // S = 21: no room for a name at all
     shortest.name = "";
     shortest.header_size = 21;
     archive("L.LZH", raw_archive({longest, cut, extra, nul, shortest}));
@@ -249,9 +261,9 @@ TEST_F(ListE2e, ArchiveNameResolution)
 
     EXPECT_EQ(kavrel({"-m", "OLD.DIR\\ARC"}).out, "M\n");   // a dot in the directory part does not count
     EXPECT_EQ(kavrel({"-m", "C:old.dir/arc"}).out, "M\n");
-    EXPECT_EQ(kavrel({"-m", "PLAIN."}).out, "M\n");          // a trailing dot keeps ".lzh" off
+    EXPECT_EQ(kavrel({"-m", "PLAIN."}).out, "M\n");   // a trailing dot keeps ".lzh" off
 
-    run_result missing = kavrel({"-m", "PLAIN"});            // searches PLAIN.lzh
+    run_result missing = kavrel({"-m", "PLAIN"});   // searches PLAIN.lzh
     EXPECT_EQ(missing.out, "");
     EXPECT_EQ(missing.err, "qmt:  ERROR -- could not find any archive files matching 'PLAIN'.\n");
     EXPECT_EQ(missing.status, 255);
@@ -266,9 +278,9 @@ TEST_F(ListE2e, WildcardWalksEveryArchiveInOrder)
     raw_member m;
     m.name = "ONE";
     archive("A.LZH", raw_archive({m}));
-    archive("B.LZH", {0x05});                           // damaged: one failure
+    archive("B.LZH", {0x05});   // damaged: one failure
     m.name = "TWO";
-    archive("C.LZH", bytes{0xFF});                      // damaged: one failure
+    archive("C.LZH", bytes{0xFF});   // damaged: one failure
     archive("D.LZH", raw_archive({m}));
     run_result r = kavrel({"-m", "*.LZH"});
     const char* invalid = "  invalid file header -- skipping remainder of file\n";

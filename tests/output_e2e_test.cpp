@@ -14,10 +14,19 @@
 class OutputE2e : public ::testing::Test {
 protected:
     std::string dir = make_scratch_dir();
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(dir);
+    }
 
-    std::string path(const std::string& name) { return dir + "/" + name; }
-    void archive(const std::string& name, const bytes& content) { write_file(path(name), content); }
+    std::string path(const std::string& name)
+    {
+        return dir + "/" + name;
+    }
+    void archive(const std::string& name, const bytes& content)
+    {
+        write_file(path(name), content);
+    }
     run_result kavrel(const std::vector<std::string>& args, const std::string& input = "")
     {
         return run_kavrel(args, dir, input);
@@ -26,7 +35,8 @@ protected:
 
 static bytes text_data(std::size_t size)
 {
-    static const char* words[] = {"archive ", "member ", "header ", "window ", "decoder ", "\r\n", "the ", "of "};
+    static const char* words[] = {"archive ", "member ", "header ", "window ",
+                                  "decoder ", "\r\n",    "the ",    "of "};
     std::mt19937 rng(7);
     bytes out;
     while (out.size() < size) {
@@ -69,7 +79,15 @@ TEST_F(OutputE2e, ExtractsEveryKindOfDataExactly)
     mixed.insert(mixed.end(), noise.begin(), noise.end());
     const std::vector<pack_source> sources = {
         source("TEXT.TXT", text_data(20000)),
-        source("BINARY.BIN", [] { bytes b; for (int i = 0; i < 5000; ++i) { b.push_back(uint8_t(i)); b.push_back(uint8_t(i * 7 >> 3)); } return b; }()),
+        source("BINARY.BIN",
+               [] {
+                   bytes b;
+                   for (int i = 0; i < 5000; ++i) {
+                       b.push_back(uint8_t(i));
+                       b.push_back(uint8_t(i * 7 >> 3));
+                   }
+                   return b;
+               }()),
         source("SAME.DAT", bytes(70000, 'A')),
         source("NOISE.DAT", random_data(9000, 1)),
         source("ONE.TXT", {'!'}),
@@ -132,7 +150,7 @@ TEST_F(OutputE2e, OverwriteQuestion)
         {"n", prompt + "n\n", false},
         {"N", prompt + "N\n", false},
         {"q\nY", prompt + "q\n" + prompt + "\n\n" + prompt + "Y\n", true},   // other keys ask again
-        {"", prompt + "\n", false},                                           // the end of input answers N
+        {"", prompt + "\n", false},                                          // the end of input answers N
         {"x", prompt + "x\n" + prompt + "\n", false},
     };
     archive("O.LZH", pack_archive({source("F.TXT", text_data(500))}));
@@ -175,7 +193,7 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
     lz4.method = "-lz4-";
     lz4.name = "LZ4.BIN";
     lz4.data = data;
-    cut.method = "-lh0-";           // cut short by the end of the file: the rest reads as zeros
+    cut.method = "-lh0-";   // cut short by the end of the file: the rest reads as zeros
     cut.name = "CUT.BIN";
     cut.data = bytes(data.begin(), data.begin() + 100);
     cut.original_size = 300;
@@ -187,8 +205,8 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
     }
     archive("ST.LZH", content);
     run_result r = kavrel({"-x", "ST"});
-    EXPECT_EQ(r.out, announcement("LH0.BIN", 300) + announcement("LZ4.BIN", 300) + announcement("CUT.BIN", 300) +
-                         "  CRC error -- CUT.BIN\n");
+    EXPECT_EQ(r.out, announcement("LH0.BIN", 300) + announcement("LZ4.BIN", 300) +
+                         announcement("CUT.BIN", 300) + "  CRC error -- CUT.BIN\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(path("LH0.BIN")), data);
     EXPECT_EQ(read_file(path("LZ4.BIN")), data);
@@ -199,7 +217,8 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
 
 TEST_F(OutputE2e, OtherCodingsAreRefused)
 {
-    for (const char* method : {"-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz5-"}) {
+    for (const char* method :
+         {"-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz5-"}) {
         raw_member m;
         m.method = method;
         m.name = "R.DAT";
@@ -264,7 +283,8 @@ TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
     archive("F.LZH", truncated);
     run_result t = kavrel({"-p", "F"});
     EXPECT_EQ(t.out.size(), 8000u);
-    EXPECT_EQ(std::string(t.out.begin(), t.out.begin() + 1000), std::string(data.begin(), data.begin() + 1000));
+    EXPECT_EQ(std::string(t.out.begin(), t.out.begin() + 1000),
+              std::string(data.begin(), data.begin() + 1000));
     EXPECT_EQ(t.err, "  CRC error -- DATA.TXT\n");
     EXPECT_EQ(t.status, 1);
 }
@@ -331,10 +351,9 @@ TEST_F(OutputE2e, BundledSample)
 {
     std::string samples = std::string(KAVREL_SOURCE_DIR) + "/samples";
     run_result listed = run_kavrel({samples + "/SAMPLE"}, dir);
-    EXPECT_EQ(listed.out,
-              "  --rw-     488 /     290   5 Mar 91  14:07:32   READ.ME\n"
-              "  --rw-     710 /     368  17 Nov 90  09:05:04   DOCS\\HEADER.TXT\n"
-              "  --rw-     512 /     512  30 Jun 89  23:59:58   NOISE.BIN\n");
+    EXPECT_EQ(listed.out, "  --rw-     488 /     290   5 Mar 91  14:07:32   READ.ME\n"
+                          "  --rw-     710 /     368  17 Nov 90  09:05:04   DOCS\\HEADER.TXT\n"
+                          "  --rw-     512 /     512  30 Jun 89  23:59:58   NOISE.BIN\n");
     EXPECT_EQ(listed.status, 0);
 
     run_result x = run_kavrel({"-x", samples + "/SAMPLE"}, dir);
@@ -342,4 +361,34 @@ TEST_F(OutputE2e, BundledSample)
     EXPECT_EQ(read_file(path("READ.ME")), read_file(samples + "/src/READ.ME"));
     EXPECT_EQ(read_file(path("HEADER.TXT")), read_file(samples + "/src/DOCS/HEADER.TXT"));
     EXPECT_EQ(read_file(path("NOISE.BIN")), read_file(samples + "/src/NOISE.BIN"));
+}
+
+TEST_F(OutputE2e, SixteenOptionLetters)
+{
+    raw_member m;
+    m.name = "A.TXT";
+    m.data = to_bytes("hi");
+    archive("O.LZH", raw_archive({m}));
+    struct option_case {
+        const char* letters;
+        std::string out, err;
+        int status;
+    };
+    const option_case cases[] = {
+        {"xX", announcement("A.TXT", 2), "", 0},
+        {"vV", "  --rw-       2 /       2   1 Jan 80  00:00:00   A.TXT\n", "", 0},
+        {"mM", "A.TXT\n", "", 0},
+        {"pPcC", "hi", "", 0},
+        {"gGsShH", "", "  cannot show A.TXT -- this build has no picture viewer\n", 1},
+    };
+    for (const option_case& c : cases) {
+        for (const char* letter = c.letters; *letter; ++letter) {
+            std::filesystem::remove(path("A.TXT"));
+            run_result r = kavrel({std::string("-") + *letter, "O"});
+            EXPECT_EQ(r.out, c.out) << *letter;
+            EXPECT_EQ(r.err, c.err) << *letter;
+            EXPECT_EQ(r.status, c.status) << *letter;
+            EXPECT_EQ(file_exists(path("A.TXT")), c.letters[0] == 'x') << *letter;
+        }
+    }
 }

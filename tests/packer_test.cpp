@@ -83,10 +83,10 @@ static bytes random_bytes(std::size_t size, uint32_t seed)
 static bytes word_text(std::size_t size, uint32_t seed)
 {
     static const char* const words[] = {
-        "the", "archive", "member", "window", "header", "of", "and", "a", "bytes", "is",
-        "to", "in", "decoder", "tree", "weight", "symbol", "match", "length", "position",
-        "code", "data", "file", "name", "size", "with", "each", "from", "that", "it", "on",
-        "picture", "screen", "mode", "table", "bits", "for", "read", "written", "every", "one"};
+        "the",     "archive", "member",  "window", "header", "of",     "and",   "a",       "bytes",    "is",
+        "to",      "in",      "decoder", "tree",   "weight", "symbol", "match", "length",  "position", "code",
+        "data",    "file",    "name",    "size",   "with",   "each",   "from",  "that",    "it",       "on",
+        "picture", "screen",  "mode",    "table",  "bits",   "for",    "read",  "written", "every",    "one"};
     std::string text;
     std::size_t column = 0;
     while (text.size() < size) {
@@ -113,11 +113,22 @@ static bytes record_file(std::size_t size)
     for (uint32_t i = 0; out.size() < size; ++i) {
         uint32_t counter = i * 37;
         uint16_t small = static_cast<uint16_t>(i % 500);
-        uint8_t record[16] = {static_cast<uint8_t>(counter), static_cast<uint8_t>(counter >> 8),
-                              static_cast<uint8_t>(counter >> 16), 0, static_cast<uint8_t>(small),
-                              static_cast<uint8_t>(small >> 8), 0, 0, static_cast<uint8_t>(next_random(seed)),
-                              static_cast<uint8_t>(next_random(seed) & 0x0F), 0, 0,
-                              static_cast<uint8_t>("TXBM"[i % 4]), 0, 0, 0xFF};
+        uint8_t record[16] = {static_cast<uint8_t>(counter),
+                              static_cast<uint8_t>(counter >> 8),
+                              static_cast<uint8_t>(counter >> 16),
+                              0,
+                              static_cast<uint8_t>(small),
+                              static_cast<uint8_t>(small >> 8),
+                              0,
+                              0,
+                              static_cast<uint8_t>(next_random(seed)),
+                              static_cast<uint8_t>(next_random(seed) & 0x0F),
+                              0,
+                              0,
+                              static_cast<uint8_t>("TXBM"[i % 4]),
+                              0,
+                              0,
+                              0xFF};
         out.insert(out.end(), record, record + 16);
     }
     out.resize(size);
@@ -153,20 +164,37 @@ static const round_trip_case round_trip_cases[] = {
     {"binary_records", [] { return record_file(40000); }, "-lh1-", 0.6},
     {"one_byte_repeated", [] { return bytes(100000, 'x'); }, "-lh1-", 0.025},
     // A period of 7 leaves a short match at the very end.
-    {"short_period", [] { return repeated({'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 99999); }, "-lh1-", 0.025},
+    {"short_period",
+     [] {
+         return repeated({'a', 'b', 'c', 'd', 'e', 'f', 'g'}, 99999);
+     },
+     "-lh1-", 0.025},
     {"random", [] { return random_bytes(20000, 3); }, "-lh0-", 0},
     {"empty", [] { return bytes{}; }, "-lh0-", 0},
     {"one_byte", [] { return bytes{'Q'}; }, "-lh0-", 0},
-    {"three_bytes", [] { return bytes{0, 0, 0}; }, "-lh0-", 0},
+    {"three_bytes",
+     [] {
+         return bytes{0, 0, 0};
+     },
+     "-lh0-", 0},
     // Well over the 32,455 symbols after which the model's tree is rebuilt.
     {"mixed_300k",
      [] {
-         return concat({word_text(120000, 5), record_file(60000), random_bytes(60000, 9), word_text(60000, 11)});
+         return concat(
+             {word_text(120000, 5), record_file(60000), random_bytes(60000, 9), word_text(60000, 11)});
      },
      "-lh1-", 0.8},
     // The first bytes can only match into the spaces the window starts with.
-    {"leading_spaces", [] { return concat({bytes(5000, ' '), word_text(3000, 13)}); }, "-lh1-", 0.3},
-    {"spaces_then_random", [] { return concat({bytes(61, ' '), random_bytes(500, 17), bytes(70, ' ')}); }, "-lh1-", 0},
+    {"leading_spaces",
+     [] {
+         return concat({bytes(5000, ' '), word_text(3000, 13)});
+     },
+     "-lh1-", 0.3},
+    {"spaces_then_random",
+     [] {
+         return concat({bytes(61, ' '), random_bytes(500, 17), bytes(70, ' ')});
+     },
+     "-lh1-", 0},
     // Random blocks repeat only at exactly 4096 bytes, the longest distance,
     // in matches of the longest length.
     {"repeats_at_4096", [] { return repeated(random_bytes(4096, 19), 8 * 4096); }, "-lh1-", 0.2},
@@ -202,7 +230,9 @@ TEST_P(PackerRoundTrip, DecodesToTheOriginal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PackerRoundTrip, testing::ValuesIn(round_trip_cases),
-                         [](const testing::TestParamInfo<round_trip_case>& info) { return info.param.label; });
+                         [](const testing::TestParamInfo<round_trip_case>& info) {
+                             return info.param.label;
+                         });
 
 TEST(PackerHeader, FieldsOfAPackedMember)
 {
@@ -237,7 +267,7 @@ TEST(PackerHeader, StoredAndEmptyMembers)
     EXPECT_EQ(le16(stored, 27), crc16_update(0, noise.data(), noise.size()));
 
     bytes empty = pack_member({"EMPTY", {}});
-    EXPECT_EQ(empty.size(), 29u);  // the header alone
+    EXPECT_EQ(empty.size(), 29u);   // the header alone
     EXPECT_EQ(method_of(empty), "-lh0-");
     EXPECT_EQ(le32(empty, 7), 0u);
     EXPECT_EQ(le32(empty, 11), 0u);
@@ -306,13 +336,16 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir = pattern;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override
+    {
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
 
     void write_file(const std::string& name, const bytes& data, std::time_t mtime, mode_t mode)
     {
         std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                    static_cast<std::streamsize>(data.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
         struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
@@ -376,7 +409,7 @@ TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
     ASSERT_EQ(second.size(), 24u + 7 + 3 + 1);
     EXPECT_EQ(std::string(second.begin() + 22, second.begin() + 29), "OLD.DAT");
     EXPECT_EQ(le16(second, 15), 0);
-    EXPECT_EQ(le16(second, 17), 0x0021);  // clamped to 1980-01-01
+    EXPECT_EQ(le16(second, 17), 0x0021);   // clamped to 1980-01-01
     EXPECT_EQ(second[19], 0x20);
     EXPECT_EQ(second.back(), 0);
 }
@@ -384,7 +417,7 @@ TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
 struct refusal_case {
     const char* label;
     const char* arguments;
-    const char* named;  // text the message must hold
+    const char* named;   // text the message must hold
 };
 
 static const refusal_case refusal_cases[] = {
@@ -392,7 +425,9 @@ static const refusal_case refusal_cases[] = {
     {"no_files", "OUT.LZH", "usage"},
     {"missing_file", "OUT.LZH GOOD.TXT MISSING.TXT", "MISSING.TXT"},
     {"directory", "OUT.LZH GOOD.TXT sub", "sub"},
-    {"name_too_long", "OUT.LZH GOOD.TXT sub/" "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
+    {"name_too_long",
+     "OUT.LZH GOOD.TXT sub/"
+     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
      "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
 };
 

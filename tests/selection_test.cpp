@@ -13,27 +13,27 @@ struct pattern_case {
 
 // Each row is one member name against one pattern; the comment says why.
 static const pattern_case pattern_cases[] = {
-    {"README", "*.*", true},              // the pattern's '.' meets the end of the name
+    {"README", "*.*", true},   // the pattern's '.' meets the end of the name
     {"README.TXT", "*.*", true},
-    {"A.B.C", "*.*", false},              // the second '*' stops at the second '.'
+    {"A.B.C", "*.*", false},   // the second '*' stops at the second '.'
     {"A.B.C", "*.*.*", true},
-    {"A.B..", "*.*", true},               // trailing dots are passed over
+    {"A.B..", "*.*", true},   // trailing dots are passed over
     {"C:A", "*.*", false},
     {"README", "*", true},
     {"README.", "*", true},
-    {"README.TXT", "*", false},           // '*' stops at the '.'
-    {"LONGNAME.DOC", "LONG*", false},     // '*' does not cross the '.'
-    {"abc.txt", "A*.TXT", true},          // letters compare without regard to case
+    {"README.TXT", "*", false},         // '*' stops at the '.'
+    {"LONGNAME.DOC", "LONG*", false},   // '*' does not cross the '.'
+    {"abc.txt", "A*.TXT", true},        // letters compare without regard to case
     {"ABC.TXT", "a*.txt", true},
     {"BBB.TXT", "A*.TXT", false},
-    {"AXX.TXT", "A*B.TXT", true},         // the 'B' after the '*' is skipped unread
+    {"AXX.TXT", "A*B.TXT", true},   // the 'B' after the '*' is skipped unread
     {"FILE.CFG", "*.C*", true},
     {"FILE.CFG", "*.C", false},
     {"A", "?", true},
-    {"A", "??", false},                   // the second '?' meets the end
+    {"A", "??", false},   // the second '?' meets the end
     {"AB", "???", false},
-    {"FIL.TXT", "????.???", false},       // the fourth '?' meets the '.'
-    {"A.B", "A?B", false},                // '?' never covers a '.'
+    {"FIL.TXT", "????.???", false},   // the fourth '?' meets the '.'
+    {"A.B", "A?B", false},            // '?' never covers a '.'
     {"NAME", "NAME.", true},
     {"NAME", "NAME.*", true},
     {"NAME.", "NAME", true},
@@ -42,20 +42,20 @@ static const pattern_case pattern_cases[] = {
     {"ABC.TXT", "ABC.TXT.", true},
     {"DIR\\SUB\\FILE.TXT", "FILE.TXT", true},   // the name loses its directory part
     {"dir/sub/file.txt", "FILE.TXT", true},
-    {"ONE/TWO\\FILE.TXT", "FILE.TXT", true},    // the later separator counts
-    {"DIR\\FILE.TXT", "DIR\\*.TXT", false},     // the pattern keeps its own
-    {"C:FILE.TXT", "*.*", false},               // ':' is a separator '*' does not cross
+    {"ONE/TWO\\FILE.TXT", "FILE.TXT", true},   // the later separator counts
+    {"DIR\\FILE.TXT", "DIR\\*.TXT", false},    // the pattern keeps its own
+    {"C:FILE.TXT", "*.*", false},              // ':' is a separator '*' does not cross
     {"C:FILE.TXT", "*:*.*", true},
-    {"FILE.TXT;1", "FILE.TXT", true},           // the name is cut at ';'
-    {"MY FILE.TXT", "MY", true},                // ... at the blank
+    {"FILE.TXT;1", "FILE.TXT", true},   // the name is cut at ';'
+    {"MY FILE.TXT", "MY", true},        // ... at the blank
     {"MY FILE.TXT", "*.TXT", false},
-    {"A,B.TXT", "A", true},                     // ... at ','
-    {"A*B.TXT", "A", true},                     // ... at '*'
-    {"A?C.TXT", "ABC.TXT", true},               // a '?' in the name covers one character
-    {"DIR\\", "*.*", true},                     // the empty bare name matches "*.*"
-    {"DIR\\", "", true},                        // an empty pattern matches only an empty name
+    {"A,B.TXT", "A", true},         // ... at ','
+    {"A*B.TXT", "A", true},         // ... at '*'
+    {"A?C.TXT", "ABC.TXT", true},   // a '?' in the name covers one character
+    {"DIR\\", "*.*", true},         // the empty bare name matches "*.*"
+    {"DIR\\", "", true},            // an empty pattern matches only an empty name
     {"A", "", false},
-    {"\xE4.TXT", "\xC4.TXT", false},            // only a to z fold
+    {"\xE4.TXT", "\xC4.TXT", false},   // only a to z fold
 };
 
 TEST(NameMatchesPattern, Table)

@@ -49,8 +49,8 @@ static void bit_writer_finish()
 }
 
 struct position_prefix {
-    uint8_t first_byte;  // first of the table entries that decode to U
-    uint8_t length;      // bits of U's prefix code, 3 to 8
+    uint8_t first_byte;   // first of the table entries that decode to U
+    uint8_t length;       // bits of U's prefix code, 3 to 8
 };
 
 // Inverts the decoder's tables: a prefix code of L bits fills 2^(8 - L)

@@ -22,12 +22,13 @@ static dos_stamp dos_stamp_from(std::time_t when)
 {
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < 1980)
-        return {0, 0x0021};  // 1980-01-01 00:00:00
+        return {0, 0x0021};   // 1980-01-01 00:00:00
     if (local.tm_year + 1900 > 2107)
         return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
-    int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
+    int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;   // a leap second
     uint16_t time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2);
-    uint16_t date = static_cast<uint16_t>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    uint16_t date =
+        static_cast<uint16_t>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
     return {time, date};
 }
 
@@ -85,7 +86,7 @@ static bool load_source(const char* path, pack_source& source)
     dos_stamp stamp = dos_stamp_from(status.st_mtime);
     source.dos_time = stamp.time;
     source.dos_date = stamp.date;
-    source.attributes = (status.st_mode & S_IWUSR) ? 0x20 : 0x21;  // read-only when the owner cannot write
+    source.attributes = (status.st_mode & S_IWUSR) ? 0x20 : 0x21;   // read-only when the owner cannot write
     return true;
 }
 
@@ -94,8 +95,8 @@ static void report_member(const pack_source& source, const std::vector<uint8_t>&
     std::size_t header_bytes = 24 + source.name.size();
     std::size_t packed = member.size() - header_bytes;
     double percent = source.data.empty() ? 100.0 : 100.0 * packed / source.data.size();
-    std::printf("%-40s %10zu %10zu %5.1f%% %.5s\n", source.name.c_str(), source.data.size(), packed,
-                percent, reinterpret_cast<const char*>(&member[2]));
+    std::printf("%-40s %10zu %10zu %5.1f%% %.5s\n", source.name.c_str(), source.data.size(), packed, percent,
+                reinterpret_cast<const char*>(&member[2]));
 }
 
 static bool write_archive(const char* path, const std::vector<pack_source>& sources, bool verbose)
@@ -112,7 +113,7 @@ static bool write_archive(const char* path, const std::vector<pack_source>& sour
         if (verbose)
             report_member(source, member);
     }
-    ok = ok && std::fputc(0, out) != EOF;  // the closing size byte of 0
+    ok = ok && std::fputc(0, out) != EOF;   // the closing size byte of 0
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
         std::fprintf(stderr, "lh1pack: %s: write failed\n", path);
@@ -136,6 +137,6 @@ int main(int argc, char** argv)
     std::vector<pack_source> sources(static_cast<std::size_t>(argc - first - 1));
     for (int i = first + 1; i < argc; ++i)
         if (!load_source(argv[i], sources[static_cast<std::size_t>(i - first - 1)]))
-            return 1;  // no archive is written when an input is unusable
+            return 1;   // no archive is written when an input is unusable
     return write_archive(argv[first], sources, verbose) ? 0 : 1;
 }

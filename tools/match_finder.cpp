@@ -35,7 +35,7 @@ static uint16_t common_length(std::size_t older, std::size_t position, uint16_t 
 void insert_position(std::size_t position)
 {
     if (position + min_match_bytes > text_size)
-        return;  // fewer than three bytes left: nothing can match here
+        return;   // fewer than three bytes left: nothing can match here
     uint32_t hash = hash_at(position);
     chain_next[position % match_window_bytes] = chain_head[hash];
     chain_head[hash] = static_cast<int32_t>(position);

@@ -10,8 +10,8 @@ inline constexpr uint16_t min_match_bytes = 3;
 inline constexpr uint16_t max_match_bytes = 60;
 
 struct match {
-    uint16_t length;    // 0 (none) or 3 to 60
-    uint16_t distance;  // 1 to 4096 bytes back
+    uint16_t length;     // 0 (none) or 3 to 60
+    uint16_t distance;   // 1 to 4096 bytes back
 };
 
 // Starts a text of `size` bytes whose first `data_start` bytes are the window

@@ -10,16 +10,16 @@
 // 22 + L, and the checksum is the 8-bit sum of those bytes.
 static constexpr std::size_t size_offset = 0;
 static constexpr std::size_t checksum_offset = 1;
-static constexpr std::size_t method_offset = 2;         // 5 bytes
-static constexpr std::size_t packed_size_offset = 7;    // 32 bits
-static constexpr std::size_t original_size_offset = 11; // 32 bits
-static constexpr std::size_t time_offset = 15;          // 16 bits
-static constexpr std::size_t date_offset = 17;          // 16 bits
+static constexpr std::size_t method_offset = 2;           // 5 bytes
+static constexpr std::size_t packed_size_offset = 7;      // 32 bits
+static constexpr std::size_t original_size_offset = 11;   // 32 bits
+static constexpr std::size_t time_offset = 15;            // 16 bits
+static constexpr std::size_t date_offset = 17;            // 16 bits
 static constexpr std::size_t attributes_offset = 19;
 static constexpr std::size_t level_offset = 20;
 static constexpr std::size_t name_length_offset = 21;
-static constexpr std::size_t name_offset = 22;          // L bytes, then the CRC-16
-static constexpr std::size_t fixed_counted_bytes = 22;  // size byte value without the name
+static constexpr std::size_t name_offset = 22;           // L bytes, then the CRC-16
+static constexpr std::size_t fixed_counted_bytes = 22;   // size byte value without the name
 static constexpr std::size_t method_bytes = 5;
 static_assert(fixed_counted_bytes + max_name_bytes <= 98, "the size byte counts at most 98 bytes");
 
@@ -44,7 +44,8 @@ static uint8_t header_checksum(const std::vector<uint8_t>& header)
     return sum;
 }
 
-static std::vector<uint8_t> make_header(const pack_source& source, const char* method, std::size_t packed_size)
+static std::vector<uint8_t> make_header(const pack_source& source, const char* method,
+                                        std::size_t packed_size)
 {
     std::size_t name_length = source.name.size();
     std::size_t counted = fixed_counted_bytes + name_length;
@@ -67,9 +68,9 @@ static std::vector<uint8_t> make_header(const pack_source& source, const char* m
 std::vector<uint8_t> pack_member(const pack_source& source)
 {
     if (source.name.size() > max_name_bytes)
-        return {};  // the size byte cannot count a longer name
+        return {};   // the size byte cannot count a longer name
     if (source.data.size() > std::numeric_limits<uint32_t>::max())
-        return {};  // the sizes are 32-bit fields
+        return {};   // the sizes are 32-bit fields
     // An empty member has nothing to code and is stored with sizes 0.
     std::vector<uint8_t> packed;
     if (!source.data.empty())
@@ -90,6 +91,6 @@ std::vector<uint8_t> pack_archive(const std::vector<pack_source>& sources)
             return {};
         archive.insert(archive.end(), member.begin(), member.end());
     }
-    archive.push_back(0);  // a size byte of 0 ends the archive
+    archive.push_back(0);   // a size byte of 0 ends the archive
     return archive;
 }

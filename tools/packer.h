@@ -12,11 +12,11 @@
 inline constexpr std::size_t max_name_bytes = 76;
 
 struct pack_source {
-    std::string name;            // as stored in the header, at most 76 bytes
+    std::string name;   // as stored in the header, at most 76 bytes
     std::vector<uint8_t> data;
-    uint16_t dos_time = 0;       // MS-DOS form: hours, minutes, seconds / 2
-    uint16_t dos_date = 0x0021;  // MS-DOS form: 1980-01-01
-    uint8_t attributes = 0x20;   // archive bit
+    uint16_t dos_time = 0;        // MS-DOS form: hours, minutes, seconds / 2
+    uint16_t dos_date = 0x0021;   // MS-DOS form: 1980-01-01
+    uint8_t attributes = 0x20;    // archive bit
 };
 
 // The member's data coded as "-lh1-": the bit stream, padded with zero bits

@@ -9,19 +9,19 @@
 
 struct raw_member {
     std::string method = "-lh0-";
-    std::optional<int64_t> packed_size;    // default: data.size()
-    std::optional<int64_t> original_size;  // default: data.size()
+    std::optional<int64_t> packed_size;     // default: data.size()
+    std::optional<int64_t> original_size;   // default: data.size()
     uint16_t time = 0;
-    uint16_t date = 0x0021;                // 1980-01-01
+    uint16_t date = 0x0021;   // 1980-01-01
     uint8_t attributes = 0x20;
     uint8_t level = 0;
     std::string name = "FILE.TXT";
-    std::optional<int> name_length;        // default: name.size()
-    std::optional<int> header_size;        // default: 22 + name + extra
-    std::optional<int> checksum;           // default: the right one
-    std::optional<uint16_t> crc;           // default: CRC-16 of data
-    bytes extra;                           // header bytes after the CRC
-    bytes data;                            // what follows the header
+    std::optional<int> name_length;   // default: name.size()
+    std::optional<int> header_size;   // default: 22 + name + extra
+    std::optional<int> checksum;      // default: the right one
+    std::optional<uint16_t> crc;      // default: CRC-16 of data
+    bytes extra;                      // header bytes after the CRC
+    bytes data;                       // what follows the header
 };
 
 // The size byte, the header and the data. With header_size set, the header
