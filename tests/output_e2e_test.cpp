@@ -392,3 +392,16 @@ TEST_F(OutputE2e, SixteenOptionLetters)
         }
     }
 }
+
+// On a terminal the answer is one key, taken without waiting for Enter, and
+// the terminal is back in line mode with echo afterwards.
+TEST_F(OutputE2e, OverwriteQuestionOnATerminal)
+{
+    archive("O.LZH", pack_archive({source("F.TXT", to_bytes("new"))}));
+    write_file(path("F.TXT"), "old");
+    terminal_run run = run_on_terminal(KAVREL_BINARY, {"-x", "O"}, dir, 'y');
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_EQ(run.result.err, prompt + "y\n");
+    EXPECT_TRUE(run.terminal_restored);
+    EXPECT_EQ(read_file(path("F.TXT")), to_bytes("new"));
+}

@@ -1,10 +1,14 @@
 #include "tests/support/scratch.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -100,4 +104,64 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
 run_result run_kavrel(const std::vector<std::string>& args, const std::string& cwd, const std::string& input)
 {
     return run_program(KAVREL_BINARY, args, cwd, input);
+}
+
+terminal_run run_on_terminal(const std::string& binary, const std::vector<std::string>& args,
+                             const std::string& cwd, char key)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    std::string io = make_scratch_dir();
+    std::string out_path = io + "/stdout", err_path = io + "/stderr";
+
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(slave, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(cwd.c_str()) != 0)
+            _exit(127);
+        close(master);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(binary.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+
+    terminal_run run;
+    int wait_status = 0;
+    bool typed = false, ended = false;
+    for (int tick = 0; tick < 2000 && !ended; ++tick) {
+        termios now;
+        if (!typed && tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON)) {
+            typed = write(master, &key, 1) == 1;
+        }
+        ended = waitpid(child, &wait_status, WNOHANG) == child;
+        if (!ended)
+            usleep(10000);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &wait_status, 0);
+    }
+    termios after;
+    run.terminal_restored =
+        tcgetattr(slave, &after) == 0 && (after.c_lflag & ICANON) && (after.c_lflag & ECHO);
+    close(master);
+    close(slave);
+    run.result.status = ended && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    run.result.out = slurp(out_path);
+    run.result.err = slurp(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    rmdir(io.c_str());
+    return run;
 }

@@ -30,3 +30,14 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
 
 run_result run_kavrel(const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input = "");
+
+// Runs `binary` with a terminal as its standard input; `key` is typed once
+// the program has put the terminal into raw mode. `terminal_restored` tells
+// whether line mode and echo were back on when it ended. A run that does not
+// end within 20 seconds is killed and reported with status -1.
+struct terminal_run {
+    run_result result;
+    bool terminal_restored = false;
+};
+terminal_run run_on_terminal(const std::string& binary, const std::vector<std::string>& args,
+                             const std::string& cwd, char key);
