@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -63,41 +64,48 @@ static std::string slurp(const std::string& path)
     return std::string(content.begin(), content.end());
 }
 
+// In the forked child: standard input from `in`, the two outputs into the
+// files of `io`, then the program. Never returns.
+[[noreturn]] static void exec_child(int in, const std::string& io, const std::string& cwd,
+                                    const std::string& binary, const std::vector<std::string>& args)
+{
+    int out = open((io + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open((io + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(cwd.c_str()) != 0)
+        _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+}
+
+// The outputs the child left in `io`, which is removed.
+static void collect_output(const std::string& io, run_result& result)
+{
+    result.out = slurp(io + "/stdout");
+    result.err = slurp(io + "/stderr");
+    std::filesystem::remove_all(io);
+}
+
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,
                        const std::string& cwd, const std::string& input)
 {
     std::string io = make_scratch_dir();
-    std::string in_path = io + "/stdin", out_path = io + "/stdout", err_path = io + "/stderr";
-    write_file(in_path, input);
-
+    write_file(io + "/stdin", input);
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
-    if (child == 0) {
-        int in = open(in_path.c_str(), O_RDONLY);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(cwd.c_str()) != 0)
-            _exit(127);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
+    if (child == 0)
+        exec_child(open((io + "/stdin").c_str(), O_RDONLY), io, cwd, binary, args);
     int wait_status = 0;
     waitpid(child, &wait_status, 0);
     run_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = slurp(out_path);
-    result.err = slurp(err_path);
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    rmdir(io.c_str());
+    collect_output(io, result);
     return result;
 }
 
@@ -113,37 +121,25 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
     std::string io = make_scratch_dir();
-    std::string out_path = io + "/stdout", err_path = io + "/stderr";
-
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
-        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(slave, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(cwd.c_str()) != 0)
-            _exit(127);
         close(master);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(binary.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
+        exec_child(slave, io, cwd, binary, args);
     }
 
+    // The key goes in once the program has left line mode, so that it would
+    // wait forever for an Enter that never comes if it had not.
     terminal_run run;
     int wait_status = 0;
     bool typed = false, ended = false;
     for (int tick = 0; tick < 2000 && !ended; ++tick) {
         termios now;
-        if (!typed && tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON)) {
+        if (!typed && tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON))
             typed = write(master, &key, 1) == 1;
-        }
         ended = waitpid(child, &wait_status, WNOHANG) == child;
         if (!ended)
             usleep(10000);
@@ -158,10 +154,6 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
     close(master);
     close(slave);
     run.result.status = ended && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    run.result.out = slurp(out_path);
-    run.result.err = slurp(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
-    rmdir(io.c_str());
+    collect_output(io, run.result);
     return run;
 }
