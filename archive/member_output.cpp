@@ -100,6 +100,32 @@ static std::FILE* message_stream()
     return output_kind == output_files ? stdout : stderr;
 }
 
+// Opens the output file, asking first when a file of that name exists. Null
+// when the member is to be skipped: the answer was N, or the file cannot be
+// created.
+static std::FILE* open_output_file(const std::string& file_name)
+{
+    if (dos_file_exists(file_name) && !overwrite_allowed())
+        return nullptr;
+    std::FILE* output = dos_fopen(file_name, "wb");
+    if (!output) {
+        std::printf("could not create file '%s'\n", file_name.c_str());
+        return nullptr;
+    }
+    std::setvbuf(output, output_buffer, _IOFBF, sizeof output_buffer);
+    return output;
+}
+
+// The bytes just decoded against the CRC the header carries; a header too
+// short to hold one has nothing to compare.
+static bool crc_matches(const member_header& header)
+{
+    if (!header_has_crc(header))
+        return true;
+    std::size_t crc_offset = header_field::name + header.store[header_field::name_length];
+    return decoded_crc() == header_u16(header, crc_offset);
+}
+
 int16_t output_member(std::FILE* archive, member_header& header, const char* name)
 {
     const char* shown_name = direct_spec.name.empty() ? name : direct_spec.name.c_str();
@@ -117,17 +143,11 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
         return 1;
     }
 
-    std::string file_name = direct_spec.name.empty() ? output_file_name(name) : direct_spec.name;
     std::FILE* output = nullptr;
     if (output_kind == output_files) {
-        if (dos_file_exists(file_name) && !overwrite_allowed())
-            return 0;
-        output = dos_fopen(file_name, "wb");
-        if (!output) {
-            std::printf("could not create file '%s'\n", file_name.c_str());
-            return 0;
-        }
-        std::setvbuf(output, output_buffer, _IOFBF, sizeof output_buffer);
+        output = open_output_file(direct_spec.name.empty() ? output_file_name(name) : direct_spec.name);
+        if (!output)
+            return 0;   // skipped, not failed
     }
 
     if (direct_spec.data_offset != -1)
@@ -145,12 +165,9 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
 
     // The data is checked against the header's CRC whenever the member was
     // decoded to its stored size; a mismatch keeps what was written.
-    if (!failed && !size_overridden && header_has_crc(header)) {
-        std::size_t crc_offset = header_field::name + header.store[header_field::name_length];
-        if (decoded_crc() != header_u16(header, crc_offset)) {
-            std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
-            failed = 1;
-        }
+    if (!failed && !size_overridden && !crc_matches(header)) {
+        std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
+        failed = 1;
     }
     return failed;
 }
