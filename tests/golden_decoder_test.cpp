@@ -1,0 +1,185 @@
+// Golden results of the member decoder. The decoder and the packer share the
+// adaptive Huffman model, so round trips alone cannot catch a fault in it.
+// tests/golden/decoder_vectors.txt holds the results of a separate Python
+// decoder (tools/reference_decoder.py) that shares no code with either: for
+// each member its input recipe, the hash of its output and its first bytes.
+// This program rebuilds every input and decodes the members one after another
+// in file order, since the window's last 60 bytes carry over from member to
+// member and the first member finds zero bytes there. It is the only test in
+// its program, so the decoder's state is fresh when the sequence begins.
+//
+// Regenerate the vectors with
+//   python3 tools/reference_decoder.py --golden > tests/golden/decoder_vectors.txt
+// If the golden results change, confirm that the change was intentional.
+
+#include "decoder/decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One line of the golden file; the field meanings are in its header.
+struct GoldenMember {
+    int line_number = 0;
+    std::string source;      // "xorshift32", "fill" or "bytes"
+    std::string parameter;   // seed, fill byte or the input itself, in hex
+    uint32_t input_bytes = 0;
+    uint32_t original_size = 0;
+    int16_t stored = 0;
+    uint64_t hash = 0;
+    std::string first_hex;   // first 16 output bytes, "-" for none
+};
+
+std::vector<GoldenMember> read_golden(const std::string& path)
+{
+    std::vector<GoldenMember> members;
+    std::ifstream file(path);
+    std::string line;
+    int line_number = 0;
+    while (std::getline(file, line)) {
+        ++line_number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        GoldenMember m;
+        m.line_number = line_number;
+        std::string hash_hex;
+        fields >> m.source >> m.parameter >> m.input_bytes >> m.original_size >> m.stored >> hash_hex >>
+            m.first_hex;
+        EXPECT_FALSE(fields.fail()) << path << ":" << line_number << ": malformed line";
+        m.hash = std::stoull(hash_hex, nullptr, 16);
+        members.push_back(m);
+    }
+    return members;
+}
+
+// Each byte is the low 8 bits of the next xorshift32 state; the 32-bit
+// unsigned state makes the left shifts drop their top bits.
+std::vector<uint8_t> xorshift32_bytes(uint32_t seed, uint32_t count)
+{
+    std::vector<uint8_t> bytes(count);
+    uint32_t x = seed;
+    for (uint8_t& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> hex_bytes(const std::string& hex)
+{
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::vector<uint8_t> member_input(const GoldenMember& m)
+{
+    if (m.source == "xorshift32")
+        return xorshift32_bytes(static_cast<uint32_t>(std::stoul(m.parameter, nullptr, 16)), m.input_bytes);
+    if (m.source == "fill")
+        return std::vector<uint8_t>(m.input_bytes,
+                                    static_cast<uint8_t>(std::stoul(m.parameter, nullptr, 16)));
+    if (m.source == "bytes")
+        return hex_bytes(m.parameter);
+    ADD_FAILURE() << "line " << m.line_number << ": unknown input source " << m.source;
+    return {};
+}
+
+uint64_t fnv1a64(const std::vector<uint8_t>& bytes)
+{
+    uint64_t h = 0xcbf29ce484222325u;
+    for (uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3u;
+    }
+    return h;
+}
+
+std::string first_bytes_hex(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return "-";
+    std::string hex;
+    char digits[3];
+    for (size_t i = 0; i < bytes.size() && i < 16; ++i) {
+        std::snprintf(digits, sizeof digits, "%02x", bytes[i]);
+        hex += digits;
+    }
+    return hex;
+}
+
+// A stream over the input bytes, read by the decoder as the archive would be.
+std::FILE* input_stream(const std::vector<uint8_t>& input)
+{
+    std::FILE* f = std::tmpfile();
+    if (f == nullptr)
+        return nullptr;
+    if (!input.empty() && std::fwrite(input.data(), 1, input.size(), f) != input.size()) {
+        std::fclose(f);
+        return nullptr;
+    }
+    std::rewind(f);
+    return f;
+}
+
+// The member's bytes until decoder_next reports the end; one call more than
+// the original size at most, so a decoder that never ends still stops here.
+std::vector<uint8_t> decode_all(uint32_t original_size)
+{
+    std::vector<uint8_t> out;
+    for (uint64_t calls = 0; calls <= original_size; ++calls) {
+        int16_t c = decoder_next();
+        if (c < 0)
+            break;
+        out.push_back(static_cast<uint8_t>(c));
+    }
+    return out;
+}
+
+TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
+{
+    const std::string path = std::string(KAVREL_SOURCE_DIR) + "/tests/golden/decoder_vectors.txt";
+    const std::vector<GoldenMember> members = read_golden(path);
+    ASSERT_FALSE(members.empty()) << "no vectors in " << path;
+
+    for (const GoldenMember& m : members) {
+        SCOPED_TRACE("line " + std::to_string(m.line_number) + ": " + m.source + " " +
+                     m.parameter.substr(0, 16) + " input " + std::to_string(m.input_bytes) + " size " +
+                     std::to_string(m.original_size) + " stored " + std::to_string(m.stored));
+        const std::vector<uint8_t> input = member_input(m);
+        ASSERT_EQ(input.size(), m.input_bytes);
+        std::FILE* stream = input_stream(input);
+        ASSERT_NE(stream, nullptr);
+
+        decoder_stream = stream;
+        decoder_original_size = m.original_size;
+        decoder_stored = m.stored;
+        const int16_t started = decoder_start();
+        std::vector<uint8_t> out;
+        if (m.original_size == 0) {
+            EXPECT_EQ(started, 1);   // a member of size 0 is refused
+        } else {
+            EXPECT_EQ(started, 0);
+            out = decode_all(m.original_size);
+            EXPECT_EQ(out.size(), m.original_size);
+            EXPECT_EQ(decoder_next(), -1);   // the end stays the end
+        }
+        EXPECT_EQ(first_bytes_hex(out), m.first_hex);
+        EXPECT_EQ(fnv1a64(out), m.hash)
+            << std::hex << "decoded hash " << fnv1a64(out) << ", golden " << m.hash;
+        std::fclose(stream);
+    }
+}
+
+}   // namespace
