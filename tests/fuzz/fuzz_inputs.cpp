@@ -1,0 +1,185 @@
+#include "tests/fuzz/fuzz_inputs.h"
+
+#include "archive/member_header.h"
+#include "decoder/decoder.h"
+#include "driver/selection.h"
+#include "driver/settings.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace walk_prefix {
+constexpr std::size_t flags = 0;
+constexpr std::size_t header_offset = 1;
+constexpr std::size_t data_offset = 3;
+constexpr std::size_t original_size = 5;
+constexpr std::size_t size = 8;
+}   // namespace walk_prefix
+
+constexpr uint8_t mode_mask = 0x03;
+constexpr uint8_t mode_narrow_list = 0x01;
+constexpr uint8_t header_offset_given = 0x04;
+constexpr uint8_t data_offset_given = 0x08;
+constexpr uint8_t original_size_given = 0x10;
+constexpr uint8_t name_given = 0x20;
+constexpr uint32_t original_size_mask = 0xFFFFF;
+
+static uint32_t little_endian(const uint8_t* bytes, std::size_t count)
+{
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        value |= uint32_t{bytes[i]} << (8 * i);
+    return value;
+}
+
+// The archive in a memory-backed file rather than a memory stream: a seek
+// past the end of a memory stream fails and leaves it where it was, while
+// the walk is written for files, where it succeeds and the next read meets
+// the end.
+static std::FILE* archive_file(const uint8_t* archive, std::size_t size)
+{
+    int fd = memfd_create("archive", 0);
+    if (fd < 0)
+        return nullptr;
+    if (write(fd, archive, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
+static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
+{
+    settings_start();
+    pattern_list_start(0, nullptr);
+    uint8_t flags = prefix[walk_prefix::flags];
+    bool typing = (flags & mode_mask) >= 2;
+    run_mode = typing ? run_decode : run_list;
+    output_kind = typing ? output_console : output_files;
+    narrow_list = (flags & mode_mask) == mode_narrow_list;
+    // Only a named member ends the walk: after typing an unnamed one the walk
+    // goes on from wherever the decoder stopped reading, which the typing
+    // budget cannot foresee.
+    bool data_offset_usable = !typing || (flags & name_given);
+    if (flags & (header_offset_given | data_offset_given | original_size_given | name_given))
+        run_mode |= run_direct_member;
+    if (flags & header_offset_given)
+        direct_spec.header_offset =
+            static_cast<int32_t>(little_endian(prefix + walk_prefix::header_offset, 2) % (archive_size + 1));
+    if ((flags & data_offset_given) && data_offset_usable)
+        direct_spec.data_offset =
+            static_cast<int32_t>(little_endian(prefix + walk_prefix::data_offset, 2) % (archive_size + 1));
+    if (flags & original_size_given)
+        direct_spec.original_size =
+            static_cast<int32_t>(little_endian(prefix + walk_prefix::original_size, 3) & original_size_mask);
+    if (flags & name_given)
+        direct_spec.name = "FUZZ.OUT";
+}
+
+// The header field at `offset` as the walk sees it: bytes past the header
+// read, or past the end of the archive, are the zeros of the cleared store.
+static uint32_t seen_field(const uint8_t* archive, std::size_t size, std::size_t start, uint8_t header_size,
+                           std::size_t offset)
+{
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::size_t k = offset + i;
+        if (k <= std::size_t{header_size} + 1 && start + k < size)
+            value |= uint32_t{archive[start + k]} << (8 * i);
+    }
+    return value;
+}
+
+// Follows the walk from header to header, with its tests of the size byte
+// and its next-header positions, and adds up the bytes that typing every
+// member would produce.
+static bool typing_within_budget(const uint8_t* archive, std::size_t size)
+{
+    bool first = true;
+    bool pointed = direct_spec.header_offset != -1;
+    long long start = pointed ? direct_spec.header_offset : 0;
+    uint64_t typed = 0;
+    while (start < static_cast<long long>(size)) {
+        uint8_t header_size = archive[start];
+        if (!pointed && header_size == 0) {
+            ++start;
+            continue;
+        }
+        if (!pointed && (header_size < smallest_header_size || header_size > largest_header_size))
+            break;
+        header_size = std::min(header_size, largest_header_size);
+        long long after = start + header_size + 2;
+        if (after > static_cast<long long>(size)) {
+            if (!pointed)
+                break;
+            after = static_cast<long long>(size);
+        }
+        typed += first && direct_spec.original_size != -1
+                     ? static_cast<uint32_t>(direct_spec.original_size)
+                     : seen_field(archive, size, start, header_size, header_field::original_size);
+        if (typed > typing_budget)
+            return false;
+        long long next = after + static_cast<int32_t>(seen_field(archive, size, start, header_size,
+                                                                 header_field::packed_size));
+        if (!direct_spec.name.empty() || next <= start)
+            break;
+        start = next;
+        first = false;
+        pointed = false;
+    }
+    return true;
+}
+
+bool walk_fuzz_input(const uint8_t* data, std::size_t size)
+{
+    if (size < walk_prefix::size)
+        return false;
+    const uint8_t* archive = data + walk_prefix::size;
+    std::size_t archive_size = size - walk_prefix::size;
+    set_walk_settings(data, archive_size);
+    if (output_kind == output_console && !typing_within_budget(archive, archive_size))
+        return false;
+    std::FILE* file = archive_file(archive, archive_size);
+    if (!file)
+        return false;
+    walk_archive(file, pattern_list);
+    std::fclose(file);
+    std::fflush(stdout);
+    return true;
+}
+
+bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
+{
+    if (size < 3)
+        return false;
+    run = decode_run{};
+    run.original_size = little_endian(data, 3) & original_size_mask;
+    // The stream is only read; the cast drops the const that fmemopen lacks.
+    std::FILE* stream = fmemopen(const_cast<uint8_t*>(data + 3), size - 3, "rb");
+    if (!stream)
+        return false;
+    decoder_stream = stream;
+    decoder_original_size = run.original_size;
+    decoder_stored = data[2] >> 7;
+    run.started = decoder_start() == 0;
+    if (run.started) {
+        while (decoder_next() >= 0)
+            ++run.produced;
+        run.stays_ended = decoder_next() == -1;
+    }
+    std::fclose(stream);
+    return true;
+}
+
+bool decode_run_ok(const decode_run& run)
+{
+    if (!run.started)
+        return run.original_size == 0;
+    return run.original_size != 0 && run.produced == run.original_size && run.stays_ended;
+}

@@ -1,0 +1,42 @@
+// The two entry points that take outside bytes, driven from one fuzz input
+// each. The libFuzzer harnesses and the regression test over kept inputs
+// call the same functions, so a kept input replays exactly what the fuzzer ran.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A walk input: 8 bytes of settings, then the archive.
+//
+//   0     bits 0-1: 0 verbose list, 1 narrow list, 2 and 3 typing to
+//         standard output; bits 2-5: "@" values given: header offset,
+//         data offset, original size, name
+//   1-2   header offset, 16 bits, taken modulo the archive size + 1
+//   3-4   data offset, the same
+//   5-7   original size, 24 bits, of which the low 20 are used
+//
+// Resets the settings and the patterns and walks the archive from an
+// in-memory file. False when the input is left out: too short, or typing
+// that would decode more than typing_budget bytes.
+bool walk_fuzz_input(const uint8_t* data, std::size_t size);
+
+// Typing decodes every member to its full original size, and a header may
+// claim 2 GB; a run that types more than this is left out to keep runs short.
+// The decoder's own harness takes members up to 1 MiB.
+inline constexpr uint64_t typing_budget = 1 << 16;
+
+// A decoder input: bytes 0 and 1 and the low 4 bits of byte 2 are the
+// original size (under 1 MiB), bit 7 of byte 2 asks for a stored member, and
+// the rest is the member's data.
+struct decode_run {
+    uint32_t original_size = 0;
+    bool started = false;       // decoder_start returned 0
+    uint32_t produced = 0;      // bytes before the first -1
+    bool stays_ended = false;   // the call after the first -1 returned -1 too
+};
+// False when the input is shorter than its 3 leading bytes.
+bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
+
+// A decode run is right when the decoder started exactly for a nonzero size
+// and then produced exactly the original size.
+bool decode_run_ok(const decode_run& run);
