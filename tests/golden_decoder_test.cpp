@@ -26,7 +26,7 @@
 namespace {
 
 // One line of the golden file; the field meanings are in its header.
-struct GoldenMember {
+struct golden_member {
     int line_number = 0;
     std::string source;      // "xorshift32", "fill" or "bytes"
     std::string parameter;   // seed, fill byte or the input itself, in hex
@@ -37,9 +37,9 @@ struct GoldenMember {
     std::string first_hex;   // first 16 output bytes, "-" for none
 };
 
-std::vector<GoldenMember> read_golden(const std::string& path)
+std::vector<golden_member> read_golden(const std::string& path)
 {
-    std::vector<GoldenMember> members;
+    std::vector<golden_member> members;
     std::ifstream file(path);
     std::string line;
     int line_number = 0;
@@ -48,7 +48,7 @@ std::vector<GoldenMember> read_golden(const std::string& path)
         if (line.empty() || line[0] == '#')
             continue;
         std::istringstream fields(line);
-        GoldenMember m;
+        golden_member m;
         m.line_number = line_number;
         std::string hash_hex;
         fields >> m.source >> m.parameter >> m.input_bytes >> m.original_size >> m.stored >> hash_hex >>
@@ -83,7 +83,7 @@ std::vector<uint8_t> hex_bytes(const std::string& hex)
     return bytes;
 }
 
-std::vector<uint8_t> member_input(const GoldenMember& m)
+std::vector<uint8_t> member_input(const golden_member& m)
 {
     if (m.source == "xorshift32")
         return xorshift32_bytes(static_cast<uint32_t>(std::stoul(m.parameter, nullptr, 16)), m.input_bytes);
@@ -150,10 +150,10 @@ std::vector<uint8_t> decode_all(uint32_t original_size)
 TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
 {
     const std::string path = std::string(KAVREL_SOURCE_DIR) + "/tests/golden/decoder_vectors.txt";
-    const std::vector<GoldenMember> members = read_golden(path);
+    const std::vector<golden_member> members = read_golden(path);
     ASSERT_FALSE(members.empty()) << "no vectors in " << path;
 
-    for (const GoldenMember& m : members) {
+    for (const golden_member& m : members) {
         SCOPED_TRACE("line " + std::to_string(m.line_number) + ": " + m.source + " " +
                      m.parameter.substr(0, 16) + " input " + std::to_string(m.input_bytes) + " size " +
                      std::to_string(m.original_size) + " stored " + std::to_string(m.stored));
