@@ -5,23 +5,11 @@
 #include <cstring>
 #include <limits>
 
-// The level-0 member header as written, offsets from its first byte; L is
-// the name length. The size byte counts the bytes after the checksum byte,
-// 22 + L, and the checksum is the 8-bit sum of those bytes.
-static constexpr std::size_t size_offset = 0;
-static constexpr std::size_t checksum_offset = 1;
-static constexpr std::size_t method_offset = 2;           // 5 bytes
-static constexpr std::size_t packed_size_offset = 7;      // 32 bits
-static constexpr std::size_t original_size_offset = 11;   // 32 bits
-static constexpr std::size_t time_offset = 15;            // 16 bits
-static constexpr std::size_t date_offset = 17;            // 16 bits
-static constexpr std::size_t attributes_offset = 19;
-static constexpr std::size_t level_offset = 20;
-static constexpr std::size_t name_length_offset = 21;
-static constexpr std::size_t name_offset = 22;           // L bytes, then the CRC-16
-static constexpr std::size_t fixed_counted_bytes = 22;   // size byte value without the name
-static constexpr std::size_t method_bytes = 5;
-static_assert(fixed_counted_bytes + max_name_bytes <= 98, "the size byte counts at most 98 bytes");
+// The header is written with the field offsets the walk reads it by. The
+// size byte counts the bytes after the checksum byte: the 20 up to the name,
+// the name's L and the CRC's 2, so S = 22 + L, the name's offset plus L.
+static constexpr std::size_t fixed_counted_bytes = header_field::name;
+static_assert(fixed_counted_bytes + max_name_bytes == largest_header_size);
 
 static void put_le16(std::vector<uint8_t>& bytes, std::size_t offset, uint16_t value)
 {
@@ -39,7 +27,7 @@ static void put_le32(std::vector<uint8_t>& bytes, std::size_t offset, uint32_t v
 static uint8_t header_checksum(const std::vector<uint8_t>& header)
 {
     uint8_t sum = 0;
-    for (std::size_t i = method_offset; i < header.size(); ++i)
+    for (std::size_t i = header_field::method; i < header.size(); ++i)
         sum = static_cast<uint8_t>(sum + header[i]);
     return sum;
 }
@@ -50,18 +38,19 @@ static std::vector<uint8_t> make_header(const pack_source& source, const char* m
     std::size_t name_length = source.name.size();
     std::size_t counted = fixed_counted_bytes + name_length;
     std::vector<uint8_t> header(counted + 2);
-    header[size_offset] = static_cast<uint8_t>(counted);
-    std::memcpy(&header[method_offset], method, method_bytes);
-    put_le32(header, packed_size_offset, static_cast<uint32_t>(packed_size));
-    put_le32(header, original_size_offset, static_cast<uint32_t>(source.data.size()));
-    put_le16(header, time_offset, source.dos_time);
-    put_le16(header, date_offset, source.dos_date);
-    header[attributes_offset] = source.attributes;
-    header[level_offset] = 0;
-    header[name_length_offset] = static_cast<uint8_t>(name_length);
-    std::memcpy(&header[name_offset], source.name.data(), name_length);
-    put_le16(header, name_offset + name_length, crc16_update(0, source.data.data(), source.data.size()));
-    header[checksum_offset] = header_checksum(header);
+    header[header_field::size] = static_cast<uint8_t>(counted);
+    std::memcpy(&header[header_field::method], method, method_length);
+    put_le32(header, header_field::packed_size, static_cast<uint32_t>(packed_size));
+    put_le32(header, header_field::original_size, static_cast<uint32_t>(source.data.size()));
+    put_le16(header, header_field::time, source.dos_time);
+    put_le16(header, header_field::date, source.dos_date);
+    header[header_field::attributes] = source.attributes;
+    header[header_field::level] = 0;
+    header[header_field::name_length] = static_cast<uint8_t>(name_length);
+    std::memcpy(&header[header_field::name], source.name.data(), name_length);
+    put_le16(header, header_field::name + name_length,
+             crc16_update(0, source.data.data(), source.data.size()));
+    header[header_field::checksum] = header_checksum(header);
     return header;
 }
 

@@ -4,12 +4,14 @@
 // (method "-lh0-") when compression does not make them smaller.
 #pragma once
 
+#include "archive/member_header.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 // A level-0 header's size byte counts at most 98 bytes, 22 of them fixed.
-inline constexpr std::size_t max_name_bytes = 76;
+inline constexpr std::size_t max_name_bytes = longest_member_name;
 
 struct pack_source {
     std::string name;   // as stored in the header, at most 76 bytes
