@@ -1,5 +1,7 @@
 #include "driver/selection.h"
 
+#include "platform/dos_path.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,11 +56,6 @@ static bool is_match_separator(char c)
     return c == '\0' || c == ':' || c == '.' || c == '/' || c == '\\';
 }
 
-static char fold(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Both strings are walked together; the end of a string counts as a
 // character of its own. "*" and "?" act alike in text and pattern.
 int16_t wildcard_match(const char* text, const char* pattern)
@@ -90,7 +87,7 @@ int16_t wildcard_match(const char* text, const char* pattern)
             ++text;   // NAME selects "NAME."
             continue;
         }
-        if (fold(t) != fold(p))
+        if (dos_upper(t) != dos_upper(p))
             return 0;
         if (t == '\0')
             return 1;

@@ -13,9 +13,8 @@ static bool is_separator(char c)
 
 static bool same_letters(std::string_view a, std::string_view b)
 {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return dos_upper(x) == dos_upper(y); });
 }
 
 static bool exists(const std::string& path)

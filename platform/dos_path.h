@@ -10,6 +10,13 @@
 
 std::string host_path(std::string_view dos_path);
 
+// MS-DOS compares names with the letters a to z taken as A to Z; every other
+// byte value stands for itself.
+inline char dos_upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // fopen on the mapped path. Opening a directory fails, as it does on MS-DOS.
 std::FILE* dos_fopen(std::string_view dos_path, const char* mode);
 

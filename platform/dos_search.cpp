@@ -7,11 +7,6 @@
 
 #include <algorithm>
 
-static char fold(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // One part (name or extension). Characters after a "*" are never looked at,
 // as in MS-DOS.
 static bool part_matches(std::string_view pattern, std::string_view text)
@@ -25,7 +20,7 @@ static bool part_matches(std::string_view pattern, std::string_view text)
                 ++t;   // "?" also matches the end of the part
             continue;
         }
-        if (t >= text.size() || fold(text[t]) != fold(p))
+        if (t >= text.size() || dos_upper(text[t]) != dos_upper(p))
             return false;
         ++t;
     }
