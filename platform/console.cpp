@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,14 +43,14 @@ static int16_t read_one_byte()
     }
 }
 
-static int16_t read_key()
+// Puts the terminal into raw mode (one key, no echo) with the signal
+// handlers that restore it; false when standard input is no terminal.
+static bool enter_raw_mode(struct sigaction (&previous)[std::size(caught_signals)])
 {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_terminal) != 0)
-        return read_one_byte();
-
+        return false;
     struct sigaction restore_action {};
     restore_action.sa_handler = restore_and_reraise;
-    struct sigaction previous[std::size(caught_signals)];
     for (std::size_t i = 0; i < std::size(caught_signals); ++i)
         sigaction(caught_signals[i], &restore_action, &previous[i]);
 
@@ -59,12 +60,58 @@ static int16_t read_key()
     raw.c_cc[VTIME] = 0;
     terminal_is_raw = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    int16_t key = read_one_byte();
-    restore_terminal();
+    return true;
+}
 
+static void leave_raw_mode(const struct sigaction (&previous)[std::size(caught_signals)])
+{
+    restore_terminal();
     for (std::size_t i = 0; i < std::size(caught_signals); ++i)
         sigaction(caught_signals[i], &previous[i], nullptr);
+}
+
+static int16_t read_terminal_key()
+{
+    struct sigaction previous[std::size(caught_signals)];
+    if (!enter_raw_mode(previous))
+        return read_one_byte();
+    int16_t key = read_one_byte();
+    leave_raw_mode(previous);
     return key;
+}
+
+// How long one key test waits for a key before it answers "none".
+static constexpr int key_test_wait_ms = 100;
+
+static int16_t test_terminal_key()
+{
+    struct sigaction previous[std::size(caught_signals)];
+    bool raw = enter_raw_mode(previous);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, key_test_wait_ms);
+    if (raw)
+        leave_raw_mode(previous);
+    // Readable, hung up or closed: a key, or the end that the read reports.
+    return ready != 0 ? 0xFF : 0;
+}
+
+static int16_t (*attached_test)() = nullptr;
+static int16_t (*attached_read)() = nullptr;
+
+void console_attach_keys(int16_t (*test)(), int16_t (*read)())
+{
+    attached_test = test;
+    attached_read = read;
+}
+
+static int16_t read_key()
+{
+    return attached_read ? attached_read() : read_terminal_key();
+}
+
+int16_t dos_key_test()
+{
+    return attached_test ? attached_test() : test_terminal_key();
 }
 
 int16_t read_key_echo()

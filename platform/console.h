@@ -1,5 +1,6 @@
 // Console keys. On a terminal one key is read without waiting for Enter;
-// otherwise one byte of standard input is the key.
+// otherwise one byte of standard input is the key. A live screen that takes
+// the keys itself (a window) attaches its own key source.
 #pragma once
 
 #include <cstdint>
@@ -10,3 +11,14 @@ int16_t read_key_echo();
 
 // The same without the echo.
 int16_t read_key_no_echo();
+
+// The DOS test for a waiting key (INT 21h function 0Bh): 0xFF when a key is
+// waiting, else 0; the key stays unread. The end of standard input counts as
+// a waiting key, which the next read reports as -1, so that a loop over the
+// test ends on a script. The test waits a short while for a key before it
+// answers 0, so that such a loop sleeps instead of spinning.
+int16_t dos_key_test();
+
+// A key source of a live screen: `test` acts as dos_key_test, `read` as
+// read_key_no_echo. Null pointers put back the terminal and standard input.
+void console_attach_keys(int16_t (*test)(), int16_t (*read)());

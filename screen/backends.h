@@ -1,0 +1,24 @@
+// The screens behind screen.h, one file each. Every start function returns
+// false after printing its one-line reason on standard error.
+#pragma once
+
+#include <string>
+
+struct screen_frame;
+
+// PNG files: DIR/NNN-NAME.png, NNN counting the run's pictures from 001.
+bool png_screen_start(const std::string& directory);
+void png_screen_picture(const screen_frame& frame, const char* member_name);
+
+// An SDL window. `quiet`: fail without a message (used when trying the
+// default); otherwise say why it cannot open.
+bool window_screen_start(bool quiet);
+void window_screen_picture(const screen_frame& frame);
+void window_screen_hold();
+void window_screen_stop();
+
+// The terminal, through libchafa; refuses when standard output is no terminal.
+bool terminal_screen_start();
+void terminal_screen_picture(const screen_frame& frame);
+void terminal_screen_hold();
+void terminal_screen_stop();

@@ -1,0 +1,29 @@
+// Where the emulated PC's screen goes: PNG files, a window, the terminal.
+// The picture viewer tells this module when a picture has been drawn; a
+// live screen also follows every change through the monitor (platform/) and
+// may take the keys (platform/console).
+#pragma once
+
+#include <cstdint>
+
+// Opens the screens that `setting` names: the value of KAVREL_SCREEN, a
+// comma-separated list of "png:DIR", "window" and "terminal"; null or empty
+// for the default (a window when a display is available and it opens, else
+// the terminal when standard output is a terminal, else no live screen, with
+// one line on standard error saying how to get PNG files). False after a
+// one-line message on standard error for a value it does not know or a
+// screen that cannot run here; the caller then ends with status 255.
+bool screen_start(const char* setting);
+
+// A picture has been drawn (before the key wait, and also when no key is
+// awaited): each screen gets the rendered frame. `member_name` is the
+// member's bare name, for the PNG file's name.
+void screen_picture(const char* member_name);
+
+// Before the program ends with a held picture (option H): a live screen
+// keeps the picture until a key or its window's close.
+void screen_hold();
+
+// Closes every screen and puts the terminal back. Registered with atexit by
+// screen_start, so every exit path runs it; calling it twice is harmless.
+void screen_stop();
