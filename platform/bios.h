@@ -1,0 +1,28 @@
+// The BIOS services the viewer calls: INT 10h (video), INT 11h (equipment
+// list) and the byte of the BIOS data area at 0040:0049 (current video mode).
+#pragma once
+
+#include <cstdint>
+
+struct bios_registers {
+    uint16_t ax = 0;
+    uint16_t bx = 0;
+    uint16_t cx = 0;
+    uint16_t dx = 0;
+};
+
+// INT 10h: function 00h (AH = 0) sets the mode in AL, clearing its memory and
+// resetting the card's registers; function 12h with BL = 10h answers the EGA
+// information in BX on a card whose BIOS has it, and leaves BX alone on the
+// others. A mode the card lacks leaves the screen as it was.
+void bios_int10(bios_registers& registers);
+
+// INT 11h: the equipment list word; bits 4 and 5 give the initial video
+// mode (3: 80 x 25 monochrome).
+uint16_t bios_int11();
+
+// The BIOS data area, segment 0040.
+void bios_data_write(uint16_t offset, uint8_t value);
+uint8_t bios_data_read(uint16_t offset);
+
+inline constexpr uint16_t bios_video_mode_offset = 0x49;   // 0040:0049

@@ -1,0 +1,20 @@
+// The processor's view of video memory through segments A000, B000 and
+// B800. What a read or write reaches depends on the card and its mode: the
+// four EGA/VGA planes through the graphics controller, linear mode-19 memory,
+// the 32 KB at B800, the Hercules card's 64 KB at B000. An access where the
+// card has no memory goes nowhere (a read gives 0xFF, as an open bus does).
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint16_t segment_a000 = 0xA000;
+inline constexpr uint16_t segment_b000 = 0xB000;
+inline constexpr uint16_t segment_b800 = 0xB800;
+
+uint8_t video_read(uint16_t segment, uint16_t offset);
+void video_write(uint16_t segment, uint16_t offset, uint8_t value);
+
+// Stores `count` copies of a 16-bit word (low byte first) from
+// segment:offset upward, as REP STOSW does; the offset wraps within the
+// segment.
+void video_fill16(uint16_t segment, uint16_t offset, uint16_t word, uint32_t count);
