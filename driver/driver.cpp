@@ -22,7 +22,7 @@ static constexpr int fatal_status = 255;
 // no volume labels.
 static constexpr uint16_t archive_search_attributes = 0x77;
 
-void usage()
+static void print_usage_text()
 {
     std::fputs("\n", stdout);
     std::fputs("Usage: kavrel [-xvcgh] arcname [filename ...]\n\n", stdout);
@@ -32,7 +32,27 @@ void usage()
     std::fputs("           P => display on console\n", stdout);
     std::fputs("           G => show PCX or BLOAD image\n", stdout);
     std::fputs("           H => show and hold image\n", stdout);
+}
+
+void usage()
+{
+    print_usage_text();
     std::exit(1);
+}
+
+// "--help" and "--version", whole and in place of the option argument, are
+// the only long options; any other argument that starts with "-" is read by
+// its first letter after the "-".
+static void answer_long_option(const char* argument)
+{
+    if (std::strcmp(argument, "--help") == 0) {
+        print_usage_text();
+        std::exit(0);
+    }
+    if (std::strcmp(argument, "--version") == 0) {
+        std::puts("kavrel " KAVREL_VERSION);
+        std::exit(0);
+    }
 }
 
 // The sixteen option letters (upper and lower case act alike) and what each
@@ -125,6 +145,7 @@ void kavrel_main(int argc, char** argv)
     int next = 1;
     if (next >= argc)
         usage();
+    answer_long_option(argv[next]);
     if (argv[next][0] == '-') {
         if (!apply_option(argv[next][1]))
             usage();

@@ -86,6 +86,42 @@ TEST_F(ListE2e, UsageCases)
     }
 }
 
+// "--help" and "--version" are whole arguments in the option's place; every
+// other argument that starts with "-" there is read by its first letter.
+TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
+{
+    archive("ARC.LZH", raw_archive({}));
+    struct long_option_case {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    };
+    const std::string version = "kavrel " KAVREL_VERSION "\n";
+    const long_option_case cases[] = {
+        {{"--help"}, usage_text, 0},
+        {{"--help", "ARC"}, usage_text, 0},
+        {{"--version"}, version, 0},
+        {{"--version", "--help"}, version, 0},
+        {{"--helpme", "ARC"}, usage_text, 1},
+        {{"--HELP", "ARC"}, usage_text, 1},
+        {{"--verbose", "ARC"}, usage_text, 1},
+        {{"--", "ARC"}, usage_text, 1},
+        {{"-?", "ARC"}, usage_text, 1},
+        {{"-z", "ARC"}, usage_text, 1},
+        {{"-Version", "ARC"}, "", 0},    // -V: the list of an empty archive
+        {{"-m--help", "ARC"}, "", 0},    // -m
+        {{"ARC", "--help"}, "", 0},      // a pattern that selects nothing
+        {{"-v", "--version"}, "", 255},  // an archive specification
+    };
+    for (const long_option_case& c : cases) {
+        run_result r = kavrel(c.args);
+        EXPECT_EQ(r.out, c.out) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args);
+    }
+    EXPECT_EQ(kavrel({"-v", "--version"}).err,
+              "qmt:  ERROR -- could not find any archive files matching '--version'.\n");
+}
+
 TEST_F(ListE2e, VerboseLinesOfTheWorkedExamples)
 {
     archive("ARC.LZH", raw_archive({readme_member(), notes_member()}));

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -351,10 +352,11 @@ protected:
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
     }
 
-    // The exit status of lh1pack run in the test directory; stderr is kept.
+    // The exit status of lh1pack run in the test directory; both outputs are kept.
     int run(const std::string& arguments)
     {
-        std::string command = "cd '" + dir + "' && " LH1PACK_BINARY " " + arguments + " 2>stderr.txt";
+        std::string command =
+            "cd '" + dir + "' && timeout 60 " LH1PACK_BINARY " " + arguments + " >stdout.txt 2>stderr.txt";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -363,6 +365,12 @@ protected:
     {
         std::ifstream in(dir + "/" + name, std::ios::binary);
         return bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::string text(const std::string& name)
+    {
+        bytes content = read_file(name);
+        return std::string(content.begin(), content.end());
     }
 
     bool exists(const std::string& name)
@@ -423,8 +431,14 @@ struct refusal_case {
 static const refusal_case refusal_cases[] = {
     {"no_arguments", "", "usage"},
     {"no_files", "OUT.LZH", "usage"},
+    {"unknown_option", "-z OUT.LZH GOOD.TXT", "usage"},
+    {"question_mark", "'-?' OUT.LZH GOOD.TXT", "usage"},
+    {"other_long_option", "--verbose OUT.LZH GOOD.TXT", "usage"},
     {"missing_file", "OUT.LZH GOOD.TXT MISSING.TXT", "MISSING.TXT"},
-    {"directory", "OUT.LZH GOOD.TXT sub", "sub"},
+    {"long_name_in_directory", "OUT.LZH GOOD.TXT sub",
+     "sub/NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
+    {"fifo_in_directory", "OUT.LZH GOOD.TXT pipes", "pipes/fifo"},
+    {"link_to_directory", "OUT.LZH GOOD.TXT links", "links/up"},
     {"name_too_long",
      "OUT.LZH GOOD.TXT sub/"
      "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
@@ -437,6 +451,11 @@ TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
     write_file("GOOD.TXT", word_text(100, 47), local_time(2020, 1, 1, 0, 0, 0), 0644);
     // 4 + 74 = 78 bytes, two more than a header can hold.
     write_file("sub/" + std::string(74, 'N'), {'x'}, local_time(2020, 1, 1, 0, 0, 0), 0644);
+    // A directory walk reads only files and does not follow links to directories.
+    ASSERT_EQ(mkdir((dir + "/pipes").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipes/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir + "/links").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("..", (dir + "/links/up").c_str()), 0);
     for (const refusal_case& c : refusal_cases) {
         EXPECT_EQ(run(c.arguments), 1) << c.label;
         EXPECT_FALSE(exists("OUT.LZH")) << c.label;
@@ -445,4 +464,54 @@ TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
             message += static_cast<char>(b);
         EXPECT_NE(message.find(c.named), std::string::npos) << c.label << ": " << message;
     }
+}
+
+TEST_F(PackerCommand, HelpAndVersion)
+{
+    ASSERT_EQ(run("--help"), 0);
+    std::string usage = text("stdout.txt");
+    EXPECT_EQ(usage.rfind("usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n", 0), 0u) << usage;
+    EXPECT_NE(usage.find("names are limited to 76 bytes"), std::string::npos) << usage;
+    EXPECT_EQ(text("stderr.txt"), "");
+
+    ASSERT_EQ(run("--version"), 0);
+    EXPECT_EQ(text("stdout.txt"), "lh1pack " KAVREL_VERSION "\n");
+
+    // The same text on standard error when the command line is wrong.
+    ASSERT_EQ(run("--help-me OUT.LZH"), 1);
+    EXPECT_EQ(text("stderr.txt"), usage);
+    EXPECT_EQ(text("stdout.txt"), "");
+}
+
+// The stored names of an archive's members, in order.
+static std::vector<std::string> member_names(const bytes& archive)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < archive.size() && archive[at] != 0;) {
+        names.emplace_back(archive.begin() + static_cast<std::ptrdiff_t>(at + 22),
+                           archive.begin() + static_cast<std::ptrdiff_t>(at + 22 + archive[at + 21]));
+        at += archive[at] + 2u + le32(archive, at + 7);
+    }
+    return names;
+}
+
+TEST_F(PackerCommand, PacksTheFilesUnderDirectoriesInByteOrderOfTheirPaths)
+{
+    // "-" (0x2D) < "/" (0x2F) < "0" (0x30) < "A" < "a": a file beside a
+    // directory of a longer name sorts by the bytes of the whole path.
+    for (const char* sub : {"tree", "tree/a", "tree/a/b", "tree/empty"})
+        ASSERT_EQ(mkdir((dir + "/" + sub).c_str(), 0755), 0);
+    const std::time_t stamp = local_time(1999, 12, 31, 23, 59, 58);
+    for (const char* file : {"tree/b.txt", "tree/a/z.txt", "tree/a/b/c.txt", "tree/a-x.txt", "tree/a0", "tree/A.TXT",
+                             "solo.txt"})
+        write_file(file, bytes(std::strlen(file), 'f'), stamp, 0644);
+
+    ASSERT_EQ(run("OUT.LZH tree/ ./solo.txt"), 0) << text("stderr.txt");
+    bytes archive = read_file("OUT.LZH");
+    const std::vector<std::string> expected = {
+        "tree\\A.TXT", "tree\\a-x.txt", "tree\\a\\b\\c.txt", "tree\\a\\z.txt", "tree\\a0", "tree\\b.txt", "solo.txt",
+    };
+    EXPECT_EQ(member_names(archive), expected);
+    EXPECT_EQ(le16(archive, 17), 19 << 9 | 12 << 5 | 31);   // each file keeps its own date
+    EXPECT_EQ(decode_member(archive), bytes(std::strlen("tree/A.TXT"), 'f'));
 }

@@ -1,15 +1,26 @@
 // lh1pack: writes an LZH archive of level-0 headers from the files named on
-// the command line, each compressed as "-lh1-" or stored as "-lh0-".
+// the command line and the files under the directories named there, each
+// compressed as "-lh1-" or stored as "-lh0-".
 #include "tools/packer.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
-static const char usage_text[] = "usage: lh1pack [-v] OUT.lzh FILE...\n";
+static const char usage_text[] =
+    "usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n"
+    "       lh1pack --help | --version\n"
+    "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
+    "their paths, into OUT.lzh as level-0 members. A member keeps its path as\n"
+    "given, with \"\\\" between the parts; names are limited to 76 bytes.\n"
+    "-v prints the name, both sizes and the method of each member.\n";
+static_assert(max_name_bytes == 76, "the usage text states the limit");
 
 struct dos_stamp {
     uint16_t time;
@@ -32,19 +43,22 @@ static dos_stamp dos_stamp_from(std::time_t when)
     return {time, date};
 }
 
-// Archives of the time separate directories with '\\'.
-static std::string stored_name(const char* path)
+// Archives of the time separate directories with '\\'. A leading "./" says
+// nothing about the member and is left out.
+static std::string stored_name(const std::string& path)
 {
     std::string name = path;
+    while (name.size() > 2 && name[0] == '.' && name[1] == '/')
+        name.erase(0, name.find_first_not_of('/', 1));
     for (char& c : name)
         if (c == '/')
             c = '\\';
     return name;
 }
 
-static bool read_whole_file(const char* path, std::vector<uint8_t>& data)
+static bool read_whole_file(const std::string& path, std::vector<uint8_t>& data)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
     uint8_t block[65536];
@@ -58,31 +72,27 @@ static bool read_whole_file(const char* path, std::vector<uint8_t>& data)
     return !failed;
 }
 
+static bool refuse(const std::string& path, const char* why)
+{
+    std::fprintf(stderr, "lh1pack: %s: %s\n", path.c_str(), why);
+    return false;
+}
+
 // Reads one input and its stamp; prints why on failure.
-static bool load_source(const char* path, pack_source& source)
+static bool load_source(const std::string& path, pack_source& source)
 {
     source.name = stored_name(path);
     if (source.name.size() > max_name_bytes) {
-        std::fprintf(stderr, "lh1pack: %s: name longer than %zu bytes\n", path, max_name_bytes);
+        std::fprintf(stderr, "lh1pack: %s: name longer than %zu bytes\n", path.c_str(), max_name_bytes);
         return false;
     }
     struct stat status {};
-    if (stat(path, &status) != 0) {
-        std::fprintf(stderr, "lh1pack: %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        std::fprintf(stderr, "lh1pack: %s: is a directory\n", path);
-        return false;
-    }
-    if (!read_whole_file(path, source.data)) {
-        std::fprintf(stderr, "lh1pack: %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    if (source.data.size() > UINT32_MAX) {
-        std::fprintf(stderr, "lh1pack: %s: larger than 4 GB\n", path);
-        return false;
-    }
+    if (stat(path.c_str(), &status) != 0)
+        return refuse(path, std::strerror(errno));
+    if (!read_whole_file(path, source.data))
+        return refuse(path, std::strerror(errno));
+    if (source.data.size() > UINT32_MAX)
+        return refuse(path, "larger than 4 GB");
     dos_stamp stamp = dos_stamp_from(status.st_mtime);
     source.dos_time = stamp.time;
     source.dos_date = stamp.date;
@@ -122,21 +132,75 @@ static bool write_archive(const char* path, const std::vector<pack_source>& sour
     return ok;
 }
 
+// The files under a directory, in byte order of their paths. Symbolic links
+// to directories are not followed, so that no walk can loop; anything that
+// is neither a file nor a directory is refused rather than left out.
+static bool files_under(const std::string& directory, std::vector<std::string>& paths)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(directory, error), end;
+    for (; !error && walk != end; walk.increment(error)) {
+        const std::string path = walk->path().string();
+        std::error_code kind_error;
+        if (walk->is_directory(kind_error) && walk->is_symlink(kind_error))
+            return refuse(path, "link to a directory, not followed");
+        if (walk->is_directory(kind_error))
+            continue;
+        if (!walk->is_regular_file(kind_error))
+            return refuse(path, kind_error ? kind_error.message().c_str() : "not a file or a directory");
+        found.push_back(path);
+    }
+    if (error)
+        return refuse(directory, error.message().c_str());
+    std::sort(found.begin(), found.end());   // std::string compares bytes as unsigned
+    paths.insert(paths.end(), found.begin(), found.end());
+    return true;
+}
+
+// The inputs named on the command line, each directory replaced by the files
+// under it.
+static bool input_paths(int count, char** arguments, std::vector<std::string>& paths)
+{
+    for (int i = 0; i < count; ++i) {
+        struct stat status {};
+        if (stat(arguments[i], &status) == 0 && S_ISDIR(status.st_mode)) {
+            if (!files_under(arguments[i], paths))
+                return false;
+        } else {
+            paths.push_back(arguments[i]);   // load_source reports what is wrong with it
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage_text, stdout);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("lh1pack " KAVREL_VERSION);
+        return 0;
+    }
     int first = 1;
     bool verbose = false;
     if (argc > 1 && std::strcmp(argv[1], "-v") == 0) {
         verbose = true;
         first = 2;
     }
-    if (argc - first < 2) {
+    if (argc - first < 2 || (argv[1][0] == '-' && !verbose)) {   // no other option exists
         std::fputs(usage_text, stderr);
         return 1;
     }
-    std::vector<pack_source> sources(static_cast<std::size_t>(argc - first - 1));
-    for (int i = first + 1; i < argc; ++i)
-        if (!load_source(argv[i], sources[static_cast<std::size_t>(i - first - 1)]))
+    std::vector<std::string> paths;
+    if (!input_paths(argc - first - 1, argv + first + 1, paths))
+        return 1;
+    std::vector<pack_source> sources(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!load_source(paths[i], sources[i]))
             return 1;   // no archive is written when an input is unusable
     return write_archive(argv[first], sources, verbose) ? 0 : 1;
 }
