@@ -3,10 +3,12 @@
 #include "archive/member_header.h"
 #include "driver/selection.h"
 #include "driver/settings.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +20,10 @@
 static constexpr uint32_t highest_failure_status = 254;
 static constexpr int fatal_status = 255;
 
-// Normal, read-only, hidden, system and archive files, and subdirectories;
-// no volume labels.
-static constexpr uint16_t archive_search_attributes = 0x77;
+// Normal, read-only, hidden, system and archive files. Subdirectories are
+// passed over: a directory is no archive, and "*.*" matches "." and ".." in
+// every directory of Linux.
+static constexpr uint16_t archive_search_attributes = 0x67;
 
 static void print_usage_text()
 {
@@ -97,23 +100,36 @@ static bool apply_option(char letter)
     return false;
 }
 
+// A field of the "@" argument holds a signed 32-bit number; a longer one
+// does not convert, as it would not on the 32-bit longs of MS-DOS.
+static bool fits_in_32_bits(long value)
+{
+    return value >= INT32_MIN && value <= INT32_MAX;
+}
+
 // "header offset,data offset,original size,number,name": fields are taken
-// from the left until one does not convert. False when the first one fails.
+// from the left until one does not convert. The name is read up to the first
+// blank and never cut. False when the first field fails.
 static bool scan_direct_spec(const char* text)
 {
-    long header_offset = -1, data_offset = -1, original_size = -1;
-    int number = -1;
-    std::vector<char> name(std::strlen(text) + 1, '\0');   // no name is cut
-    int fields = std::sscanf(text, "%ld,%ld,%ld,%d,%s", &header_offset, &data_offset, &original_size, &number,
+    long numbers[4] = {-1, -1, -1, -1};
+    std::vector<char> name(std::strlen(text) + 1, '\0');
+    int fields = std::sscanf(text, "%ld,%ld,%ld,%ld,%s", &numbers[0], &numbers[1], &numbers[2], &numbers[3],
                              name.data());
+    for (int i = 0; i < 4 && i < fields; ++i) {
+        if (!fits_in_32_bits(numbers[i]))
+            fields = i;   // the scan stops at this field; it and all after it stay absent
+    }
     if (fields == 0)
         return false;   // an empty text reports EOF, which is accepted
-    // The offsets and the size are 32-bit longs in the archive's world.
-    direct_spec.header_offset = static_cast<int32_t>(header_offset);
-    direct_spec.data_offset = static_cast<int32_t>(data_offset);
-    direct_spec.original_size = static_cast<int32_t>(original_size);
-    direct_spec.number = static_cast<int16_t>(number);
-    direct_spec.name = name.data();
+    int32_t* offsets_and_size[3] = {&direct_spec.header_offset, &direct_spec.data_offset,
+                                    &direct_spec.original_size};
+    for (int i = 0; i < 3 && i < fields; ++i)
+        *offsets_and_size[i] = static_cast<int32_t>(numbers[i]);
+    if (fields > 3)
+        direct_spec.number = static_cast<int16_t>(numbers[3]);   // an int of 16 bits; read by nothing
+    if (fields > 4)
+        direct_spec.name = name.data();
     return true;
 }
 
@@ -167,16 +183,17 @@ void kavrel_main(int argc, char** argv)
     find_record search;
     if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
         std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n",
-                     spec.c_str());
+                     terminal_safe(stderr, spec.c_str()));
         std::exit(fatal_status);
     }
 
     uint32_t failure_total = 0;
     do {
         std::string archive_path = directory_prefix + search.name;
-        std::FILE* archive = dos_fopen(archive_path, "rb");
+        std::FILE* archive = dos_fopen_regular(archive_path);
         if (!archive) {
-            std::fprintf(stderr, "qmw:  ERROR -- could not open archive file '%s'.\n", archive_path.c_str());
+            std::fprintf(stderr, "qmw:  ERROR -- could not open archive file '%s'.\n",
+                         terminal_safe(stderr, archive_path.c_str()));
             std::exit(fatal_status);
         }
         failure_total += walk_archive(archive, pattern_list);

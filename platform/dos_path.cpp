@@ -1,7 +1,9 @@
 #include "platform/dos_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -98,6 +100,22 @@ std::FILE* dos_fopen(std::string_view dos_path, const char* mode)
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return nullptr;   // MS-DOS cannot open a directory as a file
     return std::fopen(path.c_str(), mode);
+}
+
+std::FILE* dos_fopen_regular(std::string_view dos_path)
+{
+    // Opened without waiting, so that a FIFO cannot block before it is
+    // told apart from a file.
+    int fd = open(host_path(dos_path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    std::FILE* file = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_SETFL, 0) == 0)
+        file = fdopen(fd, "rb");
+    if (!file)
+        close(fd);
+    return file;
 }
 
 bool dos_file_exists(std::string_view dos_path)

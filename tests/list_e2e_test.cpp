@@ -323,12 +323,12 @@ TEST_F(ListE2e, WildcardWalksEveryArchiveInOrder)
     EXPECT_EQ(r.out, std::string("ONE\n") + invalid + invalid + "TWO\n");
     EXPECT_EQ(r.status, 2);
 
-    // A subdirectory found by the search cannot be opened and ends the run.
+    // A subdirectory that matches is no archive: the search passes over it.
     std::filesystem::create_directories(dir + "/C2.LZH");
     run_result d = kavrel({"-m", "*.LZH"});
-    EXPECT_EQ(d.out, std::string("ONE\n") + invalid + invalid);
-    EXPECT_EQ(d.err, "qmw:  ERROR -- could not open archive file 'C2.LZH'.\n");
-    EXPECT_EQ(d.status, 255);
+    EXPECT_EQ(d.out, r.out);
+    EXPECT_EQ(d.err, "");
+    EXPECT_EQ(d.status, 2);
 }
 
 TEST_F(ListE2e, FailureTotalStopsShortOfTheFatalStatus)
