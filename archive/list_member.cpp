@@ -1,6 +1,7 @@
 #include "archive/member_header.h"
 
 #include "driver/settings.h"
+#include "platform/console.h"
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
 static constexpr const char* month_names[16] = {
@@ -8,8 +9,9 @@ static constexpr const char* month_names[16] = {
     "Aug", "Sep", "Oct", "Nov", "Dec", "13?", "14?", "15?",
 };
 
-void list_member(const member_header& header, const char* name)
+void list_member(const member_header& header, const char* stored_name)
 {
+    const char* name = terminal_safe(stdout, stored_name);
     if (narrow_list) {
         std::printf("%s\n", name);
         return;

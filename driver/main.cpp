@@ -1,6 +1,8 @@
 #include "driver/driver.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv)
 {
+    standard_descriptors_start();
     kavrel_main(argc, argv);
 }

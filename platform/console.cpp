@@ -1,5 +1,6 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 // The terminal's settings while a key is awaited in raw mode, so that a
 // signal arriving meanwhile can put them back before the process ends.
@@ -127,4 +129,31 @@ int16_t read_key_echo()
 int16_t read_key_no_echo()
 {
     return read_key();
+}
+
+void standard_descriptors_start()
+{
+    // open takes the lowest free descriptor, which is the closed one.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
+            return;
+    }
+}
+
+static bool is_control_byte(unsigned char byte)
+{
+    return byte < 0x20 || byte == 0x7F;
+}
+
+const char* terminal_safe(std::FILE* stream, const char* text)
+{
+    if (!isatty(fileno(stream)))
+        return text;
+    static std::string shown;
+    shown = text;
+    for (char& c : shown) {
+        if (is_control_byte(static_cast<unsigned char>(c)))
+            c = '?';
+    }
+    return shown.c_str();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // The key's character (0 to 255), echoed to standard error, or -1 at the end
 // of standard input.
@@ -22,3 +23,16 @@ int16_t dos_key_test();
 // A key source of a live screen: `test` acts as dos_key_test, `read` as
 // read_key_no_echo. Null pointers put back the terminal and standard input.
 void console_attach_keys(int16_t (*test)(), int16_t (*read)());
+
+// Run first. Each of the descriptors 0, 1 and 2 that is closed is opened on
+// /dev/null for reading, so that no file the program opens can take its
+// place: an archive opened as descriptor 0 would be read as answers. The end
+// of input then answers N, and a write to a closed output fails and is
+// reported as a write error.
+void standard_descriptors_start();
+
+// `text` as it is to be printed on `stream`. On a terminal the control bytes
+// (below 0x20, and 0x7F) show as "?", so that a name from an archive cannot
+// move the cursor, rewrite a line or send the terminal commands; a pipe or a
+// file gets every byte. The result lives until the next call.
+const char* terminal_safe(std::FILE* stream, const char* text);
