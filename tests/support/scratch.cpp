@@ -1,13 +1,17 @@
 #include "tests/support/scratch.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,14 +69,28 @@ static std::string slurp(const std::string& path)
 }
 
 // In the forked child: standard input from `in`, the two outputs into the
-// files of `io`, then the program. Never returns.
+// files of `io` (or as `options` says), then the program. Never returns.
 [[noreturn]] static void exec_child(int in, const std::string& io, const std::string& cwd,
-                                    const std::string& binary, const std::vector<std::string>& args)
+                                    const std::string& binary, const std::vector<std::string>& args,
+                                    const run_options& options = {})
 {
-    int out = open((io + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string out_path = options.stdout_path.empty() ? io + "/stdout" : options.stdout_path;
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open((io + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(cwd.c_str()) != 0)
+        _exit(127);
+    if (options.stdin_closed)
+        close(0);
+    if (options.stdout_closed)
+        close(1);
+    if (options.file_size_limit >= 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(127);
+    }
+    if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
         _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -83,30 +101,54 @@ static std::string slurp(const std::string& path)
     _exit(127);
 }
 
+// Waits for the child for at most `limit_s` seconds, then kills it.
+static int wait_with_limit(pid_t child, int limit_s, bool& timed_out)
+{
+    int wait_status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(child, &wait_status, WNOHANG) == child)
+            return wait_status;
+        usleep(1000);
+    }
+    timed_out = true;
+    kill(child, SIGKILL);
+    waitpid(child, &wait_status, 0);
+    return wait_status;
+}
+
 // The outputs the child left in `io`, which is removed.
 static void collect_output(const std::string& io, run_result& result)
 {
-    result.out = slurp(io + "/stdout");
+    result.out = file_exists(io + "/stdout") ? slurp(io + "/stdout") : "";   // elsewhere when redirected
     result.err = slurp(io + "/stderr");
     std::filesystem::remove_all(io);
 }
 
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,
-                       const std::string& cwd, const std::string& input)
+                       const std::string& cwd, const run_options& options)
 {
     std::string io = make_scratch_dir();
-    write_file(io + "/stdin", input);
+    chmod(io.c_str(), 0777);   // a child that drops its rights still writes its outputs here
+    write_file(io + "/stdin", options.input);
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0)
-        exec_child(open((io + "/stdin").c_str(), O_RDONLY), io, cwd, binary, args);
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
+        exec_child(open((io + "/stdin").c_str(), O_RDONLY), io, cwd, binary, args, options);
     run_result result;
+    int wait_status = wait_with_limit(child, options.time_limit_s, result.timed_out);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     collect_output(io, result);
     return result;
+}
+
+run_result run_program(const std::string& binary, const std::vector<std::string>& args,
+                       const std::string& cwd, const std::string& input)
+{
+    run_options options;
+    options.input = input;
+    return run_program(binary, args, cwd, options);
 }
 
 run_result run_kavrel(const std::vector<std::string>& args, const std::string& cwd, const std::string& input)
@@ -156,4 +198,63 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
     run.result.status = ended && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     collect_output(io, run.result);
     return run;
+}
+
+run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
+                                    const std::string& cwd)
+{
+    int master = -1, slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    termios raw;
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    run_options options;
+    options.stdout_path = ttyname(slave);
+    std::string io = make_scratch_dir();
+    write_file(io + "/stdin", bytes{});
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        close(master);
+        exec_child(open((io + "/stdin").c_str(), O_RDONLY), io, cwd, binary, args, options);
+    }
+    close(slave);
+
+    // The terminal is read while the program runs, so that it never waits
+    // for room to write.
+    std::string received;
+    auto drain = [&] {
+        pollfd ready{master, POLLIN, 0};
+        char chunk[4096];
+        while (poll(&ready, 1, 0) > 0) {
+            ssize_t got = read(master, chunk, sizeof chunk);
+            if (got <= 0)
+                break;   // the terminal is hung up once the program has closed it
+            received.append(chunk, static_cast<std::size_t>(got));
+        }
+    };
+    run_result result;
+    int wait_status = 0;
+    bool ended = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        drain();
+        ended = waitpid(child, &wait_status, WNOHANG) == child;
+        if (!ended)
+            usleep(1000);
+    }
+    if (!ended) {
+        result.timed_out = true;
+        kill(child, SIGKILL);
+        waitpid(child, &wait_status, 0);
+    }
+    drain();
+    close(master);
+    result.status = ended && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    collect_output(io, result);
+    result.out = received;
+    return result;
 }

@@ -20,8 +20,24 @@ bytes to_bytes(const std::string& text);
 struct run_result {
     std::string out;
     std::string err;
-    int status = -1;   // exit status, or -1 when the process did not exit normally
+    int status = -1;          // exit status, or -1 when the process did not exit normally
+    bool timed_out = false;   // killed at the end of its time limit
 };
+
+// How a child runs. By default its standard input is `input` (and then its
+// end), its two outputs are kept, and it is killed after 20 seconds.
+struct run_options {
+    std::string input;
+    bool stdin_closed = false;    // descriptor 0 closed
+    bool stdout_closed = false;   // descriptor 1 closed
+    std::string stdout_path;      // a file standard output goes to instead (e.g. /dev/full)
+    long long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    int user = -1;                    // user and group id to run as (root can drop to it)
+    int time_limit_s = 20;
+};
+
+run_result run_program(const std::string& binary, const std::vector<std::string>& args,
+                       const std::string& cwd, const run_options& options);
 
 // Runs `binary` with `args` in directory `cwd`; standard input is `input`
 // (and then its end).
@@ -30,6 +46,12 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
 
 run_result run_kavrel(const std::vector<std::string>& args, const std::string& cwd,
                       const std::string& input = "");
+
+// Runs `binary` with a terminal (in raw mode, so that every byte arrives as
+// written) as its standard output; standard input is at its end. `out` holds
+// what the terminal received.
+run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
+                                    const std::string& cwd);
 
 // Runs `binary` with a terminal as its standard input; `key` is typed once
 // the program has put the terminal into raw mode. `terminal_restored` tells
