@@ -45,7 +45,8 @@ static bytes decode(const bytes& data, uint32_t original_size, bool stored)
 {
     std::FILE* stream = std::tmpfile();
     EXPECT_NE(stream, nullptr);
-    std::fwrite(data.data(), 1, data.size(), stream);
+    if (!data.empty())   // an empty vector's data() may be null, which fwrite must not get
+        std::fwrite(data.data(), 1, data.size(), stream);
     std::rewind(stream);
     decoder_stream = stream;
     decoder_original_size = original_size;
