@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,6 +138,26 @@ std::string encode(const std::vector<token>& tokens)
             text += position_bits(t.value);
     }
     return text;
+}
+
+// The bit stream of the tokens, and for each token the number of bits used
+// and of bytes produced once it is decoded.
+struct coded_tokens {
+    std::string text;
+    std::vector<size_t> bits_after, bytes_after;
+};
+coded_tokens encode_counted(const std::vector<token>& tokens)
+{
+    coded_tokens coded;
+    size_t produced = 0;
+    for (size_t i = 1; i <= tokens.size(); ++i) {
+        std::vector<token> head(tokens.begin(), tokens.begin() + i);
+        produced += tokens[i - 1].length == 0 ? 1 : tokens[i - 1].length;
+        coded.bits_after.push_back(encode(head).size());
+        coded.bytes_after.push_back(produced);
+    }
+    coded.text = encode(tokens);
+    return coded;
 }
 
 // Starts a member of the given size over the given data.
@@ -644,6 +665,51 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
     input_file in(bits(encode(tokens)));
     ASSERT_EQ(start(uint32_t(text.size())), 0);
     EXPECT_EQ(drain(), text_bytes(text));
+}
+
+// Where a member leaves the stream: the byte-at-a-time reader tops itself
+// up before each read while it holds 8 bits or fewer, and a member's last
+// read is always a single bit (the last bit of a symbol or of a position),
+// so after C bits it has taken (C + 15) / 8 bytes, or the whole input when
+// that is shorter. Checked for every size, also those that end in a match.
+TEST(WindowDecoder, StreamStandsOneBytePastTheLastBitUsedForEverySize)
+{
+    std::vector<token> tokens;
+    for (int i = 0; i < 40; ++i) {
+        tokens.push_back(literal('a' + i % 5));
+        tokens.push_back(match(3 + i * 37 % 58, i % 3 == 0 ? 0 : i * 53 % 200));
+    }
+    coded_tokens coded = encode_counted(tokens);
+    bytes data = bits(coded.text);
+    bytes full;
+    {
+        input_file in(data);
+        ASSERT_EQ(start(uint32_t(coded.bytes_after.back())), 0);
+        full = drain();
+        ASSERT_EQ(full.size(), coded.bytes_after.back());
+    }
+    for (bool more_behind : {true, false}) {
+        bytes input = data;
+        if (more_behind)
+            input.insert(input.end(), {0xAA, 0xBB, 0xCC});
+        size_t token_index = 0;
+        for (size_t size = 1; size <= full.size(); ++size) {
+            while (coded.bytes_after[token_index] < size)
+                ++token_index;
+            long expected = long(std::min((coded.bits_after[token_index] + 15) / 8, input.size()));
+            input_file in(input);
+            ASSERT_EQ(start(uint32_t(size)), 0);
+            ASSERT_EQ(drain(), bytes(full.begin(), full.begin() + long(size))) << size;
+            ASSERT_EQ(in.taken(), expected) << size << (more_behind ? " more behind" : " at the end");
+        }
+    }
+    bytes stored = text_bytes("stored bytes, one per call");
+    for (size_t size = 1; size <= stored.size(); ++size) {
+        input_file in(stored);
+        ASSERT_EQ(start(uint32_t(size), 1), 0);
+        ASSERT_EQ(drain(), bytes(stored.begin(), stored.begin() + long(size)));
+        ASSERT_EQ(in.taken(), long(size));
+    }
 }
 
 }   // namespace

@@ -405,3 +405,109 @@ TEST_F(OutputE2e, OverwriteQuestionOnATerminal)
     EXPECT_TRUE(run.terminal_restored);
     EXPECT_EQ(read_file(path("F.TXT")), to_bytes("new"));
 }
+
+// Where the decoder leaves the stream decides what the walk reads next when
+// the "@" argument gives a data offset: the walk goes on from one byte before
+// that place. A coded member leaves it one byte past its last data byte (the
+// walk then finds the next header); a stored member right after its last byte.
+TEST_F(OutputE2e, DirectMemberFormsGoOnFromWhereTheDecoderLeftTheStream)
+{
+    bytes first = text_data(3000), second = random_data(40, 21);
+    second.insert(second.end(), first.begin(), first.begin() + 400);   // worth coding
+    bytes one = pack_member(source("FIRST.TXT", first));
+    bytes two = pack_member(source("SECOND.TXT", second));
+    ASSERT_EQ(std::string(one.begin() + 2, one.begin() + 7), "-lh1-");
+    ASSERT_EQ(std::string(two.begin() + 2, two.begin() + 7), "-lh1-");
+    bytes content = one;
+    content.insert(content.end(), two.begin(), two.end());
+    content.push_back(0);
+    archive("D.LZH", content);
+    std::string one_data = std::to_string(one[0] + 2);
+    std::string two_at = std::to_string(one.size());
+    std::string two_data = std::to_string(one.size() + two[0] + 2);
+
+    // A stored member whose data holds a whole member S - 1 bytes in: cut to
+    // S bytes with a data offset, the walk goes on at that inner member.
+    const std::size_t cut = 25;
+    bytes inner_data = to_bytes("inner member");
+    raw_member inner;
+    inner.name = "INNER.TXT";
+    inner.data = inner_data;
+    raw_member outer;
+    outer.name = "OUTER.BIN";
+    outer.data = random_data(cut - 1, 22);
+    bytes inner_bytes = raw_member_bytes(inner);
+    outer.data.insert(outer.data.end(), inner_bytes.begin(), inner_bytes.end());
+    archive("S.LZH", raw_archive({outer}));
+    std::string outer_data = std::to_string(raw_member_bytes(outer).size() - outer.data.size());
+
+    auto join = [](bytes a, const bytes& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct form_case {
+        std::string at, archive;
+        bytes out;
+    } cases[] = {
+        {"@0", "D", join(first, second)},
+        {"@0," + one_data, "D", join(first, second)},
+        {"@-1," + one_data, "D", join(first, second)},
+        {"@" + two_at + "," + two_data, "D", second},
+        {"@0," + one_data + ",-1,0,NAME", "D", first},
+        {"@0,-1,1234", "D", join(bytes(first.begin(), first.begin() + 1234), second)},
+        {"@" + two_at + ",-1,1", "D", bytes(second.begin(), second.begin() + 1)},
+        {"@0," + outer_data + "," + std::to_string(cut), "S",
+         join(bytes(outer.data.begin(), outer.data.begin() + cut), inner_data)},
+    };
+    for (const form_case& c : cases) {
+        run_result r = kavrel({"-p", c.at, c.archive});
+        EXPECT_EQ(to_bytes(r.out), c.out) << c.at;
+        EXPECT_EQ(r.err, "") << c.at;
+        EXPECT_EQ(r.status, 0) << c.at;
+    }
+}
+
+// The window's last 60 bytes are not filled at the start of a coded member:
+// a member that copies them (a match of 60 at position 4095 as its first
+// symbol, the bits C5 FF FF) shows what the coded member before it left
+// there, past a stored member, which does not touch the window.
+TEST_F(OutputE2e, WindowTailCarriesFromACodedMemberToTheNext)
+{
+    raw_member probe;
+    probe.method = "-lh1-";
+    probe.name = "PROBE";
+    probe.data = {0xC5, 0xFF, 0xFF};
+    probe.original_size = 60;
+    raw_member stored;
+    stored.name = "STORED";
+    stored.data = to_bytes("stored bytes");
+
+    for (std::size_t size : {std::size_t{4096 * 2 + 30}, std::size_t{45}, std::size_t{7000}}) {
+        bytes data = text_data(size + 100);
+        data.erase(data.begin(), data.begin() + 100);
+        bytes expected(60, 0);   // what the first member of a run finds
+        for (std::size_t j = 0; j < 60; ++j) {
+            if (size > j)   // window index 4036 + j last took the byte k = j mod 4096
+                expected[j] = data[j + 4096 * ((size - 1 - j) / 4096)];
+        }
+        const bytes zeros(60, 0);
+        probe.crc = crc16_update(0, zeros.data(), zeros.size());
+        bytes content = raw_member_bytes(probe);
+        probe.crc = crc16_update(0, expected.data(), expected.size());
+        bytes coded = pack_member(source("CODED.TXT", data));
+        ASSERT_EQ(std::string(coded.begin() + 2, coded.begin() + 7), "-lh1-");
+        for (const bytes& member : {coded, raw_member_bytes(stored), raw_member_bytes(probe)})
+            content.insert(content.end(), member.begin(), member.end());
+        content.push_back(0);
+        archive("W.LZH", content);
+
+        run_result r = kavrel({"-p", "W"});
+        bytes want = zeros;
+        want.insert(want.end(), data.begin(), data.end());
+        want.insert(want.end(), stored.data.begin(), stored.data.end());
+        want.insert(want.end(), expected.begin(), expected.end());
+        EXPECT_EQ(to_bytes(r.out), want) << size;
+        EXPECT_EQ(r.err, "") << size;
+        EXPECT_EQ(r.status, 0) << size;
+    }
+}
