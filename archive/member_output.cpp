@@ -5,8 +5,10 @@
 #include "decoder/decoder.h"
 #include "driver/settings.h"
 #include "platform/console.h"
+#include "platform/dos_file_time.h"
 #include "platform/dos_path.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -126,6 +128,17 @@ static bool crc_matches(const member_header& header)
     return decoded_crc() == header_u16(header, crc_offset);
 }
 
+// The extracted file gets the member's date and time from the header. A
+// stamp that names no real moment leaves the file's own time.
+static void apply_member_time(const std::string& file_name, const member_header& header)
+{
+    std::time_t when;
+    if (!dos_local_time(header_u16(header, header_field::date), header_u16(header, header_field::time), when))
+        return;
+    if (!dos_set_file_time(file_name, when))
+        std::printf("  cannot set the date of '%s': %s\n", file_name.c_str(), std::strerror(errno));
+}
+
 int16_t output_member(std::FILE* archive, member_header& header, const char* name)
 {
     const char* shown_name = direct_spec.name.empty() ? name : direct_spec.name.c_str();
@@ -144,8 +157,9 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
     }
 
     std::FILE* output = nullptr;
+    const std::string file_name = direct_spec.name.empty() ? output_file_name(name) : direct_spec.name;
     if (output_kind == output_files) {
-        output = open_output_file(direct_spec.name.empty() ? output_file_name(name) : direct_spec.name);
+        output = open_output_file(file_name);
         if (!output)
             return 0;   // skipped, not failed
     }
@@ -169,5 +183,7 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
         std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
         failed = 1;
     }
+    if (output_kind == output_files && !failed)
+        apply_member_time(file_name, header);
     return failed;
 }
