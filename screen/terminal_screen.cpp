@@ -1,14 +1,216 @@
-// Placeholder until the terminal screen lands.
+// The terminal as the PC's screen. Each finished picture is printed over the
+// one before: a text screen as its characters in their attribute colours, a
+// graphics screen through libchafa, as sixels, kitty or iTerm2 images where
+// the terminal speaks one of them and as Unicode block symbols elsewhere.
+// The keys come from the terminal through the console (platform/), which
+// puts it into raw mode for each key and back afterwards.
 #include "screen/backends.h"
 
+#include "platform/renderer.h"
+#include "screen/code_page_437.h"
+
+#include <chafa.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
+#include <string>
+
+static ChafaTermInfo* term_info = nullptr;
+static bool picture_printed = false;
+
+// What the monitor's screen looks like on the terminal: its size in
+// character cells and, where the terminal tells it, in pixels.
+struct terminal_size {
+    int columns = 80;
+    int rows = 24;
+    int cell_width_px = 10;   // a common cell of 1:2 when the terminal does not say
+    int cell_height_px = 20;
+};
+
+static terminal_size measure_terminal()
+{
+    terminal_size size;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        size.columns = ws.ws_col;
+        size.rows = ws.ws_row;
+        if (ws.ws_xpixel >= ws.ws_col && ws.ws_ypixel >= ws.ws_row) {
+            size.cell_width_px = ws.ws_xpixel / ws.ws_col;
+            size.cell_height_px = ws.ws_ypixel / ws.ws_row;
+        }
+    }
+    return size;
+}
+
+// A signal that ends the program in the middle of a print would leave the
+// terminal inside an image sequence or in the picture's colours: end the
+// sequence (ST) and reset the attributes before the signal goes on.
+static constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+static struct sigaction previous_actions[std::size(caught_signals)];
+
+static void reset_and_reraise(int signal_number)
+{
+    static constexpr char reset[] = "\033\\\033[0m\n";
+    ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
+    (void)ignored;
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+static void catch_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = reset_and_reraise;
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
+        sigaction(caught_signals[i], &action, &previous_actions[i]);
+}
+
+static void release_signals()
+{
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
+        sigaction(caught_signals[i], &previous_actions[i], nullptr);
+}
 
 bool terminal_screen_start()
 {
-    std::fputs("kavrel: the terminal screen is not built yet\n", stderr);
-    return false;
+    if (!isatty(STDOUT_FILENO)) {
+        std::fputs("kavrel: the terminal screen needs standard output to be a terminal\n", stderr);
+        return false;
+    }
+    gchar** environment = g_get_environ();
+    term_info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    g_strfreev(environment);
+    picture_printed = false;
+    catch_signals();
+    return true;
 }
 
-void terminal_screen_picture(const screen_frame&) {}
+static void append_colour(std::string& out, const char* layer, const uint8_t (&rgb)[3])
+{
+    char escape[24];
+    std::snprintf(escape, sizeof escape, "\033[%s;2;%u;%u;%um", layer, rgb[0], rgb[1], rgb[2]);
+    out += escape;
+}
+
+static bool same_colour(const uint8_t (&a)[3], const uint8_t (&b)[3])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// A text screen: its cells, as many as the terminal has room for, each in
+// its colours; an escape is written only where the colours change.
+static std::string text_screen(const screen_frame& frame, const terminal_size& size)
+{
+    std::string out;
+    int rows = std::min<int>(frame.rows, size.rows - 1);
+    int columns = std::min<int>(frame.columns, size.columns);
+    for (int row = 0; row < rows; ++row) {
+        const text_cell* previous = nullptr;
+        for (int column = 0; column < columns; ++column) {
+            const text_cell& cell = frame.cells[row * frame.columns + column];
+            if (!previous || !same_colour(cell.foreground, previous->foreground))
+                append_colour(out, "38", cell.foreground);
+            if (!previous || !same_colour(cell.background, previous->background))
+                append_colour(out, "48", cell.background);
+            if (!previous ? cell.underline : cell.underline != previous->underline)
+                out += cell.underline ? "\033[4m" : "\033[24m";
+            append_code_page_437(out, cell.character);
+            previous = &cell;
+        }
+        out += "\033[0m\n";
+    }
+    return out;
+}
+
+// The richest picture the terminal understands.
+static ChafaPixelMode pixel_mode()
+{
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+        return CHAFA_PIXEL_MODE_KITTY;
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE))
+        return CHAFA_PIXEL_MODE_ITERM2;
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+        return CHAFA_PIXEL_MODE_SIXELS;
+    return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+static ChafaCanvasMode canvas_mode()
+{
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+        return CHAFA_CANVAS_MODE_INDEXED_256;
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16))
+        return CHAFA_CANVAS_MODE_INDEXED_16;
+    return CHAFA_CANVAS_MODE_FGBG;
+}
+
+// A graphics screen, drawn as large as the terminal allows in the 4:3 shape
+// of the monitor, whatever the mode's resolution (a 320 x 200 picture
+// filled the same glass as a 640 x 480 one). The last line stays free, so
+// that the line feed after the picture does not scroll it.
+static std::string graphics_screen(const screen_frame& frame, const terminal_size& size, ChafaPixelMode mode)
+{
+    gint width_cells = size.columns;
+    gint height_cells = size.rows - 1;
+    float font_ratio = static_cast<float>(size.cell_width_px) / static_cast<float>(size.cell_height_px);
+    chafa_calc_canvas_geometry(640, 480, &width_cells, &height_cells, font_ratio, TRUE, FALSE);
+
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, width_cells, height_cells);
+    chafa_canvas_config_set_cell_geometry(config, size.cell_width_px, size.cell_height_px);
+    chafa_canvas_config_set_pixel_mode(config, mode);
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode());
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
+                                                                       CHAFA_SYMBOL_TAG_SPACE));
+    chafa_canvas_config_set_symbol_map(config, symbols);
+
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, frame.rgb, frame.width, frame.height,
+                                 frame.width * 3);
+    GString* printed = chafa_canvas_print(canvas, term_info);
+    std::string out(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+    chafa_canvas_unref(canvas);
+    chafa_symbol_map_unref(symbols);
+    chafa_canvas_config_unref(config);
+    return out + "\033[0m\n";
+}
+
+void terminal_screen_picture(const screen_frame& frame)
+{
+    if (!term_info || frame.width == 0 || frame.height == 0)
+        return;
+    terminal_size size = measure_terminal();
+    ChafaPixelMode mode = pixel_mode();
+    // The picture before goes first: kitty keeps its images apart from the
+    // text, every other terminal clears them with the text.
+    std::string out = mode == CHAFA_PIXEL_MODE_KITTY ? "\033_Ga=d\033\\" : "";
+    out += "\033[0m\033[H\033[2J";
+    out += frame.columns && frame.cells ? text_screen(frame, size) : graphics_screen(frame, size, mode);
+    std::fflush(stdout);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+    picture_printed = true;
+}
+
+// A printed picture stays in the terminal after the program has ended, as
+// the last picture stayed on the PC's screen: there is nothing to wait for.
 void terminal_screen_hold() {}
-void terminal_screen_stop() {}
+
+void terminal_screen_stop()
+{
+    if (!term_info)
+        return;
+    if (picture_printed)
+        std::fputs("\033[0m", stdout);
+    std::fflush(stdout);
+    release_signals();
+    chafa_term_info_unref(term_info);
+    term_info = nullptr;
+}
