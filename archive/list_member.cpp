@@ -1,7 +1,7 @@
 #include "archive/member_header.h"
 
-#include "driver/settings.h"
 #include "platform/console.h"
+#include "settings/settings.h"
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
 static constexpr const char* month_names[16] = {

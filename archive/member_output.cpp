@@ -3,7 +3,7 @@
 #include "archive/crc16.h"
 #include "archive/member_header.h"
 #include "decoder/decoder.h"
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "platform/console.h"
 #include "platform/dos_file_time.h"
 #include "platform/dos_path.h"

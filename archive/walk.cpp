@@ -1,8 +1,8 @@
 #include "archive/member_header.h"
 
 #include "archive/member_output.h"
-#include "driver/selection.h"
-#include "driver/settings.h"
+#include "settings/selection.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstring>

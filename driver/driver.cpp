@@ -1,11 +1,11 @@
 #include "driver/driver.h"
 
 #include "archive/member_header.h"
-#include "driver/selection.h"
-#include "driver/settings.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "settings/selection.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstdint>

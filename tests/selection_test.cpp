@@ -1,4 +1,4 @@
-#include "driver/selection.h"
+#include "settings/selection.h"
 
 #include <gtest/gtest.h>
 

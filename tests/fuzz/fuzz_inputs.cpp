@@ -2,8 +2,8 @@
 
 #include "archive/member_header.h"
 #include "decoder/decoder.h"
-#include "driver/selection.h"
-#include "driver/settings.h"
+#include "settings/selection.h"
+#include "settings/settings.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "driver/settings.h"
+#include "settings/settings.h"
 
 uint16_t run_mode = run_list;
 int16_t output_kind = output_files;
