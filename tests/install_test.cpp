@@ -1,0 +1,109 @@
+// The installed tree: `cmake --install` puts the programs, the manual pages
+// and the README in the GNU places under the prefix (or under DESTDIR), and
+// the installed programs run from there. The manual pages render without a
+// warning and hold what a reader looks them up for.
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+static const char* const installed_files[] = {
+    "bin/kavrel",
+    "bin/lh1pack",
+    "share/man/man1/kavrel.1",
+    "share/man/man1/lh1pack.1",
+    "share/doc/kavrel/README.md",
+};
+
+static run_result install(const std::vector<std::string>& extra, const std::string& cwd)
+{
+    std::vector<std::string> args = {"--install", KAVREL_BUILD_DIR};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return run_program(CMAKE_COMMAND, args, cwd);
+}
+
+// The installed programs run on their own and agree with each other.
+static void expect_working_programs(const std::string& prefix, const std::string& work)
+{
+    run_result version = run_program(prefix + "/bin/kavrel", {"--version"}, work);
+    EXPECT_EQ(version.out, "kavrel " KAVREL_VERSION "\n");
+    EXPECT_EQ(version.status, 0);
+    version = run_program(prefix + "/bin/lh1pack", {"--version"}, work);
+    EXPECT_EQ(version.out, "lh1pack " KAVREL_VERSION "\n");
+    EXPECT_EQ(version.status, 0);
+
+    write_file(work + "/NOTE.TXT", "installed\n");
+    ASSERT_EQ(run_program(prefix + "/bin/lh1pack", {"NOTE.LZH", "NOTE.TXT"}, work).status, 0);
+    run_result typed = run_program(prefix + "/bin/kavrel", {"-p", "NOTE", "NOTE.TXT"}, work);
+    EXPECT_EQ(typed.out, "installed\n");
+    EXPECT_EQ(typed.status, 0);
+}
+
+TEST(Install, IntoAPrefix)
+{
+    std::string prefix = make_scratch_dir();
+    run_result r = install({"--prefix", prefix}, prefix);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* file : installed_files)
+        EXPECT_TRUE(file_exists(prefix + "/" + file)) << file;
+    EXPECT_EQ(read_file(prefix + "/share/doc/kavrel/README.md"), read_file(KAVREL_SOURCE_DIR "/README.md"));
+
+    std::string work = make_scratch_dir();
+    expect_working_programs(prefix, work);
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(prefix);
+}
+
+TEST(Install, StagedUnderDestdir)
+{
+    std::string stage = make_scratch_dir();
+    setenv("DESTDIR", stage.c_str(), 1);   // the run inherits it
+    run_result r = install({"--prefix", "/usr/local/kavrel-staged"}, stage);
+    unsetenv("DESTDIR");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(file_exists("/usr/local/kavrel-staged"));
+    for (const char* file : installed_files)
+        EXPECT_TRUE(file_exists(stage + "/usr/local/kavrel-staged/" + file)) << file;
+
+    std::string work = make_scratch_dir();
+    expect_working_programs(stage + "/usr/local/kavrel-staged", work);
+    std::filesystem::remove_all(work);
+    std::filesystem::remove_all(stage);
+}
+
+// groff with every warning on; plain text out, no overstriking.
+static run_result render(const std::string& page)
+{
+    return run_program(GROFF_PROGRAM, {"-man", "-Tutf8", "-ww", "-P-bou", page}, KAVREL_BUILD_DIR);
+}
+
+struct manual_case {
+    const char* page;
+    std::vector<std::string> holds;
+};
+
+TEST(ManualPages, RenderWithoutWarningsAndCoverTheReference)
+{
+    if (std::string(GROFF_PROGRAM).empty())
+        GTEST_SKIP() << "groff is not installed (tools/setup installs groff-base)";
+    const manual_case cases[] = {
+        {"kavrel.1",
+         {"kavrel " KAVREL_VERSION, "SYNOPSIS", "-v (the default)", "\n       -m ", "\n       -x ", "-p, -c",
+          "\n       -g ", "\n       -s ", "\n       -h ", "--help", "--version", "THE @ ARGUMENT", "PATTERNS",
+          "ARCHIVE NAMES", "LIST LINES", "file exists; overwrite (y/n)?", "KAVREL_SCREEN", "KAVREL_ADAPTER",
+          "EXIT STATUS", "DIFFERENCES FROM MS-DOS", "EXAMPLES", "lh1pack(1)"}},
+        {"lh1pack.1",
+         {"lh1pack " KAVREL_VERSION, "SYNOPSIS", "\n       -v ", "--help", "--version", "76 bytes", "EXIT STATUS",
+          "EXAMPLES", "kavrel(1)"}},
+    };
+    for (const manual_case& c : cases) {
+        run_result r = render(std::string(KAVREL_BUILD_DIR "/man/") + c.page);
+        EXPECT_EQ(r.status, 0) << c.page;
+        EXPECT_EQ(r.err, "") << c.page;
+        EXPECT_EQ(r.out.find("@PROJECT_VERSION@"), std::string::npos) << c.page;
+        for (const std::string& text : c.holds)
+            EXPECT_NE(r.out.find(text), std::string::npos) << c.page << " lacks \"" << text << "\"";
+    }
+}
