@@ -1,0 +1,111 @@
+// Video memory as the processor reaches it. A segment and an offset make a
+// 20-bit bus address (segment * 16 + offset), and the card answers only in
+// the windows where it has memory:
+//   VGA       A0000-AFFFF the four planes (through the graphics controller),
+//             B8000-BFFFF 32 KB of text and CGA graphics memory;
+//   CGA       B8000-BFFFF 32 KB;
+//   Hercules  B0000-B7FFF page 0 of its 64 KB, B8000-BFFFF page 1 once the
+//             configuration switch maps it.
+// Everything else goes nowhere: a write is dropped and a read gives 0xFF, as
+// an open bus does. So B800:8000 and above (C0000 on) holds nothing, and no
+// offset at any segment reaches anything but video memory.
+#include "platform/card.h"
+#include "platform/monitor.h"
+#include "platform/recorder.h"
+#include "platform/video_memory.h"
+
+#include <cstring>
+
+static uint8_t colour_text_memory[colour_memory_bytes];
+
+inline constexpr uint32_t planes_window = 0xA0000;
+inline constexpr uint32_t colour_window = 0xB8000;
+inline constexpr uint32_t window_bytes_64k = 0x10000;
+
+void memory_maps_start()
+{
+    std::memset(colour_text_memory, 0, sizeof colour_text_memory);
+}
+
+void colour_memory_fill(uint16_t word)
+{
+    for (uint32_t i = 0; i < colour_memory_bytes; i += 2) {
+        colour_text_memory[i] = static_cast<uint8_t>(word);
+        colour_text_memory[i + 1] = static_cast<uint8_t>(word >> 8);
+    }
+}
+
+const uint8_t* colour_memory()
+{
+    return colour_text_memory;
+}
+
+static uint32_t bus_address(uint16_t segment, uint16_t offset)
+{
+    return static_cast<uint32_t>(segment) * 16 + offset;
+}
+
+static bool in_window(uint32_t address, uint32_t start, uint32_t bytes)
+{
+    return address >= start && address - start < bytes;
+}
+
+// The byte of plain (not planar) memory at the address, or null.
+static uint8_t* plain_memory_at(uint32_t address)
+{
+    switch (pc_card()) {
+    case card_kind::vga:
+    case card_kind::cga:
+        if (in_window(address, colour_window, colour_memory_bytes))
+            return &colour_text_memory[address - colour_window];
+        return nullptr;
+    case card_kind::hercules:
+        return hercules_memory_at(address);
+    }
+    return nullptr;
+}
+
+static bool planar_window(uint32_t address)
+{
+    return pc_card() == card_kind::vga && in_window(address, planes_window, window_bytes_64k);
+}
+
+static void store_byte(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    uint32_t address = bus_address(segment, offset);
+    if (planar_window(address)) {
+        planar_write(static_cast<uint16_t>(address - planes_window), value);
+        return;
+    }
+    if (uint8_t* byte = plain_memory_at(address))
+        *byte = value;
+}
+
+uint8_t video_read(uint16_t segment, uint16_t offset)
+{
+    uint32_t address = bus_address(segment, offset);
+    if (planar_window(address))
+        return planar_read(static_cast<uint16_t>(address - planes_window));
+    const uint8_t* byte = plain_memory_at(address);
+    return byte ? *byte : 0xFF;
+}
+
+void video_write(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    store_byte(segment, offset, value);
+    monitor_changed();
+}
+
+void video_fill16(uint16_t segment, uint16_t offset, uint16_t word, uint32_t count)
+{
+    recorder_append({.kind = recorded_kind::fill16, .segment = segment, .offset = offset, .value = word,
+                     .count = count});
+    // The offset is a 16-bit register: it wraps within the segment, also
+    // between the two bytes of a word.
+    for (uint32_t i = 0; i < count; ++i) {
+        store_byte(segment, offset, static_cast<uint8_t>(word));
+        store_byte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(word >> 8));
+        offset = static_cast<uint16_t>(offset + 2);
+    }
+    monitor_changed();
+}
