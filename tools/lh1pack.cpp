@@ -13,13 +13,12 @@
 #include <filesystem>
 #include <system_error>
 
-static const char usage_text[] =
-    "usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n"
-    "       lh1pack --help | --version\n"
-    "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
-    "their paths, into OUT.lzh as level-0 members. A member keeps its path as\n"
-    "given, with \"\\\" between the parts; names are limited to 76 bytes.\n"
-    "-v prints the name, both sizes and the method of each member.\n";
+static const char usage_text[] = "usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n"
+                                 "       lh1pack --help | --version\n"
+                                 "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
+                                 "their paths, into OUT.lzh as level-0 members. A member keeps its path as\n"
+                                 "given, with \"\\\" between the parts; names are limited to 76 bytes.\n"
+                                 "-v prints the name, both sizes and the method of each member.\n";
 static_assert(max_name_bytes == 76, "the usage text states the limit");
 
 struct dos_stamp {
