@@ -86,10 +86,12 @@ int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* outp
         return 1;
     }
     std::FILE* destination = output_kind == output_console ? stdout : output;
+    // A block at a time: one write and one CRC pass over each.
     uint16_t crc = 0;
-    for (int16_t byte; (byte = decoder_next()) >= 0;) {
-        putc_unlocked(byte, destination);
-        crc = crc16_byte(crc, static_cast<uint8_t>(byte));
+    const uint8_t* block;
+    for (uint32_t size; (size = decoder_block(&block)) > 0;) {
+        std::fwrite(block, 1, size, destination);
+        crc = crc16_update(crc, block, size);
     }
     produced_crc = crc;
     return 0;
@@ -177,9 +179,13 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
     if (output)
         std::fclose(output);
 
-    // The data is checked against the header's CRC whenever the member was
-    // decoded to its stored size; a mismatch keeps what was written.
-    if (!failed && !size_overridden && !crc_matches(header)) {
+    // A member whose data ended early is cut short, which says more than its
+    // CRC would. The data is checked against the header's CRC whenever the
+    // member was decoded to its stored size; a mismatch keeps what was written.
+    if (!failed && decoder_data_ended()) {
+        std::fprintf(message_stream(), "  unexpected end of data -- %s\n", shown_name);
+        failed = 1;
+    } else if (!failed && !size_overridden && !crc_matches(header)) {
         std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
         failed = 1;
     }

@@ -6,10 +6,8 @@
 
 // Nodes are positions 0 to 626, kept in order of non-decreasing weight. An
 // internal node's children sit side by side, the first at the lower position;
-// a child entry of 627 or more marks a leaf and holds 627 + its symbol.
-static constexpr uint16_t node_count = 2 * symbol_count - 1;   // 627
-static constexpr uint16_t root_node = node_count - 1;          // 626, never moves
-static constexpr uint16_t weight_limit = 0x8000;
+// a child entry of 627 or more marks a leaf and holds 627 + its symbol. The
+// root stays at 626.
 // Entry 627 of the weights stops every upward search: no node weighs as much.
 static constexpr uint16_t weight_sentinel = 0xFFFF;
 
@@ -99,6 +97,18 @@ static void exchange(unsigned n, unsigned l, uint16_t k)
     node_child[n] = j;
 }
 
+// The node at n has just grown to weight k, past its upper neighbour: it
+// moves past all nodes of its old weight, to the last of them, and that
+// position is returned. Out of line, so that the update's loop stays short.
+[[gnu::noinline]] static unsigned move_up(unsigned n, uint16_t k)
+{
+    unsigned l = n + 1;
+    while (node_weight[l + 1] < k)
+        ++l;
+    exchange(n, l, k);
+    return l;
+}
+
 void model_update(int16_t symbol)
 {
     if (node_weight[root_node] == weight_limit)
@@ -106,17 +116,24 @@ void model_update(int16_t symbol)
     unsigned n = node_parent[node_count + symbol];
     do {
         uint16_t k = ++node_weight[n];
-        // Only a strictly heavier node breaks the order; it moves past all
-        // nodes of its old weight, to the last of them.
-        if (k > node_weight[n + 1]) {
-            unsigned l = n + 1;
-            while (node_weight[l + 1] < k)
-                ++l;
-            exchange(n, l, k);
-            n = l;
-        }
+        // Only a strictly heavier node breaks the order.
+        if (k > node_weight[n + 1]) [[unlikely]]
+            n = move_up(n, k);
         n = node_parent[n];
     } while (n != 0);
+}
+
+int16_t model_walk(uint64_t bits, unsigned& length)
+{
+    unsigned n = node_child[root_node];
+    unsigned used = 0;
+    do {
+        n = node_child[n + unsigned(bits >> 63)];
+        bits <<= 1;
+        ++used;
+    } while (!is_leaf(n));
+    length = used;
+    return int16_t(n - node_count);
 }
 
 int16_t decode_symbol()

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr int16_t symbol_count = 314;
+#include "decoder/lh1_format.h"
 
 // A fresh tree, as at the start of every member.
 void model_reset();
@@ -12,9 +12,15 @@ void model_reset();
 // Reads one symbol's code with read_bit, updates the model, returns 0 to 313.
 int16_t decode_symbol();
 
+// The symbol whose code starts at the top bit of `bits` (at least 24 valid
+// bits: no code is longer than 21), and the length of its code. The model
+// is not changed.
+int16_t model_walk(uint64_t bits, unsigned& length);
+
 // Counts one occurrence of the symbol, rebuilding the tree first when the
-// root has reached the weight limit. decode_symbol calls it; an encoder calls
-// it after writing each symbol so that both trees change in step.
+// root has reached the weight limit. The decoder calls it after each symbol;
+// an encoder calls it after writing each symbol so that both trees change in
+// step.
 void model_update(int16_t symbol);
 
 // The symbol's code in the tree as it stands: the code's bits in the low

@@ -1,50 +1,27 @@
 #include "decoder/position_code.h"
 
 #include "decoder/bit_reader.h"
+#include "decoder/lh1_format.h"
 
-// The upper 6 bits U of a position have a prefix code handed out from 000
-// upward in increasing order of U: U 0 in 3 bits, 1 to 3 in 4, 4 to 11 in 5,
-// 12 to 23 in 6, 24 to 47 in 7 and 48 to 63 in 8. A code of L bits fills
-// 2^(8 - L) consecutive entries of each table.
-// clang-format off
-const uint8_t position_high_table[256] = {
-     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-     0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-     1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,  1,
-     2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,  2,
-     3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,
-     4,  4,  4,  4,  4,  4,  4,  4,  5,  5,  5,  5,  5,  5,  5,  5,
-     6,  6,  6,  6,  6,  6,  6,  6,  7,  7,  7,  7,  7,  7,  7,  7,
-     8,  8,  8,  8,  8,  8,  8,  8,  9,  9,  9,  9,  9,  9,  9,  9,
-    10, 10, 10, 10, 10, 10, 10, 10, 11, 11, 11, 11, 11, 11, 11, 11,
-    12, 12, 12, 12, 13, 13, 13, 13, 14, 14, 14, 14, 15, 15, 15, 15,
-    16, 16, 16, 16, 17, 17, 17, 17, 18, 18, 18, 18, 19, 19, 19, 19,
-    20, 20, 20, 20, 21, 21, 21, 21, 22, 22, 22, 22, 23, 23, 23, 23,
-    24, 24, 25, 25, 26, 26, 27, 27, 28, 28, 29, 29, 30, 30, 31, 31,
-    32, 32, 33, 33, 34, 34, 35, 35, 36, 36, 37, 37, 38, 38, 39, 39,
-    40, 40, 41, 41, 42, 42, 43, 43, 44, 44, 45, 45, 46, 46, 47, 47,
-    48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63,
-};
+// A code of L bits fills 2^(8 - L) consecutive entries of each table, the
+// codes handed out row by row from 000 upward in increasing order of U.
+static constexpr std::array<uint8_t, 256> make_position_table(bool lengths)
+{
+    std::array<uint8_t, 256> table{};
+    unsigned entry = 0, high = 0;
+    for (const position_code_row& row : position_code_rows) {
+        for (unsigned v = 0; v < row.values; ++v, ++high) {
+            for (unsigned n = 0; n < 1u << (8 - row.length); ++n)
+                table[entry++] = uint8_t(lengths ? row.length : high);
+        }
+    }
+    return table;
+}
 
-const uint8_t position_length_table[256] = {
-     3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,
-     3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,  3,
-     4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,
-     4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,
-     4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,  4,
-     5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,
-     5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,
-     5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,
-     5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,  5,
-     6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
-     6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
-     6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,  6,
-     7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,
-     7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,
-     7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,  7,
-     8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,  8,
-};
-// clang-format on
+constexpr std::array<uint8_t, 256> position_high_table = make_position_table(false);
+constexpr std::array<uint8_t, 256> position_length_table = make_position_table(true);
+static_assert(position_high_table[0x57] == 4 && position_high_table[0x58] == 5);
+static_assert(position_high_table[0xFF] == 63 && position_length_table[0x1F] == 3);
 
 int16_t decode_position()
 {
@@ -53,8 +30,7 @@ int16_t decode_position()
     // 16 bits: only its low 6 bits are used.
     uint16_t bits = read_eight_bits();
     uint16_t high = position_high_table[bits];
-    for (int16_t n = position_length_table[bits] - 2; n > 0; --n) {
+    for (int16_t n = position_length_table[bits] - 2; n > 0; --n)
         bits = uint16_t(bits * 2 + read_bit());
-    }
-    return int16_t(high << 6 | (bits & 0x3F));
+    return int16_t(high << position_low_bits | (bits & 0x3F));
 }

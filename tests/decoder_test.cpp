@@ -11,14 +11,13 @@
 #include "decoder/bit_reader.h"
 #include "decoder/decoder.h"
 #include "decoder/huffman_model.h"
+#include "decoder/lh1_format.h"
 #include "decoder/position_code.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
 
-constexpr int node_count = 627;
-constexpr int root_node = 626;
 
 // Packs a string of '0' and '1' into bytes, first bit most significant,
 // the last byte padded with zero bits.
@@ -131,7 +130,7 @@ std::string encode(const std::vector<token>& tokens)
     std::string text;
     model_reset();
     for (const token& t : tokens) {
-        int16_t symbol = int16_t(t.length == 0 ? t.value : t.length + 253);
+        int16_t symbol = int16_t(t.length == 0 ? t.value : t.length + match_length_bias);
         text += code_string(model_symbol_code(symbol));
         model_update(symbol);
         if (t.length != 0)
@@ -170,19 +169,15 @@ int16_t start(uint32_t size, int16_t stored = 0)
 
 // ---------------------------------------------------------------- bit reader
 
-TEST(BitReader, FirstReadTakesTwoBytesAndEightBitsTopUpAtEight)
+TEST(BitReader, SingleAndEightBitReadsTakeTheBytesInOrder)
 {
     input_file in(bytes{0xA5, 0x3C, 0x96});
     bit_reader_start();
     EXPECT_EQ(read_bit(), 1);
-    EXPECT_EQ(in.taken(), 2);
-    bit_reader_start();   // drops the 15 bits left
+    bit_reader_start();   // drops the bits held
     std::rewind(in.file);
     EXPECT_EQ(read_eight_bits(), 0xA5);
-    EXPECT_EQ(in.taken(), 2);
-    // Exactly 8 bits are buffered: one more byte is taken all the same.
     EXPECT_EQ(read_eight_bits(), 0x3C);
-    EXPECT_EQ(in.taken(), 3);
     EXPECT_EQ(read_eight_bits(), 0x96);
 }
 
@@ -200,9 +195,10 @@ TEST(BitReader, MixedReadsAreSeamlessAndZerosFollowTheEnd)
     EXPECT_EQ(read_eight_bits(), 0);
 }
 
-TEST(BitReader, AnyMixOfReadsDeliversTheSameBitsAndHoldsAtMost15)
+// Input longer than the reader's buffer, read in random mixes.
+TEST(BitReader, AnyMixOfReadsDeliversTheSameBits)
 {
-    bytes data(64);
+    bytes data(100000);
     uint32_t seed = 12345;
     for (uint8_t& b : data)
         b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
@@ -213,12 +209,9 @@ TEST(BitReader, AnyMixOfReadsDeliversTheSameBitsAndHoldsAtMost15)
     input_file in(data);
     bit_reader_start();
     std::string got;
-    while (got.size() + 8 <= expected.size() - 16) {
+    while (got.size() + 8 <= expected.size()) {
         bool single = (seed = seed * 1103515245 + 12345) >> 16 & 1;
         got += single ? binary(read_bit(), 1) : binary(read_eight_bits(), 8);
-        long held = in.taken() * 8 - long(got.size());
-        EXPECT_LE(held, 15);
-        EXPECT_GE(held, single ? 8 : 1);
     }
     EXPECT_EQ(got, expected.substr(0, got.size()));
 }
@@ -478,14 +471,12 @@ TEST(WindowDecoder, WorkedExampleYieldsSixLettersFromFourBytes)
     // A byte of whatever follows the member in the archive comes after it.
     input_file in(bytes{0xE6, 0xC7, 0x00, 0x00, 0xAA});
     ASSERT_EQ(start(6), 0);
-    EXPECT_EQ(decoder_next(), 0x41);
-    EXPECT_EQ(decoder_next(), 0x41);
-    EXPECT_EQ(in.taken(), 5);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 6; ++i)
         EXPECT_EQ(decoder_next(), 0x41);
-    EXPECT_EQ(in.taken(), 5);   // the copy read no bits
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(decoder_next(), -1);
+    EXPECT_EQ(in.taken(), 5);   // 26 bits used, and the byte-wise reader's one more
+    EXPECT_EQ(decoder_data_ended(), 0);
 }
 
 TEST(WindowDecoder, SizeZeroIsRefused)
@@ -569,11 +560,16 @@ bytes oldest_sixty_bytes()
     return drain();
 }
 
-TEST(WindowDecoder, UntouchedWindowBytesAreZeroInTheFirstMember)
+TEST(WindowDecoder, UntouchedWindowBytesAreZeroInTheFirstMemberAfterAReset)
 {
-    // Run in a fresh process, so that no member has been decoded before.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(oldest_sixty_bytes() == bytes(60, 0) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    {
+        input_file in(bits(encode(sixty_literals())));
+        ASSERT_EQ(start(60), 0);
+        ASSERT_EQ(drain().size(), 60u);
+    }
+    ASSERT_NE(oldest_sixty_bytes(), bytes(60, 0));
+    decoder_reset();
+    EXPECT_EQ(oldest_sixty_bytes(), bytes(60, 0));
 }
 
 TEST(WindowDecoder, UntouchedWindowBytesCarryOverPastStoredMembers)
@@ -594,31 +590,151 @@ TEST(WindowDecoder, UntouchedWindowBytesCarryOverPastStoredMembers)
     EXPECT_EQ(oldest_sixty_bytes(), expected);
 }
 
-TEST(WindowDecoder, StoredMemberCopiesBytesAndReadsZerosPastTheEnd)
+// A stored member takes nothing past the end of the file: it stops there.
+TEST(WindowDecoder, StoredMemberCopiesBytesAndStopsAtTheEndOfTheFile)
 {
     input_file in(text_bytes("abc"));
     ASSERT_EQ(start(5, 1), 0);
-    for (int c : {'a', 'b', 'c'}) {
+    for (int c : {'a', 'b', 'c'})
         EXPECT_EQ(decoder_next(), c);
-        EXPECT_EQ(in.taken(), c - 'a' + 1);   // one byte per call, nothing ahead
-    }
-    EXPECT_EQ(decoder_next(), 0);
-    EXPECT_EQ(decoder_next(), 0);
+    EXPECT_EQ(decoder_data_ended(), 0);
     EXPECT_EQ(decoder_next(), -1);
+    EXPECT_EQ(decoder_data_ended(), 1);
     EXPECT_EQ(decoder_next(), -1);
+    EXPECT_EQ(in.taken(), 3);
+    input_file again(text_bytes("abc"));
+    ASSERT_EQ(start(3, 1), 0);
+    EXPECT_EQ(drain(), text_bytes("abc"));
+    EXPECT_EQ(decoder_data_ended(), 0);   // exactly its size is not short
 }
 
-// All-zero bits: 00000000 is symbol 116, the letter t, whose leaf then
-// trades places with symbol 313's; 00000000 is then 313, a match of 60 at
-// position 0 (bits 000000000).
-TEST(WindowDecoder, TruncatedDataStillYieldsTheFullSize)
+// Symbols whose codes are all zeros as the model stands, one after another:
+// the bits that the end of a file stands in for.
+std::vector<token> zero_code_tokens(const std::vector<token>& head, size_t count)
 {
-    input_file in(bytes{0x00});
-    ASSERT_EQ(start(5000), 0);
-    bytes out = drain();
-    ASSERT_EQ(out.size(), 5000u);
-    EXPECT_EQ(bytes(out.begin(), out.begin() + 61), bytes(61, 't'));
-    EXPECT_EQ(decoder_next(), -1);
+    std::vector<token> tokens = head;
+    model_reset();
+    for (const token& t : head)
+        model_update(int16_t(t.length == 0 ? t.value : t.length + match_length_bias));
+    while (count-- > 0) {
+        int16_t zero_symbol = -1;
+        for (int16_t s = 0; s < symbol_count; ++s) {
+            if (model_symbol_code(s).bits == 0)
+                zero_symbol = s;   // the leaf at the end of the all-zero path
+        }
+        // Position 0 is nine zero bits.
+        tokens.push_back(zero_symbol < first_match_symbol ? literal(zero_symbol)
+                                                          : match(zero_symbol - match_length_bias, 0));
+        model_update(zero_symbol);
+    }
+    return tokens;
+}
+
+// Zero bytes past the end of the file stand in for 8 bytes at most: a symbol
+// whose bits reach beyond them is not decoded, and the member stops there,
+// by decoder_next and by blocks alike, with the stream at the end of the file.
+TEST(WindowDecoder, CodedDataUsesAtMostEightZeroBytesPastTheEnd)
+{
+    for (size_t head_length = 0; head_length < 12; ++head_length) {
+        std::vector<token> head;
+        for (size_t i = 0; i < head_length; ++i)
+            head.push_back(i % 4 == 3 ? match(4, 1) : literal('a' + i));
+        coded_tokens coded = encode_counted(zero_code_tokens(head, 60));
+        std::string head_bits = encode(head);
+        bytes data = bits(head_bits);
+        size_t limit = (data.size() + 8) * 8;
+        size_t expected = 0;
+        for (size_t i = 0; i < coded.bits_after.size() && coded.bits_after[i] <= limit; ++i)
+            expected = coded.bytes_after[i];
+        ASSERT_LT(expected, coded.bytes_after.back());
+
+        bytes with_zeros = data;
+        with_zeros.resize(data.size() + 100, 0);
+        bytes full;
+        {
+            input_file in(with_zeros);
+            ASSERT_EQ(start(100000), 0);
+            full = drain(expected + 100);
+            ASSERT_EQ(decoder_data_ended(), 0);
+        }
+        {
+            input_file in(data);
+            ASSERT_EQ(start(100000), 0);
+            bytes out = drain();
+            EXPECT_EQ(out, bytes(full.begin(), full.begin() + long(expected))) << head_length;
+            EXPECT_EQ(decoder_data_ended(), 1);
+            EXPECT_EQ(decoder_next(), -1);
+            EXPECT_EQ(in.taken(), long(data.size()));
+        }
+        {
+            input_file in(data);
+            ASSERT_EQ(start(100000), 0);
+            bytes out;
+            const uint8_t* block;
+            for (uint32_t n; (n = decoder_block(&block)) > 0;)
+                out.insert(out.end(), block, block + n);
+            EXPECT_EQ(out.size(), expected) << head_length;
+            EXPECT_EQ(decoder_data_ended(), 1);
+            EXPECT_EQ(in.taken(), long(data.size()));
+        }
+    }
+}
+
+// The bytes of a whole member, a block at a time.
+bytes drain_blocks()
+{
+    bytes out;
+    const uint8_t* block;
+    for (uint32_t n; (n = decoder_block(&block)) > 0;)
+        out.insert(out.end(), block, block + n);
+    return out;
+}
+
+// A member cut at every length inside its data: what its whole tokens give
+// comes out unchanged, the member is short, and both ways of reading it give
+// the same bytes and leave the stream at the end of the file.
+TEST(WindowDecoder, MembersCutAtEveryLengthStopShortTheSameWayByBlocksAndBytes)
+{
+    std::vector<token> tokens;
+    for (int i = 0; i < 300; ++i)
+        tokens.push_back(i % 3 == 0 ? match(3 + i % 58, i * 7 % 4096) : literal(i * 31 % 256));
+    coded_tokens coded = encode_counted(tokens);
+    bytes data = bits(coded.text);
+    uint32_t size = uint32_t(coded.bytes_after.back());
+    bytes full;
+    {
+        input_file in(data);
+        ASSERT_EQ(start(size), 0);
+        full = drain_blocks();
+        ASSERT_EQ(full.size(), size);
+    }
+    for (size_t cut = 0; cut < data.size(); ++cut) {
+        bytes input(data.begin(), data.begin() + long(cut));
+        size_t whole = 0;
+        for (size_t i = 0; i < tokens.size() && coded.bits_after[i] <= cut * 8; ++i)
+            whole = coded.bytes_after[i];
+        bytes by_bytes, by_blocks;
+        {
+            input_file in(input);
+            ASSERT_EQ(start(size), 0);
+            by_bytes = drain();
+            EXPECT_EQ(in.taken(), long(cut)) << cut;
+        }
+        int16_t ended = decoder_data_ended();
+        {
+            input_file in(input);
+            ASSERT_EQ(start(size), 0);
+            by_blocks = drain_blocks();
+            EXPECT_EQ(in.taken(), long(cut)) << cut;
+        }
+        ASSERT_EQ(by_blocks, by_bytes) << cut;
+        ASSERT_GE(by_bytes.size(), whole) << cut;
+        ASSERT_EQ(bytes(by_bytes.begin(), by_bytes.begin() + long(whole)),
+                  bytes(full.begin(), full.begin() + long(whole)))
+            << cut;
+        EXPECT_EQ(ended, by_bytes.size() < size ? 1 : 0) << cut;
+        EXPECT_EQ(decoder_data_ended(), ended) << cut;
+    }
 }
 
 // Words from a small vocabulary, coded with a plain greedy match search over

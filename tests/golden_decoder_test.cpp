@@ -5,8 +5,7 @@
 // each member its input recipe, the hash of its output and its first bytes.
 // This program rebuilds every input and decodes the members one after another
 // in file order, since the window's last 60 bytes carry over from member to
-// member and the first member finds zero bytes there. It is the only test in
-// its program, so the decoder's state is fresh when the sequence begins.
+// member and the first member finds zero bytes there, after a reset.
 //
 // Regenerate the vectors with
 //   python3 tools/reference_decoder.py --golden > tests/golden/decoder_vectors.txt
@@ -35,6 +34,7 @@ struct golden_member {
     int16_t stored = 0;
     uint64_t hash = 0;
     std::string first_hex;   // first 16 output bytes, "-" for none
+    int16_t ended = 0;       // the input ended before the size was produced
 };
 
 std::vector<golden_member> read_golden(const std::string& path)
@@ -52,7 +52,7 @@ std::vector<golden_member> read_golden(const std::string& path)
         m.line_number = line_number;
         std::string hash_hex;
         fields >> m.source >> m.parameter >> m.input_bytes >> m.original_size >> m.stored >> hash_hex >>
-            m.first_hex;
+            m.first_hex >> m.ended;
         EXPECT_FALSE(fields.fail()) << path << ":" << line_number << ": malformed line";
         m.hash = std::stoull(hash_hex, nullptr, 16);
         members.push_back(m);
@@ -153,6 +153,7 @@ TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
     const std::vector<golden_member> members = read_golden(path);
     ASSERT_FALSE(members.empty()) << "no vectors in " << path;
 
+    decoder_reset();
     for (const golden_member& m : members) {
         SCOPED_TRACE("line " + std::to_string(m.line_number) + ": " + m.source + " " +
                      m.parameter.substr(0, 16) + " input " + std::to_string(m.input_bytes) + " size " +
@@ -172,7 +173,11 @@ TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
         } else {
             EXPECT_EQ(started, 0);
             out = decode_all(m.original_size);
-            EXPECT_EQ(out.size(), m.original_size);
+            if (m.ended)
+                EXPECT_LT(out.size(), m.original_size);
+            else
+                EXPECT_EQ(out.size(), m.original_size);
+            EXPECT_EQ(decoder_data_ended(), m.ended);
             EXPECT_EQ(decoder_next(), -1);   // the end stays the end
         }
         EXPECT_EQ(first_bytes_hex(out), m.first_hex);

@@ -193,7 +193,7 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
     lz4.method = "-lz4-";
     lz4.name = "LZ4.BIN";
     lz4.data = data;
-    cut.method = "-lh0-";   // cut short by the end of the file: the rest reads as zeros
+    cut.method = "-lh0-";   // cut short by the end of the file: it stops there
     cut.name = "CUT.BIN";
     cut.data = bytes(data.begin(), data.begin() + 100);
     cut.original_size = 300;
@@ -206,13 +206,11 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
     archive("ST.LZH", content);
     run_result r = kavrel({"-x", "ST"});
     EXPECT_EQ(r.out, announcement("LH0.BIN", 300) + announcement("LZ4.BIN", 300) +
-                         announcement("CUT.BIN", 300) + "  CRC error -- CUT.BIN\n");
+                         announcement("CUT.BIN", 300) + "  unexpected end of data -- CUT.BIN\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(read_file(path("LH0.BIN")), data);
     EXPECT_EQ(read_file(path("LZ4.BIN")), data);
-    bytes padded(data.begin(), data.begin() + 100);
-    padded.resize(300, 0);
-    EXPECT_EQ(read_file(path("CUT.BIN")), padded);
+    EXPECT_EQ(read_file(path("CUT.BIN")), bytes(data.begin(), data.begin() + 100));
 }
 
 TEST_F(OutputE2e, OtherCodingsAreRefused)
@@ -257,8 +255,8 @@ TEST_F(OutputE2e, AnyOtherMethodFieldIsDecoded)
     EXPECT_EQ(r.status, 0);
 }
 
-// An "-lh1-" member whose compressed data is damaged or cut still yields its
-// full size; the CRC tells.
+// An "-lh1-" member whose compressed data is damaged still yields its full
+// size, and the CRC tells; one cut short stops where its data ends.
 TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
 {
     bytes data = text_data(8000);
@@ -267,6 +265,9 @@ TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
     std::size_t data_at = member[0] + 2u;
     bytes flipped = member;
     flipped[data_at + (member.size() - data_at) / 2] ^= 0x10;
+    // Zero bytes behind it, which the walk skips: the damaged data may read
+    // on into them without running off the end of the file.
+    flipped.resize(flipped.size() + 4000, 0);
     archive("F.LZH", flipped);
 
     run_result x = kavrel({"-x", "F"});
@@ -282,10 +283,10 @@ TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
     bytes truncated(member.begin(), member.begin() + data_at + (member.size() - data_at) / 2);
     archive("F.LZH", truncated);
     run_result t = kavrel({"-p", "F"});
-    EXPECT_EQ(t.out.size(), 8000u);
+    EXPECT_LT(t.out.size(), 8000u);
     EXPECT_EQ(std::string(t.out.begin(), t.out.begin() + 1000),
               std::string(data.begin(), data.begin() + 1000));
-    EXPECT_EQ(t.err, "  CRC error -- DATA.TXT\n");
+    EXPECT_EQ(t.err, "  unexpected end of data -- DATA.TXT\n");
     EXPECT_EQ(t.status, 1);
 }
 
@@ -510,4 +511,54 @@ TEST_F(OutputE2e, WindowTailCarriesFromACodedMemberToTheNext)
         EXPECT_EQ(r.err, "") << size;
         EXPECT_EQ(r.status, 0) << size;
     }
+}
+
+// A member's output is bounded by its input: once its data would need more
+// than 8 bytes past the end of the file, it stops, is reported and counted,
+// and what was written stays. A run that wrote the claimed size instead would
+// not end within the time limit.
+TEST_F(OutputE2e, MembersStopWhereTheirDataEnds)
+{
+    auto bounded = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> timed = {"20", KAVREL_BINARY};
+        timed.insert(timed.end(), args.begin(), args.end());
+        return run_program("/usr/bin/timeout", timed, dir);
+    };
+
+    // 26 bytes whose header claims 4 GiB - 1: nothing but the closing 0 byte
+    // follows the header.
+    raw_member huge;
+    huge.method = "-lh1-";
+    huge.name = "X";
+    huge.original_size = 0xFFFFFFFF;
+    huge.crc = 0;
+    bytes tiny = raw_archive({huge});
+    ASSERT_EQ(tiny.size(), 26u);
+    archive("HUGE.LZH", tiny);
+    run_result x = bounded({"-x", "HUGE"});
+    EXPECT_EQ(x.out, "  X [-1]\n  unexpected end of data -- X\n");   // sizes print signed
+    EXPECT_EQ(x.err, "");
+    EXPECT_EQ(x.status, 1);
+    EXPECT_LT(read_file(path("X")).size(), 9u * 8 * 60);
+    run_result p = bounded({"-p", "HUGE"});
+    EXPECT_EQ(to_bytes(p.out), read_file(path("X")));
+    EXPECT_EQ(p.err, "  unexpected end of data -- X\n");
+    EXPECT_EQ(p.status, 1);
+
+    // A damaged size byte: the original size's top byte turned from 0 to
+    // 0x80, some 2 GB.
+    bytes data = text_data(30000);
+    bytes member = pack_member(source("TEXT.TXT", data));
+    ASSERT_EQ(std::string(member.begin() + 2, member.begin() + 7), "-lh1-");
+    member[2 + 5 + 4 + 3] = 0x80;
+    member.push_back(0);
+    archive("SIZE.LZH", member);
+    run_result d = bounded({"-x", "SIZE"});
+    EXPECT_EQ(d.out, "  TEXT.TXT [" + std::to_string(int32_t(0x80000000u + 30000)) +
+                         "]\n  unexpected end of data -- TEXT.TXT\n");
+    EXPECT_EQ(d.status, 1);
+    bytes written = read_file(path("TEXT.TXT"));
+    ASSERT_GE(written.size(), data.size());
+    EXPECT_LT(written.size(), data.size() + 9 * 8 * 60);
+    EXPECT_EQ(bytes(written.begin(), written.begin() + long(data.size())), data);
 }

@@ -35,6 +35,9 @@ weight_limit = 0x8000
 window_size = 4096
 initial_write_position = window_size - 60
 
+# Zero bytes past the end of the input that coded data may use.
+zero_tail_bytes = 8
+
 
 def build_position_tables():
     """The upper 6 bits of a match position, and the length of the prefix code
@@ -80,6 +83,7 @@ class ReferenceDecoder:
         self.copy_position = 0
         self.copy_end = 0
         self.produced_count = 0
+        self.data_ended = 0
         self.rebuild_count = 0
         self.symbol_total = 0
 
@@ -87,6 +91,15 @@ class ReferenceDecoder:
 
     def stream_offset_taken(self):
         return self.stream_offset
+
+    def bits_used(self):
+        return self.stream_offset * 8 - self.bit_count
+
+    def data_overrun(self):
+        # Past the end of the input, 8 zero bytes stand in for the few bytes
+        # a byte-wise reader takes beyond the bits it uses; a symbol whose
+        # bits reach beyond them ends the member's data.
+        return self.bits_used() > (len(self.decoder_stream) + zero_tail_bytes) * 8
 
     def next_stream_byte(self):
         # A byte past the end of the input counts as 0x00.
@@ -218,6 +231,7 @@ class ReferenceDecoder:
     def decoder_start(self):
         self.bit_buffer = 0
         self.bit_count = 0
+        self.data_ended = 0
         if self.decoder_original_size == 0:
             return 1
         if self.decoder_stored:
@@ -241,9 +255,13 @@ class ReferenceDecoder:
         return upper * 64 + (b & 0x3F)
 
     def decoder_next(self):
-        if self.produced_count >= self.decoder_original_size:
+        if self.produced_count >= self.decoder_original_size or self.data_ended:
             return -1
         if self.decoder_stored:
+            # A stored member takes no byte past the end of its input.
+            if self.stream_offset >= len(self.decoder_stream):
+                self.data_ended = 1
+                return -1
             self.produced_count += 1
             return self.next_stream_byte()
         if self.copying:
@@ -262,6 +280,10 @@ class ReferenceDecoder:
                 self.copying = 1
                 byte = self.window[self.copy_position & 0xFFF]
                 self.copy_position += 1
+            if self.data_overrun():
+                self.copying = 0
+                self.data_ended = 1
+                return -1
         if self.copy_position >= self.copy_end:
             self.copying = 0
         self.window[self.write_position] = byte
@@ -343,10 +365,12 @@ GOLDEN_MEMBERS = [
     # whose input lasts to the end.
     ("xorshift32", "2545F491", 300000, 1500000, 0),
     TAIL_PROBE,
-    # Input far shorter than the member needs: the rest decodes from zeros.
+    # Input far shorter than the member needs: it decodes on from 8 zero
+    # bytes and then stops short.
     ("xorshift32", "DEADBEEF", 50, 20000, 0),
-    # A stored member, 40 bytes short of its size; it leaves the window as
-    # the member before it left it, which the probe after it shows.
+    # A stored member, 40 bytes short of its size: it stops at the end of its
+    # input, and leaves the window as the member before it left it, which the
+    # probe after it shows.
     ("xorshift32", "C0FFEE01", 360, 400, 1),
     TAIL_PROBE,
     # Original size 0: refused, and nothing but the bit reader is reset.
@@ -381,7 +405,8 @@ GOLDEN_HEADER = """\
 #                on 32-bit unsigned x, starting from the seed.
 #                fill: one byte value in hex, repeated.
 #                bytes: the input itself in hex.
-#   3 input      input length in bytes; the decoder reads zero bytes past it
+#   3 input      input length in bytes; the decoder reads zero bytes past it,
+#                8 at most (see field 8)
 #   4 size       original size: the number of bytes the member decodes to
 #   5 stored     1: the input is copied as it is; 0: the input is compressed
 #   6 hash       64-bit FNV-1a of the output bytes, 16 hex digits (offset basis
@@ -389,6 +414,10 @@ GOLDEN_HEADER = """\
 #                start of decoding is refused, the hash of no bytes)
 #   7 first      the first 16 output bytes in hex (fewer when the member is
 #                shorter), "-" for no bytes
+#   8 ended      1: the input ended first and the member stopped short, at
+#                the last symbol whose bits lie within 8 zero bytes past the
+#                input's end (a stored member: at the input's end); the hash
+#                and first bytes are then those of the bytes produced
 """
 
 
@@ -405,9 +434,12 @@ def golden(out, err):
         if size == 0:
             assert result is None
             result = b""
-        assert len(result) == size
+        assert len(result) == size or decoder.data_ended
         first = result[:16].hex() if result else "-"
-        out.write("%s %s %d %d %d %016x %s\n" % (source, parameter, length, size, stored, fnv1a64(result), first))
+        out.write(
+            "%s %s %d %d %d %016x %s %d\n"
+            % (source, parameter, length, size, stored, fnv1a64(result), first, decoder.data_ended)
+        )
         err.write(
             "%-10s %-8s input %7d size %8d stored %d: %6d symbols, %d rebuilds, %7d input bytes taken, %.2f s\n"
             % (
@@ -635,11 +667,25 @@ def test_stored_and_refused():
     d = ReferenceDecoder()
     d.window[:] = bytes(i & 0xFF for i in range(window_size))
     before = bytes(d.window)
-    assert d.decode_member(b"abc", 5, 1) == b"abc\x00\x00"
+    assert d.decode_member(b"abc", 5, 1) == b"abc" and d.data_ended
+    assert d.decode_member(b"abc", 3, 1) == b"abc" and not d.data_ended
     assert bytes(d.window) == before
     assert d.decode_member(b"abc", 0, 1) is None
     assert d.decode_member(b"abc", 0, 0) is None
     assert bytes(d.window) == before
+
+
+def test_data_end():
+    # Zero bits: 00000000 is symbol 116 (the letter t), then a match of 60 at
+    # position 0, 25 bits in all; the member stops at the last symbol whose
+    # bits lie within the 8 zero bytes behind the one byte of input.
+    d = ReferenceDecoder()
+    out = d.decode_member(b"\x00", 5000, 0)
+    assert out[:61] == b"t" * 61 and len(out) < 5000 and d.data_ended
+    assert d.bits_used() > 72 and d.decoder_next() == -1
+    # The same bits written out in full go on.
+    d = ReferenceDecoder()
+    assert len(d.decode_member(bytes(2000), 5000, 0)) == 5000 and not d.data_ended
 
 
 def test_long_random_member():
@@ -660,6 +706,7 @@ def self_test():
         test_worked_member,
         test_window,
         test_stored_and_refused,
+        test_data_end,
         test_long_random_member,
     ]
     for test in tests:

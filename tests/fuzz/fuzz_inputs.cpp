@@ -172,6 +172,7 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
         while (decoder_next() >= 0)
             ++run.produced;
         run.stays_ended = decoder_next() == -1;
+        run.data_ended = decoder_data_ended() == 1;
     }
     std::fclose(stream);
     return true;
@@ -181,5 +182,6 @@ bool decode_run_ok(const decode_run& run)
 {
     if (!run.started)
         return run.original_size == 0;
-    return run.original_size != 0 && run.produced == run.original_size && run.stays_ended;
+    bool complete = run.data_ended ? run.produced < run.original_size : run.produced == run.original_size;
+    return run.original_size != 0 && complete && run.stays_ended;
 }

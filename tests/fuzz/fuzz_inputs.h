@@ -33,10 +33,11 @@ struct decode_run {
     bool started = false;       // decoder_start returned 0
     uint32_t produced = 0;      // bytes before the first -1
     bool stays_ended = false;   // the call after the first -1 returned -1 too
+    bool data_ended = false;    // decoder_data_ended: the input ran out first
 };
 // False when the input is shorter than its 3 leading bytes.
 bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
 
 // A decode run is right when the decoder started exactly for a nonzero size
-// and then produced exactly the original size.
+// and then produced exactly the original size, or less when its data ended.
 bool decode_run_ok(const decode_run& run);
