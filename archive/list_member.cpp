@@ -1,6 +1,8 @@
 #include "archive/member_header.h"
 
 #include "platform/console.h"
+#include "platform/dos_attributes.h"
+#include "platform/dos_date_time.h"
 #include "settings/settings.h"
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
@@ -8,6 +10,13 @@ static constexpr const char* month_names[16] = {
     "0??", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
     "Aug", "Sep", "Oct", "Nov", "Dec", "13?", "14?", "15?",
 };
+
+// The attribute columns: system, hidden, the fixed "r", writable, and the
+// archive column, which shows its letter when the bit is clear.
+static char attribute_column(uint8_t attributes, uint8_t bit, char when_set, char when_clear)
+{
+    return (attributes & bit) ? when_set : when_clear;
+}
 
 void list_member(const member_header& header, const char* stored_name)
 {
@@ -17,14 +26,15 @@ void list_member(const member_header& header, const char* stored_name)
         return;
     }
     uint8_t attributes = header.store[header_field::attributes];
-    uint16_t date = header_u16(header, header_field::date);
-    uint16_t time = header_u16(header, header_field::time);
-    // The archive column shows its letter when the bit is clear.
-    std::printf(
-        "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n", header_checksum_ok(header) ? ' ' : '?',
-        (attributes & 0x04) ? 's' : '-', (attributes & 0x02) ? 'h' : '-', (attributes & 0x01) ? '-' : 'w',
-        (attributes & 0x20) ? '-' : 'a', static_cast<long>(header_i32(header, header_field::original_size)),
-        static_cast<long>(header_i32(header, header_field::packed_size)), date & 0x1F,
-        month_names[(date >> 5) & 0x0F], ((date >> 9) + 80) % 100, time >> 11, (time >> 5) & 0x3F,
-        (time & 0x1F) * 2, name);
+    dos_stamp stamp =
+        dos_stamp_of(header_u16(header, header_field::date), header_u16(header, header_field::time));
+    std::printf("%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
+                header_checksum_ok(header) ? ' ' : '?',
+                attribute_column(attributes, dos_attribute_system, 's', '-'),
+                attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
+                attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
+                attribute_column(attributes, dos_attribute_archive, '-', 'a'),
+                static_cast<long>(header_i32(header, header_field::original_size)),
+                static_cast<long>(header_i32(header, header_field::packed_size)), stamp.day,
+                month_names[stamp.month], stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds, name);
 }

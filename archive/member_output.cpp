@@ -46,15 +46,10 @@ static bool method_is_unsupported(const member_header& header)
     return false;
 }
 
-// The member's bare name: after its last "\", and of that after its last "/".
-// A drive prefix stays; no directory is ever created.
+// The member's bare name. A drive prefix stays; no directory is ever created.
 static const char* output_file_name(const char* name)
 {
-    if (const char* backslash = std::strrchr(name, '\\'))
-        name = backslash + 1;
-    if (const char* slash = std::strrchr(name, '/'))
-        name = slash + 1;
-    return name;
+    return name + dos_name_offset(name);
 }
 
 // Asks until the answer is Y or N. The end of standard input answers N, so

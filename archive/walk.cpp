@@ -7,37 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
-uint16_t header_u16(const member_header& header, std::size_t offset)
-{
-    return static_cast<uint16_t>(header.store[offset] | header.store[offset + 1] << 8);
-}
-
-int32_t header_i32(const member_header& header, std::size_t offset)
-{
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value |= static_cast<uint32_t>(header.store[offset + i]) << (8 * i);
-    return static_cast<int32_t>(value);   // sizes are held and printed signed
-}
-
-void header_set_i32(member_header& header, std::size_t offset, int32_t value)
-{
-    uint32_t bits = static_cast<uint32_t>(value);
-    for (std::size_t i = 0; i < 4; ++i)
-        header.store[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
 bool header_checksum_ok(const member_header& header)
 {
-    uint8_t sum = 0;   // the checksum is the sum modulo 256
-    for (std::size_t i = 2; i < std::size_t{header.size} + 2; ++i)
-        sum = static_cast<uint8_t>(sum + header.store[i]);
-    return sum == header.store[header_field::checksum];
+    return header_sum(header.store + uncounted_bytes, header.size) == header.store[header_field::checksum];
 }
 
 bool header_has_crc(const member_header& header)
 {
-    return header.store[header_field::name_length] + header_field::name <= header.size;
+    return header.store[header_field::name_length] + fixed_counted_bytes <= header.size;
 }
 
 static const char invalid_header_message[] = "  invalid file header -- skipping remainder of file\n";

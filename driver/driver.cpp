@@ -23,7 +23,11 @@ static constexpr int fatal_status = 255;
 // Normal, read-only, hidden, system and archive files. Subdirectories are
 // passed over: a directory is no archive, and "*.*" matches "." and ".." in
 // every directory of Linux.
-static constexpr uint16_t archive_search_attributes = 0x67;
+// The mask keeps the unused bit 6 that the program always set.
+static constexpr uint16_t archive_search_attributes = dos_attribute_read_only | dos_attribute_hidden |
+                                                      dos_attribute_system | dos_attribute_archive |
+                                                      dos_attribute_unused;
+static_assert(archive_search_attributes == 0x67);
 
 static void print_usage_text()
 {
@@ -136,16 +140,13 @@ static bool scan_direct_spec(const char* text)
 // The specification up to and including its last "\", "/" or ":".
 static std::string directory_prefix_of(const std::string& spec)
 {
-    std::size_t cut = spec.find_last_of("\\/:");
-    return cut == std::string::npos ? std::string() : spec.substr(0, cut + 1);
+    return spec.substr(0, dos_directory_length(spec));
 }
 
 // ".lzh" is added when the base name has no "." at all.
 static std::string search_pattern_of(const std::string& spec)
 {
-    std::size_t cut = spec.find_last_of("\\/");
-    std::size_t base = cut == std::string::npos ? 0 : cut + 1;
-    if (spec.find('.', base) == std::string::npos)
+    if (spec.find('.', dos_name_offset(spec)) == std::string::npos)
         return spec + ".lzh";
     return spec;
 }

@@ -1,5 +1,6 @@
 #include "platform/dos_file_time.h"
 
+#include "platform/dos_date_time.h"
 #include "platform/dos_path.h"
 
 #include <fcntl.h>
@@ -14,12 +15,7 @@ static bool leap_year(int year)
 
 bool dos_local_time(uint16_t dos_date, uint16_t dos_time, std::time_t& when)
 {
-    int year = 1980 + (dos_date >> 9);
-    int month = dos_date >> 5 & 0x0F;
-    int day = dos_date & 0x1F;
-    int hours = dos_time >> 11;
-    int minutes = dos_time >> 5 & 0x3F;
-    int seconds = (dos_time & 0x1F) * 2;
+    const auto [year, month, day, hours, minutes, seconds] = dos_stamp_of(dos_date, dos_time);
     if (month < 1 || month > 12 || day < 1)
         return false;
     int last_day = days_in_month[month - 1] + (month == 2 && leap_year(year) ? 1 : 0);

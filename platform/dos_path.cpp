@@ -52,6 +52,18 @@ static std::string join(const std::string& directory, std::string_view name)
     return directory + "/" + std::string(name);
 }
 
+std::size_t dos_name_offset(std::string_view dos_path)
+{
+    std::size_t cut = dos_path.find_last_of("\\/");
+    return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+std::size_t dos_directory_length(std::string_view dos_path)
+{
+    std::size_t cut = dos_path.find_last_of("\\/:");
+    return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
 std::string host_path(std::string_view dos_path)
 {
     // A drive letter and its colon name the current directory.

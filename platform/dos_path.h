@@ -4,11 +4,20 @@
 // up without regard to case. The last component is kept as typed.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 std::string host_path(std::string_view dos_path);
+
+// Where the name itself starts: after the last "\" or "/", 0 when there is
+// none. A member name's directory part ends there; a ":" does not end it.
+std::size_t dos_name_offset(std::string_view dos_path);
+
+// The length of the directory part of a path or pattern that may start with
+// a drive: up to and including the last "\", "/" or ":".
+std::size_t dos_directory_length(std::string_view dos_path);
 
 // MS-DOS compares names with the letters a to z taken as A to Z; every other
 // byte value stands for itself.

@@ -56,10 +56,9 @@ static bool is_directory(const std::string& path)
 int16_t find_first(std::string_view pattern, uint16_t attributes, find_record& record)
 {
     record = find_record{};
-    std::size_t cut = pattern.find_last_of("\\/:");
-    std::string_view directory_part =
-        cut == std::string_view::npos ? std::string_view{} : pattern.substr(0, cut + 1);
-    std::string_view name_pattern = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    std::size_t cut = dos_directory_length(pattern);
+    std::string_view directory_part = pattern.substr(0, cut);
+    std::string_view name_pattern = pattern.substr(cut);
 
     std::string directory = host_path(directory_part);
     if (directory.empty())

@@ -4,15 +4,16 @@
 // yielded, in byte order of the names so that runs are repeatable.
 #pragma once
 
+#include "platform/dos_attributes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Attribute bits of the search mask.
-inline constexpr uint16_t dos_attribute_hidden = 0x02;
-inline constexpr uint16_t dos_attribute_directory = 0x10;
+// The search mask is made of the attribute bits: a hidden entry or a
+// directory is found only when its bit is in the mask.
 
 struct find_record {
     std::vector<std::string> names;   // every match, sorted

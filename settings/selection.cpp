@@ -39,13 +39,7 @@ int16_t member_selected(const char* name, const pattern_node* list)
 
 int16_t name_matches_pattern(const char* name, const char* pattern)
 {
-    // The bare name: after the later of the last "/" and the last "\".
-    // A ":" does not end a directory part here.
-    const char* bare = name;
-    for (const char* c = name; *c; ++c) {
-        if (*c == '/' || *c == '\\')
-            bare = c + 1;
-    }
+    const char* bare = name + dos_name_offset(name);
     // Version suffixes, lists and blanks end the name: "FILE.TXT;1" is FILE.TXT.
     std::string cut(bare, std::strcspn(bare, ";*, "));
     return wildcard_match(cut.c_str(), pattern);

@@ -60,16 +60,6 @@ protected:
     }
 };
 
-static uint16_t dos_date(int year, int month, int day)
-{
-    return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
-}
-
-static uint16_t dos_time(int hours, int minutes, int seconds)
-{
-    return static_cast<uint16_t>(hours << 11 | minutes << 5 | seconds / 2);
-}
-
 static raw_member stamped_member(const std::string& name, uint16_t date, uint16_t time)
 {
     raw_member m;
@@ -93,25 +83,25 @@ static const stamp_case stamp_cases[] = {
     {"readme_example",    0x1665, 0x70F0, 668182052},      // 5 Mar 91 14:07:32
     {"notes_example",     0x2E11, 0x48A2, 0},              // month 0
     // The range of the MS-DOS date: seven bits of years from 1980.
-    {"first_moment",      dos_date(1980, 1, 1),   dos_time(0, 0, 0),    315532800},
-    {"last_moment",       dos_date(2107, 12, 31), dos_time(23, 59, 58), 4354819198},
-    {"year_2000",         dos_date(1999, 12, 31), dos_time(23, 59, 58), 946684798},
-    {"past_32_bit_time",  dos_date(2038, 1, 19),  dos_time(3, 14, 8),   2147483648},
-    {"leap_day_2000",     dos_date(2000, 2, 29),  dos_time(12, 0, 0),   951825600},
-    {"end_of_feb_2100",   dos_date(2100, 2, 28),  dos_time(23, 59, 58), 4107542398},
+    {"first_moment",      dos_date_word(1980, 1, 1),   dos_time_word(0, 0, 0),    315532800},
+    {"last_moment",       dos_date_word(2107, 12, 31), dos_time_word(23, 59, 58), 4354819198},
+    {"year_2000",         dos_date_word(1999, 12, 31), dos_time_word(23, 59, 58), 946684798},
+    {"past_32_bit_time",  dos_date_word(2038, 1, 19),  dos_time_word(3, 14, 8),   2147483648},
+    {"leap_day_2000",     dos_date_word(2000, 2, 29),  dos_time_word(12, 0, 0),   951825600},
+    {"end_of_feb_2100",   dos_date_word(2100, 2, 28),  dos_time_word(23, 59, 58), 4107542398},
     // Fields that fit their bits but name no moment.
-    {"month_13",          dos_date(1991, 13, 5),  dos_time(12, 0, 0),   0},
-    {"month_15",          dos_date(1991, 15, 5),  dos_time(12, 0, 0),   0},
-    {"day_0",             dos_date(1991, 3, 0),   dos_time(12, 0, 0),   0},
-    {"april_31",          dos_date(1991, 4, 31),  dos_time(12, 0, 0),   0},
-    {"feb_29_1981",       dos_date(1981, 2, 29),  dos_time(12, 0, 0),   0},
-    {"feb_29_2100",       dos_date(2100, 2, 29),  dos_time(12, 0, 0),   0},   // not a leap year
-    {"feb_30_2000",       dos_date(2000, 2, 30),  dos_time(12, 0, 0),   0},
-    {"hour_24",           dos_date(1991, 3, 5),   dos_time(24, 0, 0),   0},
-    {"hour_31",           dos_date(1991, 3, 5),   dos_time(31, 0, 0),   0},
-    {"minute_60",         dos_date(1991, 3, 5),   dos_time(12, 60, 0),  0},
-    {"second_60",         dos_date(1991, 3, 5),   dos_time(12, 0, 60),  0},
-    {"second_62",         dos_date(1991, 3, 5),   dos_time(12, 0, 62),  0},
+    {"month_13",          dos_date_word(1991, 13, 5),  dos_time_word(12, 0, 0),   0},
+    {"month_15",          dos_date_word(1991, 15, 5),  dos_time_word(12, 0, 0),   0},
+    {"day_0",             dos_date_word(1991, 3, 0),   dos_time_word(12, 0, 0),   0},
+    {"april_31",          dos_date_word(1991, 4, 31),  dos_time_word(12, 0, 0),   0},
+    {"feb_29_1981",       dos_date_word(1981, 2, 29),  dos_time_word(12, 0, 0),   0},
+    {"feb_29_2100",       dos_date_word(2100, 2, 29),  dos_time_word(12, 0, 0),   0},   // not a leap year
+    {"feb_30_2000",       dos_date_word(2000, 2, 30),  dos_time_word(12, 0, 0),   0},
+    {"hour_24",           dos_date_word(1991, 3, 5),   dos_time_word(24, 0, 0),   0},
+    {"hour_31",           dos_date_word(1991, 3, 5),   dos_time_word(31, 0, 0),   0},
+    {"minute_60",         dos_date_word(1991, 3, 5),   dos_time_word(12, 60, 0),  0},
+    {"second_60",         dos_date_word(1991, 3, 5),   dos_time_word(12, 0, 60),  0},
+    {"second_62",         dos_date_word(1991, 3, 5),   dos_time_word(12, 0, 62),  0},
     {"all_bits",          0xFFFF, 0xFFFF, 0},
 };
 // clang-format on

@@ -1,4 +1,5 @@
 #include "archive/crc16.h"
+#include "archive/header_format.h"
 #include "decoder/decoder.h"
 #include "decoder/position_code.h"
 #include "tools/packer.h"
@@ -22,16 +23,17 @@
 
 using bytes = std::vector<uint8_t>;
 
-// Field offsets of a level-0 header, written out here independently of the
-// packer so that a swapped or shifted field shows.
+// The field offsets of a level-0 header are written out in the tests below
+// as numbers, independently of the packer, so that a swapped or shifted field
+// shows.
 static uint16_t le16(const bytes& b, std::size_t at)
 {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+    return static_cast<uint16_t>(read_le(b.data() + at, 2));
 }
 
 static uint32_t le32(const bytes& b, std::size_t at)
 {
-    return le16(b, at) | static_cast<uint32_t>(le16(b, at + 2)) << 16;
+    return read_le(b.data() + at, 4);
 }
 
 static std::string method_of(const bytes& member)
@@ -243,10 +245,7 @@ TEST(PackerHeader, FieldsOfAPackedMember)
     ASSERT_GE(member.size(), 37u);
     const std::size_t name_length = 13;
     EXPECT_EQ(member[0], 22 + name_length);
-    uint8_t sum = 0;
-    for (std::size_t i = 2; i < 2u + member[0]; ++i)
-        sum = static_cast<uint8_t>(sum + member[i]);
-    EXPECT_EQ(member[1], sum);
+    EXPECT_EQ(member[1], header_sum(&member[2], member[0]));
     EXPECT_EQ(method_of(member), "-lh1-");
     EXPECT_EQ(le32(member, 7), member.size() - 24 - name_length);
     EXPECT_EQ(le32(member, 11), 3000u);

@@ -3,6 +3,9 @@
 // compressed as "-lh1-" or stored as "-lh0-".
 #include "tools/packer.h"
 
+#include "platform/dos_attributes.h"
+#include "platform/dos_date_time.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,25 +24,23 @@ static const char usage_text[] = "usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\
                                  "-v prints the name, both sizes and the method of each member.\n";
 static_assert(max_name_bytes == 76, "the usage text states the limit");
 
-struct dos_stamp {
+struct dos_words {
     uint16_t time;
     uint16_t date;
 };
 
 // MS-DOS dates count years from 1980 in 7 bits, so 1980 to 2107; times keep
 // seconds in 2-second steps.
-static dos_stamp dos_stamp_from(std::time_t when)
+static dos_words dos_words_from(std::time_t when)
 {
     std::tm local{};
     if (localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < 1980)
-        return {0, 0x0021};   // 1980-01-01 00:00:00
+        return {dos_time_word(0, 0, 0), dos_date_word(1980, 1, 1)};
     if (local.tm_year + 1900 > 2107)
-        return {(23 << 11) | (59 << 5) | 29, (127 << 9) | (12 << 5) | 31};
+        return {dos_time_word(23, 59, 58), dos_date_word(2107, 12, 31)};
     int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;   // a leap second
-    uint16_t time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | seconds / 2);
-    uint16_t date =
-        static_cast<uint16_t>((local.tm_year + 1900 - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
-    return {time, date};
+    return {dos_time_word(local.tm_hour, local.tm_min, seconds),
+            dos_date_word(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)};
 }
 
 // Archives of the time separate directories with '\\'. A leading "./" says
@@ -92,16 +93,18 @@ static bool load_source(const std::string& path, pack_source& source)
         return refuse(path, std::strerror(errno));
     if (source.data.size() > UINT32_MAX)
         return refuse(path, "larger than 4 GB");
-    dos_stamp stamp = dos_stamp_from(status.st_mtime);
+    dos_words stamp = dos_words_from(status.st_mtime);
     source.dos_time = stamp.time;
     source.dos_date = stamp.date;
-    source.attributes = (status.st_mode & S_IWUSR) ? 0x20 : 0x21;   // read-only when the owner cannot write
+    source.attributes = dos_attribute_archive;
+    if (!(status.st_mode & S_IWUSR))
+        source.attributes |= dos_attribute_read_only;   // the owner cannot write
     return true;
 }
 
 static void report_member(const pack_source& source, const std::vector<uint8_t>& member)
 {
-    std::size_t header_bytes = 24 + source.name.size();
+    std::size_t header_bytes = uncounted_bytes + fixed_counted_bytes + source.name.size();
     std::size_t packed = member.size() - header_bytes;
     double percent = source.data.empty() ? 100.0 : 100.0 * packed / source.data.size();
     std::printf("%-40s %10zu %10zu %5.1f%% %.5s\n", source.name.c_str(), source.data.size(), packed, percent,

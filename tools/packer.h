@@ -5,6 +5,8 @@
 #pragma once
 
 #include "archive/member_header.h"
+#include "platform/dos_attributes.h"
+#include "platform/dos_date_time.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +18,9 @@ inline constexpr std::size_t max_name_bytes = longest_member_name;
 struct pack_source {
     std::string name;   // as stored in the header, at most 76 bytes
     std::vector<uint8_t> data;
-    uint16_t dos_time = 0;        // MS-DOS form: hours, minutes, seconds / 2
-    uint16_t dos_date = 0x0021;   // MS-DOS form: 1980-01-01
-    uint8_t attributes = 0x20;    // archive bit
+    uint16_t dos_time = 0;                           // MS-DOS form: hours, minutes, seconds / 2
+    uint16_t dos_date = dos_date_word(1980, 1, 1);   // MS-DOS form
+    uint8_t attributes = dos_attribute_archive;
 };
 
 // The member's data coded as "-lh1-": the bit stream, padded with zero bits

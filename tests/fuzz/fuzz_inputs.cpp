@@ -27,14 +27,6 @@ constexpr uint8_t original_size_given = 0x10;
 constexpr uint8_t name_given = 0x20;
 constexpr uint32_t original_size_mask = 0xFFFFF;
 
-static uint32_t little_endian(const uint8_t* bytes, std::size_t count)
-{
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        value |= uint32_t{bytes[i]} << (8 * i);
-    return value;
-}
-
 // The archive in a memory-backed file rather than a memory stream: a seek
 // past the end of a memory stream fails and leaves it where it was, while
 // the walk is written for files, where it succeeds and the next read meets
@@ -71,13 +63,13 @@ static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
         run_mode |= run_direct_member;
     if (flags & header_offset_given)
         direct_spec.header_offset =
-            static_cast<int32_t>(little_endian(prefix + walk_prefix::header_offset, 2) % (archive_size + 1));
+            static_cast<int32_t>(read_le(prefix + walk_prefix::header_offset, 2) % (archive_size + 1));
     if ((flags & data_offset_given) && data_offset_usable)
         direct_spec.data_offset =
-            static_cast<int32_t>(little_endian(prefix + walk_prefix::data_offset, 2) % (archive_size + 1));
+            static_cast<int32_t>(read_le(prefix + walk_prefix::data_offset, 2) % (archive_size + 1));
     if (flags & original_size_given)
         direct_spec.original_size =
-            static_cast<int32_t>(little_endian(prefix + walk_prefix::original_size, 3) & original_size_mask);
+            static_cast<int32_t>(read_le(prefix + walk_prefix::original_size, 3) & original_size_mask);
     if (flags & name_given)
         direct_spec.name = "FUZZ.OUT";
 }
@@ -87,13 +79,13 @@ static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
 static uint32_t seen_field(const uint8_t* archive, std::size_t size, std::size_t start, uint8_t header_size,
                            std::size_t offset)
 {
-    uint32_t value = 0;
+    uint8_t seen[4] = {};
     for (std::size_t i = 0; i < 4; ++i) {
         std::size_t k = offset + i;
         if (k <= std::size_t{header_size} + 1 && start + k < size)
-            value |= uint32_t{archive[start + k]} << (8 * i);
+            seen[i] = archive[start + k];
     }
-    return value;
+    return read_le(seen, 4);
 }
 
 // Follows the walk from header to header, with its tests of the size byte
@@ -159,7 +151,7 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
     if (size < 3)
         return false;
     run = decode_run{};
-    run.original_size = little_endian(data, 3) & original_size_mask;
+    run.original_size = read_le(data, 3) & original_size_mask;
     // The stream is only read; the cast drops the const that fmemopen lacks.
     std::FILE* stream = fmemopen(const_cast<uint8_t*>(data + 3), size - 3, "rb");
     if (!stream)

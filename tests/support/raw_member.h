@@ -2,6 +2,8 @@
 // that no packer would write: wrong checksums, odd sizes, cut names.
 #pragma once
 
+#include "platform/dos_attributes.h"
+#include "platform/dos_date_time.h"
 #include "tests/support/scratch.h"
 
 #include <optional>
@@ -12,8 +14,8 @@ struct raw_member {
     std::optional<int64_t> packed_size;     // default: data.size()
     std::optional<int64_t> original_size;   // default: data.size()
     uint16_t time = 0;
-    uint16_t date = 0x0021;   // 1980-01-01
-    uint8_t attributes = 0x20;
+    uint16_t date = dos_date_word(1980, 1, 1);
+    uint8_t attributes = dos_attribute_archive;
     uint8_t level = 0;
     std::string name = "FILE.TXT";
     std::optional<int> name_length;   // default: name.size()
