@@ -2,6 +2,7 @@
 // the command line and the files under the directories named there, each
 // compressed as "-lh1-" or stored as "-lh0-".
 #include "tools/packer.h"
+#include "tools/whole_file.h"
 
 #include "platform/dos_attributes.h"
 #include "platform/dos_date_time.h"
@@ -56,22 +57,6 @@ static std::string stored_name(const std::string& path)
     return name;
 }
 
-static bool read_whole_file(const std::string& path, std::vector<uint8_t>& data)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    uint8_t block[65536];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        data.insert(data.end(), block, block + got);
-    bool failed = std::ferror(file) != 0;
-    int saved_errno = errno;
-    std::fclose(file);
-    errno = saved_errno;
-    return !failed;
-}
-
 static bool refuse(const std::string& path, const char* why)
 {
     std::fprintf(stderr, "lh1pack: %s: %s\n", path.c_str(), why);
@@ -89,7 +74,7 @@ static bool load_source(const std::string& path, pack_source& source)
     struct stat status {};
     if (stat(path.c_str(), &status) != 0)
         return refuse(path, std::strerror(errno));
-    if (!read_whole_file(path, source.data))
+    if (!read_whole_file(path.c_str(), source.data))
         return refuse(path, std::strerror(errno));
     if (source.data.size() > UINT32_MAX)
         return refuse(path, "larger than 4 GB");

@@ -1,0 +1,95 @@
+#include "display/adapter.h"
+#include "display/display.h"
+
+#include "platform/bios.h"
+#include "platform/ports.h"
+#include "platform/video_memory.h"
+
+// Bits 4 and 5 of the equipment list give the initial video mode; 3 is
+// 80 x 25 monochrome.
+static constexpr uint16_t equipment_video_bits = 0x30;
+static constexpr uint16_t equipment_monochrome = 0x30;
+
+static constexpr uint16_t set_mode_function = 0x0000;   // AH = 0, AL = the mode
+static constexpr uint16_t ega_information_function = 0x1200;
+static constexpr uint16_t ega_information_request = 0xFF10;   // BL = 10h, BH preset to 0xFF
+static constexpr uint16_t ega_information_unused_bits = 0xFEFC;
+
+bool ega_information_answered(uint16_t bx)
+{
+    // A BIOS without EGA support leaves BX at 0xFF10, which keeps bits here.
+    return (bx & ega_information_unused_bits) == 0;
+}
+
+int16_t detect_adapter()
+{
+    int16_t kind = adapter_cga;
+    if ((bios_int11() & equipment_video_bits) == equipment_monochrome)
+        kind = adapter_hercules;
+    bios_registers registers;
+    registers.ax = ega_information_function;
+    registers.bx = ega_information_request;
+    bios_int10(registers);
+    if (ega_information_answered(registers.bx))
+        kind = adapter_ega_vga;   // also an EGA or VGA driving a monochrome monitor
+    return kind;
+}
+
+void set_video_mode(int16_t mode)
+{
+    if (mode == 7) {   // all 16 bits: 0x0107 goes to the BIOS as mode 7
+        set_hercules_mode(hercules_direction::graphics);
+        return;
+    }
+    bios_registers registers;
+    // The BIOS takes the mode in AL, the low 8 bits.
+    registers.ax = static_cast<uint16_t>(set_mode_function | static_cast<uint8_t>(mode));
+    bios_int10(registers);
+}
+
+// The 6845 CRT controller's registers 0 to 11. Graphics: 45 character
+// positions of 16 pixels (720 pixels, 90 bytes a row) and 87 rows of 4 scan
+// lines (348 lines). Text: 80 x 25 characters of 14 scan lines, the cursor
+// on scan lines 11 and 12.
+static constexpr uint8_t hercules_graphics_crtc[12] = {
+    0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00,
+};
+static constexpr uint8_t hercules_text_crtc[12] = {
+    0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C,
+};
+
+// The mode-control port's bits.
+static constexpr uint8_t hercules_graphics_bit = 0x02;
+static constexpr uint8_t hercules_video_enable_bit = 0x08;
+static constexpr uint8_t hercules_blink_bit = 0x20;
+// The configuration switch: graphics allowed, second page off.
+static constexpr uint8_t hercules_allow_graphics = 0x01;
+
+struct hercules_setting {
+    uint8_t bios_mode;   // stored at 0040:0049
+    uint8_t mode_control;
+    const uint8_t* crtc;
+    uint16_t fill_word;
+    uint16_t fill_words;
+};
+
+// Graphics clears the whole first page of 32 KB; text fills 16 KB with
+// spaces of attribute 07h.
+static constexpr hercules_setting hercules_settings[] = {
+    {6, hercules_graphics_bit | hercules_video_enable_bit, hercules_graphics_crtc, 0x0000, 16384},
+    {7, hercules_blink_bit | hercules_video_enable_bit, hercules_text_crtc, 0x0720, 8192},
+};
+
+void set_hercules_mode(hercules_direction direction)
+{
+    const hercules_setting& setting = hercules_settings[static_cast<int>(direction)];
+    bios_data_write(bios_video_mode_offset, setting.bios_mode);
+    port_out(hercules_mode_control_port, setting.mode_control);
+    port_out(hercules_config_port, hercules_allow_graphics);
+    for (uint8_t r = 0; r < 12; ++r) {
+        port_out(hercules_crtc_index_port, r);
+        port_out(hercules_crtc_data_port, setting.crtc[r]);
+    }
+    video_fill16(segment_b000, 0, setting.fill_word, setting.fill_words);
+    port_out(hercules_mode_control_port, static_cast<uint8_t>(setting.mode_control | hercules_video_enable_bit));
+}

@@ -1,0 +1,42 @@
+// The picture viewer: the display adapter, the video modes, and BLOAD and PCX
+// pictures drawn from a member's bytes straight into video memory.
+#pragma once
+
+#include <cstdint>
+
+// What detect_adapter finds.
+inline constexpr int16_t adapter_cga = 0;
+inline constexpr int16_t adapter_hercules = 1;   // any monochrome adapter
+inline constexpr int16_t adapter_ega_vga = 2;
+
+// The display state, which lives across members and archives. Both are 0 at
+// program start. current_video_mode is the mode of the picture left on the
+// screen, 0 when none is, and -1 after a member that was no picture while no
+// key is awaited.
+extern int16_t adapter_kind;
+extern int16_t current_video_mode;
+
+// The display state back to its program-start values.
+void display_start();
+
+// Asks the BIOS for the equipment list and the EGA information; an EGA
+// answer wins over monochrome equipment bits.
+int16_t detect_adapter();
+
+// Mode 7 is Hercules graphics, programmed on the card; every other mode goes
+// through the BIOS, which takes the low 8 bits.
+void set_video_mode(int16_t mode);
+
+enum class hercules_direction : uint8_t { graphics, text };
+
+// Programs a Hercules card into 720 x 348 graphics or 80 x 25 text, register
+// by register.
+void set_hercules_mode(hercules_direction direction);
+
+// The member's bare name, under which the screen keeps the next picture.
+void display_member_name(const char* name);
+
+// Draws the member that the decoder has been started on, if it is a BLOAD or
+// PCX picture, waits for a key unless no_wait is set, and returns the screen
+// to text unless no_wait is set.
+void show_image();

@@ -1,0 +1,250 @@
+#include "display/pcx.h"
+
+#include "display/display.h"
+#include "display/picture_branches.h"
+
+#include "decoder/decoder.h"
+#include "platform/ports.h"
+#include "platform/video_memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+// One row of the mode choice; an empty condition always holds. The first
+// row that matches applies.
+struct pcx_mode_row {
+    std::optional<int16_t> height_above;
+    std::optional<uint8_t> planes;
+    std::optional<uint8_t> bits_per_pixel;
+    std::optional<int16_t> width_above;
+    int16_t mode;
+    screen_layout layout;
+    uint16_t row_bytes;
+};
+
+// clang-format off
+static constexpr pcx_mode_row pcx_mode_rows[] = {
+    {350,          4,            {},           {},  18, screen_layout::planar, 80},   // 640 x 480, 16 colours
+    {350,          {},           {},           {},  17, screen_layout::planar, 80},   // 640 x 480, 2 colours
+    {200,          {},           {},           {},  16, screen_layout::planar, 80},   // 640 x 350, 16 colours
+    {{},           1,            2,            {},   4, screen_layout::cga,    80},   // 320 x 200, 4 colours
+    {{},           1,            {},           {},   6, screen_layout::cga,    80},   // 640 x 200, 2 colours
+    {{},           {},           {},           320, 14, screen_layout::planar, 80},   // 640 x 200, 16 colours
+    {{},           {},           {},           {},  13, screen_layout::planar, 40},   // 320 x 200, 16 colours
+};
+// clang-format on
+
+static constexpr pcx_mode_choice hercules_choice = {7, screen_layout::hercules, 90, 348};
+
+static bool row_matches(const pcx_mode_row& row, int16_t width, int16_t height, const pcx_header& header)
+{
+    return (!row.height_above || height > *row.height_above) && (!row.planes || header.planes == *row.planes) &&
+           (!row.bits_per_pixel || header.bits_per_pixel == *row.bits_per_pixel) &&
+           (!row.width_above || width > *row.width_above);
+}
+
+pcx_mode_choice choose_pcx_mode(const pcx_header& header, int16_t adapter)
+{
+    if (adapter == adapter_hercules)
+        return hercules_choice;
+    // The size fields are signed 16-bit numbers and compare as such; a
+    // resolution greater than the picture's extent counts as its size.
+    int16_t width = static_cast<int16_t>(le16(header.x_max));
+    int16_t height = static_cast<int16_t>(le16(header.y_max));
+    width = std::max(width, static_cast<int16_t>(le16(header.horizontal_resolution)));
+    height = std::max(height, static_cast<int16_t>(le16(header.vertical_resolution)));
+    // Y max of 32767 makes -32768 lines, which draws none.
+    int16_t lines = static_cast<int16_t>(le16(header.y_max) + 1);
+    for (const pcx_mode_row& row : pcx_mode_rows) {
+        if (row_matches(row, width, height, header))
+            return {row.mode, row.layout, row.row_bytes, lines};
+    }
+    return {};   // not reached: the last row always matches
+}
+
+// Line addresses are 16-bit offsets into their segment: a planar picture of
+// more than 819 lines of 80 bytes wraps to the top and draws over itself.
+static uint16_t planar_line_address(int16_t line, uint16_t row_bytes)
+{
+    return static_cast<uint16_t>(static_cast<uint16_t>(line) * row_bytes);
+}
+
+// Even line 2k starts at 80k in the first bank, odd line 2k + 1 at 8192 + 80k.
+static uint16_t cga_line_address(int16_t line)
+{
+    return static_cast<uint16_t>(static_cast<uint16_t>(line) * 40 + ((line & 1) ? 8152 : 0));
+}
+
+// Four banks of 8 KB hold lines 4k, 4k + 1, 4k + 2 and 4k + 3 at 90k.
+static uint16_t hercules_line_address(int16_t line, uint8_t plane_bits, uint16_t& bank)
+{
+    uint16_t address = static_cast<uint16_t>((line / 4) * 90 + bank);
+    if (plane_bits & 1)
+        bank = bank > 20000 ? 0 : static_cast<uint16_t>(bank + 8192);
+    return address;
+}
+
+uint16_t pcx_line_address(const pcx_mode_choice& choice, int16_t line, uint8_t plane_bits,
+                          uint16_t& hercules_bank)
+{
+    switch (choice.layout) {
+    case screen_layout::cga: return cga_line_address(line);
+    case screen_layout::hercules: return hercules_line_address(line, plane_bits, hercules_bank);
+    case screen_layout::planar: break;
+    }
+    return planar_line_address(line, choice.row_bytes);
+}
+
+// The graphics controller's registers, written as one 16-bit output each:
+// the index in the low byte to 0x3CE, the value in the high byte to 0x3CF.
+static constexpr uint8_t gc_set_reset = 0;
+static constexpr uint8_t gc_enable_set_reset = 1;
+static constexpr uint8_t gc_function_select = 3;   // rotate count in bits 0-2, function in 3-4
+static constexpr uint8_t gc_bit_mask = 8;
+static constexpr uint8_t gc_all_planes = 0x0F;
+static constexpr uint8_t gc_all_bits = 0xFF;
+static constexpr uint8_t combine_replace = 0x00;
+static constexpr uint8_t combine_or = 0x10;
+
+static void write_graphics_controller(uint8_t index, uint8_t value)
+{
+    port_out16(graphics_controller_index_port, static_cast<uint16_t>(value << 8 | index));
+}
+
+// With set/reset enabled on all four planes the byte the processor writes
+// does not matter: every pixel the bit mask lets through takes plane_bits,
+// combined with the latches that the read loaded; the others keep the
+// latched old content.
+static uint16_t write_planar_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
+                                 uint8_t combine_function)
+{
+    write_graphics_controller(gc_bit_mask, value);
+    write_graphics_controller(gc_function_select, combine_function);
+    write_graphics_controller(gc_set_reset, plane_bits);
+    write_graphics_controller(gc_enable_set_reset, gc_all_planes);
+    for (uint8_t i = 0; i < count; ++i, ++offset) {
+        video_read(segment_a000, offset);   // loads the latches
+        video_write(segment_a000, offset, 0x00);
+    }
+    write_graphics_controller(gc_bit_mask, gc_all_bits);
+    return offset;
+}
+
+static uint16_t write_cga_run(uint16_t offset, uint8_t value, uint8_t count)
+{
+    for (uint8_t i = 0; i < count; ++i, ++offset)
+        video_write(segment_b800, offset, value);
+    return offset;
+}
+
+// The Hercules card has one plane: the passes after a line's first (OR) are
+// passed over, so a picture of four planes shows its first.
+static uint16_t write_hercules_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t combine_function)
+{
+    if (combine_function == combine_or)
+        return offset;
+    for (uint8_t i = 0; i < count; ++i, ++offset)
+        video_write(segment_b000, offset, value);
+    return offset;
+}
+
+uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
+                         uint8_t combine_function, screen_layout layout)
+{
+    switch (layout) {
+    case screen_layout::cga: return write_cga_run(offset, value, count);
+    case screen_layout::hercules: return write_hercules_run(offset, value, count, combine_function);
+    case screen_layout::planar: break;
+    }
+    return write_planar_run(offset, value, count, plane_bits, combine_function);
+}
+
+// Byte 0 has been read. A header cut short reads as 0xFF bytes, the low 8
+// bits of the decoder's end mark.
+static void read_pcx_header(pcx_header& header)
+{
+    uint8_t raw[sizeof(pcx_header)] = {pcx_manufacturer};
+    for (std::size_t i = 1; i < sizeof raw; ++i)
+        raw[i] = static_cast<uint8_t>(decoder_next());
+    std::memcpy(&header, raw, sizeof header);
+}
+
+// A byte of 0xC0 or more counts (its low 6 bits, 0 to 63) the copies of the
+// byte after it; every other byte stands once for itself.
+static constexpr int16_t run_count_flag = 0xC0;
+static constexpr uint8_t run_count_bits = 0x3F;
+
+struct pcx_run {
+    uint8_t value = 0;
+    uint8_t copies_left = 0;   // carried into the next pass when a pass ends inside the run
+};
+
+// False at the end of the member, also when a count byte lacks its value.
+static bool next_run(pcx_run& run)
+{
+    int16_t byte = decoder_next();
+    if (byte < 0)
+        return false;
+    if (byte < run_count_flag) {
+        run = {static_cast<uint8_t>(byte), 1};
+        return true;
+    }
+    int16_t value = decoder_next();
+    if (value < 0)
+        return false;
+    run = {static_cast<uint8_t>(value), static_cast<uint8_t>(byte & run_count_bits)};
+    return true;
+}
+
+// One pass takes the next line_bytes bytes of the run stream, which runs on
+// across passes and lines: a run longer than what is left of the pass is
+// split, and its rest starts the next pass. False at the end of the member.
+static bool draw_pass(pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t plane_bits,
+                      uint8_t combine_function, screen_layout layout)
+{
+    uint8_t left = line_bytes;
+    while (left > 0) {
+        if (run.copies_left == 0 && !next_run(run))
+            return false;
+        uint8_t piece = std::min(run.copies_left, left);
+        if (piece == 0)
+            continue;   // a run of 0 copies writes nothing
+        offset = write_pixel_run(offset, run.value, piece, plane_bits, combine_function, layout);
+        run.copies_left = static_cast<uint8_t>(run.copies_left - piece);
+        left = static_cast<uint8_t>(left - piece);
+    }
+    return true;
+}
+
+// A picture of one plane has one pass a line, in colour 7; any other has
+// four, one for each plane bit, the first replacing and the others ORed in.
+// Pictures of 2 or 3 planes thus take four rows of data per line.
+static void draw_lines(const pcx_header& header, const pcx_mode_choice& choice)
+{
+    uint8_t line_bytes = header.bytes_per_line[0];   // only the low byte counts
+    uint8_t first_plane_bits = header.planes == 1 ? 7 : 1;
+    uint16_t hercules_bank = 0;
+    pcx_run run;
+    for (int16_t line = 0; line < choice.lines; ++line) {
+        uint8_t combine_function = combine_replace;
+        for (uint8_t plane_bits = first_plane_bits; plane_bits < 10; plane_bits = static_cast<uint8_t>(plane_bits * 2)) {
+            uint16_t offset = pcx_line_address(choice, line, plane_bits, hercules_bank);
+            if (!draw_pass(run, offset, line_bytes, plane_bits, combine_function, choice.layout))
+                return;   // what was drawn stays
+            combine_function = combine_or;
+        }
+    }
+}
+
+// Unlike a BLOAD picture, a PCX picture always sets its mode, also over a
+// picture that is still showing.
+int16_t show_pcx()
+{
+    pcx_header header;
+    read_pcx_header(header);
+    pcx_mode_choice choice = choose_pcx_mode(header, adapter_kind);
+    set_video_mode(choice.mode);
+    draw_lines(header, choice);
+    return choice.mode;
+}
