@@ -3,12 +3,15 @@
 #include "archive/crc16.h"
 #include "archive/member_header.h"
 #include "decoder/decoder.h"
+#include "display/display.h"
 #include "settings/settings.h"
 #include "platform/console.h"
 #include "platform/dos_file_time.h"
 #include "platform/dos_path.h"
+#include "screen/screen.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -71,12 +74,40 @@ static bool overwrite_allowed()
     }
 }
 
+// The viewer has drawn the member (or passed over it). With H the program
+// ends on the first member, the mode left on the screen as its status (a
+// member that was no picture leaves -1, which exits as 255). With G the key
+// that ended the picture is read here: "q" ends the program.
+static void after_picture()
+{
+    if (no_wait) {
+        if (hold_image) {
+            screen_hold();
+            std::exit(static_cast<uint8_t>(current_video_mode));
+        }
+        return;
+    }
+    if (read_key_no_echo() == 'q')
+        std::exit(0);
+}
+
 int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* output)
 {
     decoder_original_size = static_cast<uint32_t>(original_size);
     decoder_stream = archive;
     produced_crc = 0;
-    if (decoder_start() != 0) {
+    bool refused = decoder_start() != 0;
+    if (output_kind == output_pictures) {
+        // A member of size 0 holds no picture: the decoder yields nothing
+        // and the viewer passes over it like any other member that is none.
+        // The viewer reads what its picture takes, which may be less than
+        // the member holds.
+        show_image();
+        decoder_finish();
+        after_picture();
+        return 0;
+    }
+    if (refused) {
         std::fputs("Decinit failed\n", stdout);
         return 1;
     }
@@ -148,10 +179,8 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
                      reinterpret_cast<const char*>(header.store + header_field::method));
         return 1;
     }
-    if (output_kind == output_pictures) {
-        std::fprintf(stderr, "  cannot show %s -- this build has no picture viewer\n", shown_name);
-        return 1;
-    }
+    if (output_kind == output_pictures)
+        display_member_name(output_file_name(name));
 
     std::FILE* output = nullptr;
     const std::string file_name = direct_spec.name.empty() ? output_file_name(name) : direct_spec.name;
@@ -177,10 +206,12 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
     // A member whose data ended early is cut short, which says more than its
     // CRC would. The data is checked against the header's CRC whenever the
     // member was decoded to its stored size; a mismatch keeps what was written.
+    // The viewer reads only as much of a member as its picture takes.
+    bool checkable = !size_overridden && output_kind != output_pictures;
     if (!failed && decoder_data_ended()) {
         std::fprintf(message_stream(), "  unexpected end of data -- %s\n", shown_name);
         failed = 1;
-    } else if (!failed && !size_overridden && !crc_matches(header)) {
+    } else if (!failed && checkable && !crc_matches(header)) {
         std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
         failed = 1;
     }

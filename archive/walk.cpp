@@ -1,6 +1,7 @@
 #include "archive/member_header.h"
 
 #include "archive/member_output.h"
+#include "display/display.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -122,6 +123,12 @@ uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
         }
         if (!direct_spec.name.empty())
             break;
+    }
+    // The last picture may still be showing (no key awaited); the screen
+    // goes back to text, and the viewer knows that no picture mode is left.
+    if (output_kind == output_pictures) {
+        set_video_mode(3);
+        current_video_mode = 0;
     }
     return failures;
 }

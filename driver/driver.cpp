@@ -4,6 +4,8 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
+#include "platform/pc.h"
+#include "screen/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,22 @@ static std::string search_pattern_of(const std::string& spec)
     return spec;
 }
 
+// The picture options run on an emulated PC whose card KAVREL_ADAPTER names
+// (a VGA when it is unset or empty), and its screen goes where KAVREL_SCREEN
+// says. Both are checked before any archive is read.
+static void start_picture_machine()
+{
+    const char* adapter = std::getenv("KAVREL_ADAPTER");
+    std::optional<card_kind> card = card_kind_named(adapter && *adapter ? adapter : "vga");
+    if (!card) {
+        std::fprintf(stderr, "kavrel: unknown KAVREL_ADAPTER value '%s' (use vga, cga or hercules)\n", adapter);
+        std::exit(fatal_status);
+    }
+    pc_start(*card);
+    if (!screen_start(std::getenv("KAVREL_SCREEN")))
+        std::exit(fatal_status);   // screen_start has said why
+}
+
 [[noreturn]] static void end_run(uint32_t failure_total)
 {
     std::exit(static_cast<int>(std::min(failure_total, highest_failure_status)));
@@ -179,6 +198,8 @@ void kavrel_main(int argc, char** argv)
         usage();
     std::string spec = argv[next++];
     pattern_list_start(argc - next, argv + next);
+    if (output_kind == output_pictures)
+        start_picture_machine();
 
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
