@@ -15,24 +15,25 @@ static constexpr uint16_t ega_information_function = 0x1200;
 static constexpr uint16_t ega_information_request = 0xFF10;   // BL = 10h, BH preset to 0xFF
 static constexpr uint16_t ega_information_unused_bits = 0xFEFC;
 
-bool ega_information_answered(uint16_t bx)
+int16_t adapter_from_answers(uint16_t equipment, uint16_t ega_bx)
 {
+    int16_t kind = adapter_cga;
+    if ((equipment & equipment_video_bits) == equipment_monochrome)
+        kind = adapter_hercules;   // any monochrome adapter is taken for a Hercules card
     // A BIOS without EGA support leaves BX at 0xFF10, which keeps bits here.
-    return (bx & ega_information_unused_bits) == 0;
+    if ((ega_bx & ega_information_unused_bits) == 0)
+        kind = adapter_ega_vga;   // also an EGA or VGA driving a monochrome monitor
+    return kind;
 }
 
 int16_t detect_adapter()
 {
-    int16_t kind = adapter_cga;
-    if ((bios_int11() & equipment_video_bits) == equipment_monochrome)
-        kind = adapter_hercules;
+    uint16_t equipment = bios_int11();
     bios_registers registers;
     registers.ax = ega_information_function;
     registers.bx = ega_information_request;
     bios_int10(registers);
-    if (ega_information_answered(registers.bx))
-        kind = adapter_ega_vga;   // also an EGA or VGA driving a monochrome monitor
-    return kind;
+    return adapter_from_answers(equipment, registers.bx);
 }
 
 void set_video_mode(int16_t mode)

@@ -162,7 +162,8 @@ static void start_picture_machine()
     const char* adapter = std::getenv("KAVREL_ADAPTER");
     std::optional<card_kind> card = card_kind_named(adapter && *adapter ? adapter : "vga");
     if (!card) {
-        std::fprintf(stderr, "kavrel: unknown KAVREL_ADAPTER value '%s' (use vga, cga or hercules)\n", adapter);
+        std::fprintf(stderr, "kavrel: unknown KAVREL_ADAPTER value '%s' (use vga, cga or hercules)\n",
+                     terminal_safe(stderr, adapter));
         std::exit(fatal_status);
     }
     pc_start(*card);

@@ -13,6 +13,7 @@
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_format.h"
 #include "decoder/position_code.h"
+#include "tests/support/decoder_input.h"
 
 namespace {
 
@@ -46,27 +47,6 @@ std::string binary(unsigned value, int length)
         text += (value >> i & 1) ? '1' : '0';
     return text;
 }
-
-// A temporary file holding the given bytes, read from the start, and made
-// the decoder's input.
-struct input_file {
-    std::FILE* file;
-    explicit input_file(const bytes& data) : file(std::tmpfile())
-    {
-        if (!data.empty())
-            std::fwrite(data.data(), 1, data.size(), file);
-        std::rewind(file);
-        decoder_stream = file;
-    }
-    ~input_file()
-    {
-        std::fclose(file);
-    }
-    long taken() const
-    {
-        return std::ftell(file);
-    }
-};
 
 // Bytes from decoder_next until it returns -1 (bounded, in case it never does).
 bytes drain(size_t limit = 1 << 20)

@@ -90,6 +90,8 @@ static std::string slurp(const std::string& path)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(127);
     }
+    for (const std::string& entry : options.environment)
+        putenv(const_cast<char*>(entry.c_str()));   // lives until the exec
     if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
         _exit(127);
     std::vector<char*> argv;

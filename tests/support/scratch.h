@@ -34,6 +34,7 @@ struct run_options {
     long long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
     int user = -1;                    // user and group id to run as (root can drop to it)
     int time_limit_s = 20;
+    std::vector<std::string> environment;   // NAME=VALUE entries set for the child
 };
 
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,
