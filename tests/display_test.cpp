@@ -461,7 +461,8 @@ TEST(Pcx, ModeChoiceBySizePlanesAndResolution)
         {"resolution 300x300", {319, 199, 300, 300, 1, 2, 80}, adapter_ega_vga, 16, screen_layout::planar, 200},
         {"320x200 four planes", {319, 199, 0, 0, 4, 1, 40}, adapter_ega_vga, 13, screen_layout::planar, 200},
         {"640x200 four planes", {639, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 14, screen_layout::planar, 200},
-        {"321 wide", {320, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 14, screen_layout::planar, 200},
+        {"Xmax 320 is not wider", {320, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 13, screen_layout::planar, 200},
+        {"Xmax 321 is", {321, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 14, screen_layout::planar, 200},
         {"100x100 resolution 640x350", {99, 99, 640, 350, 4, 1, 13}, adapter_ega_vga, 16, screen_layout::planar, 100},
         {"300 lines one plane", {319, 299, 0, 0, 1, 1, 40}, adapter_ega_vga, 16, screen_layout::planar, 300},
         {"signed: Ymax -2", {319, -2, 0, 0, 4, 1, 40}, adapter_ega_vga, 13, screen_layout::planar, -1},
@@ -502,7 +503,9 @@ TEST(Pcx, LineAddressesOfEachLayout)
     const uint16_t one_plane[] = {0, 8192, 16384, 24576, 90, 8282, 16474, 24666, 180};
     for (int16_t line = 0; line < 9; ++line)
         EXPECT_EQ(pcx_line_address(hercules, line, 7, bank), one_plane[line]) << line;
+    bank = 24576;
     EXPECT_EQ(pcx_line_address(hercules, 347, 7, bank), 24576 + 86 * 90);
+    EXPECT_EQ(bank, 0);
 
     // Four passes a line: only the first (odd plane bits) moves the bank on.
     bank = 0;
