@@ -3,7 +3,7 @@
 #include "display/picture_formats.h"
 
 #include "decoder/decoder.h"
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "platform/console.h"
 #include "screen/screen.h"
 

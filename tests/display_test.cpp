@@ -5,7 +5,7 @@
 #include "display/display.h"
 #include "display/pcx.h"
 #include "display/picture_formats.h"
-#include "driver/settings.h"
+#include "settings/settings.h"
 #include "platform/bios.h"
 #include "platform/pc.h"
 #include "platform/ports.h"
