@@ -366,6 +366,8 @@ TEST_F(OutputE2e, BundledSample)
 
 TEST_F(OutputE2e, SixteenOptionLetters)
 {
+    const std::string no_screen_note =
+        "kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n";
     raw_member m;
     m.name = "A.TXT";
     m.data = to_bytes("hi");
@@ -380,12 +382,17 @@ TEST_F(OutputE2e, SixteenOptionLetters)
         {"vV", "  --rw-       2 /       2   1 Jan 80  00:00:00   A.TXT\n", "", 0},
         {"mM", "A.TXT\n", "", 0},
         {"pPcC", "hi", "", 0},
-        {"gGsShH", "", "  cannot show A.TXT -- this build has no picture viewer\n", 1},
+        // A member that is no picture is passed over; H ends on it with 255.
+        // With no display and no terminal there is no screen to show on.
+        {"gGsS", "", no_screen_note, 0},
+        {"hH", "", no_screen_note, 255},
     };
+    run_options options;
+    options.environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "KAVREL_SCREEN="};
     for (const option_case& c : cases) {
         for (const char* letter = c.letters; *letter; ++letter) {
             std::filesystem::remove(path("A.TXT"));
-            run_result r = kavrel({std::string("-") + *letter, "O"});
+            run_result r = run_program(KAVREL_BINARY, {std::string("-") + *letter, "O"}, dir, options);
             EXPECT_EQ(r.out, c.out) << *letter;
             EXPECT_EQ(r.err, c.err) << *letter;
             EXPECT_EQ(r.status, c.status) << *letter;
