@@ -2,6 +2,7 @@
 // literal or match length sent in the decoder's adaptive Huffman code and
 // each match position in the fixed position code.
 #include "decoder/huffman_model.h"
+#include "decoder/lh1_format.h"
 #include "decoder/position_code.h"
 #include "tools/match_finder.h"
 #include "tools/packer.h"
@@ -12,12 +13,10 @@
 // At the start of a member the decoder's window holds 4036 spaces and its
 // other 60 bytes are left from earlier members, so the coded data may refer
 // to the spaces but never to those 60 bytes.
-static constexpr std::size_t initial_spaces = 4036;
+static constexpr std::size_t initial_spaces = initial_write_position;
 
 // A match at least this long is taken without looking one byte further.
 static constexpr uint16_t lazy_limit = 32;
-
-static constexpr int16_t first_length_symbol = 256;
 
 // Bits waiting for a whole byte, the oldest most significant.
 static std::vector<uint8_t>* bit_output = nullptr;
@@ -89,7 +88,7 @@ static void put_literal(uint8_t byte)
 // Position p copies from p + 1 bytes back.
 static void put_match(match found)
 {
-    put_symbol(static_cast<int16_t>(first_length_symbol + found.length - min_match_bytes));
+    put_symbol(static_cast<int16_t>(found.length + match_length_bias));
     position_code_bits code = position_code(static_cast<uint16_t>(found.distance - 1));
     put_bits(code.bits, code.length);
 }
@@ -132,7 +131,7 @@ static void code_text(const std::vector<uint8_t>& text)
 
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> text(initial_spaces + data.size(), ' ');
+    std::vector<uint8_t> text(initial_spaces + data.size(), initial_window_byte);
     std::copy(data.begin(), data.end(), text.begin() + initial_spaces);
     std::vector<uint8_t> output;
     output.reserve(data.size() / 2 + 16);

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t match_window_bytes = 4096;
-inline constexpr uint16_t min_match_bytes = 3;
-inline constexpr uint16_t max_match_bytes = 60;
+#include "decoder/lh1_format.h"
+
+inline constexpr std::size_t match_window_bytes = window_size;
+inline constexpr uint16_t min_match_bytes = min_match_length;
+inline constexpr uint16_t max_match_bytes = max_match_length;
 
 struct match {
     uint16_t length;     // 0 (none) or 3 to 60
