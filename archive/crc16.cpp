@@ -36,7 +36,7 @@ uint16_t crc16_byte(uint16_t crc, uint8_t byte)
     return static_cast<uint16_t>((crc >> 8) ^ crc16_table[0][(crc ^ byte) & 0xFF]);
 }
 
-uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
+static uint16_t crc16_slices(uint16_t crc, const uint8_t* data, std::size_t size)
 {
     for (; size >= 8; size -= 8, data += 8) {
         uint64_t v;
@@ -50,4 +50,70 @@ uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
     for (std::size_t i = 0; i < size; ++i)
         crc = crc16_byte(crc, data[i]);
     return crc;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
+// x^n modulo the polynomial x^16 + x^15 + x^2 + 1, highest power first.
+static constexpr uint64_t power_modulo(unsigned n)
+{
+    uint32_t r = 1;
+    for (unsigned i = 0; i < n; ++i) {
+        r <<= 1;
+        if (r & 0x10000)
+            r ^= 0x18005;
+    }
+    return r;
+}
+
+// A polynomial of degree below 64 as the carry-less multiplier takes the
+// reflected data: the coefficient of x^j in bit 63 - j.
+static constexpr uint64_t reflected(uint64_t polynomial)
+{
+    uint64_t r = 0;
+    for (unsigned j = 0; j < 64; ++j)
+        r |= (polynomial >> j & 1) << (63 - j);
+    return r;
+}
+
+// Folding: 16 bytes A followed by 16 bytes B have the CRC that 16 bytes of
+// A x^128 + B modulo the polynomial have, as the CRC's register starts at 0
+// and is linear. The first bit of the data is bit 0 of a 16-byte load, so
+// each half of A is a reflected 64-bit polynomial, and the product of two
+// reflected factors comes out reflected and one place up: hence the powers
+// 191 and 127 instead of 192 and 128.
+[[gnu::target("pclmul,sse4.1")]] static uint16_t crc16_folded(uint16_t crc, const uint8_t* data, std::size_t size)
+{
+    const __m128i factors = _mm_set_epi64x(static_cast<long long>(reflected(power_modulo(127))),
+                                           static_cast<long long>(reflected(power_modulo(191))));
+    // The CRC so far enters as the data's first 16 bits.
+    __m128i folded = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)),
+                                   _mm_cvtsi32_si128(crc));
+    std::size_t done = 16;
+    for (; done + 16 <= size; done += 16) {
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
+        __m128i high = _mm_clmulepi64_si128(folded, factors, 0x00);   // first half, x^191
+        __m128i low = _mm_clmulepi64_si128(folded, factors, 0x11);    // second half, x^127
+        folded = _mm_xor_si128(_mm_xor_si128(high, low), next);
+    }
+    uint8_t last[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), folded);
+    return crc16_slices(crc16_slices(0, last, sizeof last), data + done, size - done);
+}
+
+static bool folding_available()
+{
+    static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return available;
+}
+#endif
+
+uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (size >= 64 && folding_available())
+        return crc16_folded(crc, data, size);
+#endif
+    return crc16_slices(crc, data, size);
 }

@@ -35,8 +35,12 @@ bool bit_reader_more(bit_cursor& cursor);
 // Tops the cursor up to 56 or more valid bits.
 inline bool bit_refill(bit_cursor& c)
 {
-    if (c.next > c.end)
-        return bit_reader_more(c);
+    if (c.next > c.end) {
+        bit_cursor slow = c;   // only this copy goes to memory; `c` stays in registers
+        bool unchecked = bit_reader_more(slow);
+        c = slow;
+        return unchecked;
+    }
     uint64_t word;
     std::memcpy(&word, c.next, sizeof word);
     c.bits |= __builtin_bswap64(word) >> c.count;

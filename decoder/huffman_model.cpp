@@ -1,5 +1,6 @@
 #include "decoder/huffman_model.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "decoder/bit_reader.h"
@@ -100,8 +101,9 @@ static void exchange(unsigned n, unsigned l, uint16_t k)
 // The node at n has just grown to weight k, past its upper neighbour: it
 // moves past all nodes of its old weight, to the last of them, and that
 // position is returned. Out of line, so that the update's loop stays short.
-[[gnu::noinline]] static unsigned move_up(unsigned n, uint16_t k)
+[[gnu::noinline]] static unsigned move_up(unsigned n)
 {
+    uint16_t k = node_weight[n];
     unsigned l = n + 1;
     while (node_weight[l + 1] < k)
         ++l;
@@ -113,22 +115,23 @@ void model_update(int16_t symbol)
 {
     if (node_weight[root_node] == weight_limit)
         model_rebuild();
-    unsigned n = node_parent[node_count + symbol];
+    // Indexes as wide as a pointer, so that n + 1 is an address offset.
+    std::size_t n = node_parent[node_count + symbol];
     do {
         uint16_t k = ++node_weight[n];
         // Only a strictly heavier node breaks the order.
         if (k > node_weight[n + 1]) [[unlikely]]
-            n = move_up(n, k);
+            n = move_up(n);
         n = node_parent[n];
     } while (n != 0);
 }
 
 int16_t model_walk(uint64_t bits, unsigned& length)
 {
-    unsigned n = node_child[root_node];
+    std::size_t n = node_child[root_node];
     unsigned used = 0;
     do {
-        n = node_child[n + unsigned(bits >> 63)];
+        n = node_child[n + std::size_t(bits >> 63)];
         bits <<= 1;
         ++used;
     } while (!is_leaf(n));

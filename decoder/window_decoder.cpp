@@ -128,8 +128,9 @@ static inline void copy_match(uint8_t* out, unsigned distance, unsigned length)
 // checked, it tests after each symbol whether its bits lay within the zero
 // tail, and drops the symbol and ends the data when not.
 template <bool checked>
-static uint8_t* decode_symbols(uint8_t* out, uint8_t* stop, bit_cursor& c)
+[[gnu::noinline]] static uint8_t* decode_symbols(uint8_t* out, uint8_t* stop, bit_cursor& cursor)
 {
+    bit_cursor c = cursor;   // held in registers for the loop
     while (out < stop) {
         if (c.count < 40 && !bit_refill(c) && !checked)
             break;
@@ -152,9 +153,11 @@ static uint8_t* decode_symbols(uint8_t* out, uint8_t* stop, bit_cursor& c)
         }
         if (checked && bit_cursor_overrun(c)) {
             data_ended = true;
-            return symbol_start;
+            out = symbol_start;
+            break;
         }
     }
+    cursor = c;
     return out;
 }
 

@@ -19,3 +19,24 @@ TEST(Crc16, ByteAtATimeMatchesBlock)
     EXPECT_EQ(crc, crc16_update(0, data, sizeof data));
     EXPECT_EQ(crc16_update(0, data, 0), 0);
 }
+
+// Every length and start alignment, continued from a CRC already running,
+// against the CRC taken a byte at a time: the long paths fold 8 or 16 bytes
+// at once and must come to the same value.
+TEST(Crc16, LongBlocksMatchTheByteAtATimeCrc)
+{
+    uint8_t data[1200];
+    uint32_t seed = 77;
+    for (uint8_t& b : data)
+        b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    for (std::size_t start = 0; start < 9; ++start) {
+        for (std::size_t size = 0; size + start <= sizeof data; size += (size < 200 ? 1 : 37)) {
+            for (uint16_t initial : {uint16_t{0}, uint16_t{0xBEEF}}) {
+                uint16_t expected = initial;
+                for (std::size_t i = 0; i < size; ++i)
+                    expected = crc16_byte(expected, data[start + i]);
+                ASSERT_EQ(crc16_update(initial, data + start, size), expected) << start << " " << size;
+            }
+        }
+    }
+}
