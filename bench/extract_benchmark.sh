@@ -1,15 +1,20 @@
 #!/bin/bash
-# Extraction benchmark: packs a corpus with lh1pack, extracts it with
-# kavrel -x, checks every file with cmp and prints packing time and ratio,
-# extraction throughput (best of 3 runs) and, where valgrind is installed,
-# instructions per output byte of the whole extraction process.
+# Extraction benchmark. Packs two members with lh1pack, a text and a binary,
+# each in an archive of its own, and prints for each:
+#   - instructions per output byte of the whole `kavrel -x` process
+#     (callgrind, where valgrind is installed);
+#   - wall-clock MB/s of `kavrel -x` and of `kavrel -p >/dev/null` (best of
+#     5 runs), -p against -x, and the time of `cat` writing the same bytes
+#     to a file, the floor of writing them;
+#   - the peak resident memory of `kavrel -x` (where GNU time is installed).
+# Every extracted file is compared with its original.
 #
 # usage: bench/extract_benchmark.sh [BUILD_DIR]   (default: build)
 #
-# The corpus comes from files every Debian machine has: the first 16 MB of
-# the files under /usr/include, concatenated in sorted order, and the first
-# 4 MB of a large program under /usr/bin. It is rebuilt in bench/work/ on
-# every run.
+# The corpus comes from files every Debian machine has: the first 4 MB of the
+# files under /usr/include, concatenated in sorted order, and the first 3 MB
+# of a large program under /usr/bin. It is rebuilt in bench/work/ on every
+# run. The benchmark is not part of the test suite.
 
 set -u
 
@@ -32,11 +37,13 @@ cd "$work/corpus" || exit 2
 
 # Seconds since the epoch with nanoseconds, for differences.
 now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
+# The smaller of two numbers.
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 echo "== corpus"
-# head closes the pipe after 16 MB; the early end of find and cat is expected.
-find /usr/include -type f -print0 | LC_ALL=C sort -z | xargs -0 cat 2>/dev/null | head -c $((16 * 1024 * 1024)) > include.txt
+# head closes the pipe after 4 MB; the early end of find and cat is expected.
+find /usr/include -type f -print0 | LC_ALL=C sort -z | xargs -0 cat 2>/dev/null | head -c $((4 * 1024 * 1024)) > TEXT.TXT
 binary_source=
 for candidate in /usr/bin/cmake /usr/bin/gdb /usr/bin/perl /usr/bin/python3 /usr/bin/bash; do
     if [ -f "$candidate" ]; then
@@ -45,64 +52,63 @@ for candidate in /usr/bin/cmake /usr/bin/gdb /usr/bin/perl /usr/bin/python3 /usr
     fi
 done
 [ -n "$binary_source" ] || { echo "no binary found under /usr/bin" >&2; exit 2; }
-head -c $((4 * 1024 * 1024)) "$binary_source" > program.bin
-files=(include.txt program.bin)
-total_bytes=$(cat "${files[@]}" | wc -c)
-printf "  %-12s %10d bytes  (/usr/include, sorted)\n" include.txt "$(wc -c < include.txt)"
-printf "  %-12s %10d bytes  (%s)\n" program.bin "$(wc -c < program.bin)" "$binary_source"
+head -c $((3 * 1024 * 1024)) "$binary_source" > BINARY.BIN
+printf "  %-12s %10d bytes  (/usr/include, sorted)\n" TEXT.TXT "$(wc -c < TEXT.TXT)"
+printf "  %-12s %10d bytes  (%s)\n" BINARY.BIN "$(wc -c < BINARY.BIN)" "$binary_source"
 
-echo "== packing"
-start=$(now)
-"$lh1pack" -v ../corpus.lzh "${files[@]}" > ../pack.log || { echo "lh1pack failed" >&2; exit 1; }
-end=$(now)
-pack_seconds=$(elapsed "$start" "$end")
-archive_bytes=$(wc -c < ../corpus.lzh)
-awk '{ printf "  %-12s %10d -> %10d bytes  %6s  %s\n", $1, $2, $3, $4, $5 }' ../pack.log
-awk -v t="$total_bytes" -v a="$archive_bytes" -v s="$pack_seconds" 'BEGIN {
-    printf "  archive      %10d -> %10d bytes  %5.1f%%\n", t, a, 100 * a / t
-    printf "  packing time %.3f s  (%.2f MB/s of input)\n", s, (s > 0 ? t / s / 1e6 : 0) }'
+for member in TEXT.TXT BINARY.BIN; do
+    cd "$work/corpus" || exit 2
+    archive=$work/${member%.*}.LZH
+    "$lh1pack" "$archive" "$member" > /dev/null || { echo "lh1pack failed on $member" >&2; exit 1; }
+    bytes=$(wc -c < "$member")
+    echo "== $member: $bytes bytes, packed into $(wc -c < "$archive") bytes"
+    out=$work/out
+    best_x= best_p= best_cat=
+    for run in 1 2 3 4 5; do
+        rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 2
+        start=$(now)
+        "$kavrel" -x "$archive" > /dev/null 2> "$work/extract.err"
+        status=$?
+        end=$(now)
+        [ "$status" -eq 0 ] || { echo "  kavrel -x exited with status $status" >&2; exit 1; }
+        cmp "$work/corpus/$member" "$out/$member" || { echo "  $member differs from the original" >&2; exit 1; }
+        best_x=$(least "$(elapsed "$start" "$end")" "$best_x")
 
-echo "== extraction (kavrel -x, best of 3)"
-best=
-for run in 1 2 3; do
-    out=$work/out$run
-    mkdir -p "$out"
-    cd "$out" || exit 2
-    start=$(now)
-    "$kavrel" -x ../corpus.lzh > ../extract$run.log 2>&1
-    status=$?
-    end=$(now)
-    if [ "$status" -ne 0 ]; then
-        echo "  run $run: kavrel -x exited with status $status (see bench/work/extract$run.log)" >&2
-        exit 1
-    fi
-    for f in "${files[@]}"; do
-        cmp "$work/corpus/$f" "$out/$f" || { echo "  run $run: $f differs from the original" >&2; exit 1; }
+        start=$(now)
+        "$kavrel" -p "$archive" > /dev/null
+        end=$(now)
+        best_p=$(least "$(elapsed "$start" "$end")" "$best_p")
+
+        rm -f "$out/$member"
+        start=$(now)
+        cat "$work/corpus/$member" > "$out/$member"
+        end=$(now)
+        best_cat=$(least "$(elapsed "$start" "$end")" "$best_cat")
     done
-    seconds=$(elapsed "$start" "$end")
-    echo "  run $run: $seconds s, all files equal"
-    if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-        best=$seconds
+    awk -v n="$bytes" -v x="$best_x" -v p="$best_p" -v c="$best_cat" 'BEGIN {
+        printf "  kavrel -x            %.4f s  %7.1f MB/s  (1 MB = 10^6 bytes, best of 5)\n", x, n / x / 1e6
+        printf "  kavrel -p >/dev/null %.4f s  %7.1f MB/s  (%+.1f%% against -x)\n", p, n / p / 1e6, 100 * (p - x) / x
+        printf "  cat > file           %.4f s  %7.1f MB/s  (-x takes %.1f times as long)\n", c, n / c / 1e6, x / c }'
+
+    if [ -x /usr/bin/time ]; then
+        rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 2
+        /usr/bin/time -f "%M" -o "$work/rss" "$kavrel" -x "$archive" > /dev/null
+        echo "  peak resident memory $(cat "$work/rss") KiB"
+    else
+        echo "  peak resident memory: GNU time is not installed; skipped"
+    fi
+
+    if command -v valgrind > /dev/null; then
+        rm -rf "$out" && mkdir -p "$out" && cd "$out" || exit 2
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+            "$kavrel" -x "$archive" > /dev/null 2> "$work/callgrind.log"
+        status=$?
+        [ "$status" -eq 0 ] || { echo "  kavrel -x under valgrind exited with status $status" >&2; exit 1; }
+        cmp "$work/corpus/$member" "$out/$member" || { echo "  callgrind run: $member differs" >&2; exit 1; }
+        instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.out")
+        awk -v i="$instructions" -v n="$bytes" 'BEGIN {
+            printf "  %.0f instructions (whole process), %.1f per output byte\n", i, i / n }'
+    else
+        echo "  instructions: valgrind is not installed; skipped"
     fi
 done
-awk -v t="$total_bytes" -v s="$best" 'BEGIN {
-    printf "  best %.3f s: %.1f MB/s of output (1 MB = 10^6 bytes)\n", s, (s > 0 ? t / s / 1e6 : 0) }'
-
-echo "== instructions (callgrind)"
-if command -v valgrind > /dev/null; then
-    out=$work/out-callgrind
-    mkdir -p "$out"
-    cd "$out" || exit 2
-    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
-        "$kavrel" -x ../corpus.lzh > ../extract-callgrind.log 2> ../callgrind.log
-    status=$?
-    [ "$status" -eq 0 ] || { echo "  kavrel -x under valgrind exited with status $status" >&2; exit 1; }
-    for f in "${files[@]}"; do
-        cmp "$work/corpus/$f" "$out/$f" || { echo "  callgrind run: $f differs from the original" >&2; exit 1; }
-    done
-    instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.out")
-    awk -v i="$instructions" -v t="$total_bytes" 'BEGIN {
-        printf "  %.0f instructions, %.1f per output byte\n", i, i / t }'
-else
-    echo "  valgrind is not installed; skipped"
-fi
