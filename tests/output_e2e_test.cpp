@@ -352,9 +352,12 @@ TEST_F(OutputE2e, BundledSample)
 {
     std::string samples = std::string(KAVREL_SOURCE_DIR) + "/samples";
     run_result listed = run_kavrel({samples + "/SAMPLE"}, dir);
-    EXPECT_EQ(listed.out, "  --rw-     488 /     290   5 Mar 91  14:07:32   READ.ME\n"
+    EXPECT_EQ(listed.out, "  --rw-     674 /     399   5 Mar 91  14:07:32   READ.ME\n"
                           "  --rw-     710 /     368  17 Nov 90  09:05:04   DOCS\\HEADER.TXT\n"
-                          "  --rw-     512 /     512  30 Jun 89  23:59:58   NOISE.BIN\n");
+                          "  --rw-     512 /     512  30 Jun 89  23:59:58   NOISE.BIN\n"
+                          "  --rw-    4007 /    1121  14 Feb 90  10:20:30   TITLE.BLD\n"
+                          "  --rw-   57550 /   32516   1 Jul 91  16:45:00   MANDEL.PCX\n"
+                          "  --rw-   16391 /    1990  24 Dec 88  08:00:10   RINGS.BLD\n");
     EXPECT_EQ(listed.status, 0);
 
     run_result x = run_kavrel({"-x", samples + "/SAMPLE"}, dir);
@@ -362,6 +365,8 @@ TEST_F(OutputE2e, BundledSample)
     EXPECT_EQ(read_file(path("READ.ME")), read_file(samples + "/src/READ.ME"));
     EXPECT_EQ(read_file(path("HEADER.TXT")), read_file(samples + "/src/DOCS/HEADER.TXT"));
     EXPECT_EQ(read_file(path("NOISE.BIN")), read_file(samples + "/src/NOISE.BIN"));
+    for (const char* picture : {"TITLE.BLD", "MANDEL.PCX", "RINGS.BLD"})
+        EXPECT_EQ(read_file(path(picture)), read_file(samples + "/src/" + picture)) << picture;
 }
 
 TEST_F(OutputE2e, SixteenOptionLetters)
