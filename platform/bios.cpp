@@ -30,13 +30,13 @@ struct colour_mode {
 
 // The modes of the colour BIOSes: a CGA has 0 to 6, a VGA also 13 to 19.
 static constexpr colour_mode colour_modes[] = {
-    {0, mode_memory::text, 0x10},          {1, mode_memory::text, 0x10},
-    {2, mode_memory::text, 0x10},          {3, mode_memory::text, 0x10},
-    {4, mode_memory::cga_graphics, 0x30},  {5, mode_memory::cga_graphics, 0x30},
-    {6, mode_memory::cga_graphics, 0x00},  {13, mode_memory::planar, 0x00},
-    {14, mode_memory::planar, 0x00},       {15, mode_memory::planar, 0x00},
-    {16, mode_memory::planar, 0x00},       {17, mode_memory::planar, 0x00},
-    {18, mode_memory::planar, 0x00},       {19, mode_memory::linear, 0x40},
+    {0, mode_memory::text, 0x10},         {1, mode_memory::text, 0x10},
+    {2, mode_memory::text, 0x10},         {3, mode_memory::text, 0x10},
+    {4, mode_memory::cga_graphics, 0x30}, {5, mode_memory::cga_graphics, 0x30},
+    {6, mode_memory::cga_graphics, 0x00}, {13, mode_memory::planar, 0x00},
+    {14, mode_memory::planar, 0x00},      {15, mode_memory::planar, 0x00},
+    {16, mode_memory::planar, 0x00},      {17, mode_memory::planar, 0x00},
+    {18, mode_memory::planar, 0x00},      {19, mode_memory::linear, 0x40},
 };
 inline constexpr uint8_t last_cga_mode = 6;
 
@@ -91,7 +91,10 @@ static void ega_information(bios_registers& registers)
 
 void bios_int10(bios_registers& registers)
 {
-    recorder_append({.kind = recorded_kind::int10, .ax = registers.ax, .bx = registers.bx, .cx = registers.cx,
+    recorder_append({.kind = recorded_kind::int10,
+                     .ax = registers.ax,
+                     .bx = registers.bx,
+                     .cx = registers.cx,
                      .dx = registers.dx});
     uint8_t function = static_cast<uint8_t>(registers.ax >> 8);
     if (function == 0x00) {
@@ -104,7 +107,8 @@ void bios_int10(bios_registers& registers)
 
 uint16_t bios_int11()
 {
-    uint16_t equipment = static_cast<uint16_t>(data_area[equipment_offset] | data_area[equipment_offset + 1] << 8);
+    uint16_t equipment =
+        static_cast<uint16_t>(data_area[equipment_offset] | data_area[equipment_offset + 1] << 8);
     recorder_append({.kind = recorded_kind::int11, .ax = equipment});
     return equipment;
 }

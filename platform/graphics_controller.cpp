@@ -18,10 +18,10 @@ struct graphics_registers {
     uint8_t color_compare = 0;      // 2: bits 0-3, the colour read mode 1 looks for
     uint8_t data_rotate = 0;        // 3: bits 0-2 rotate count, bits 3-4 function (replace, AND, OR, XOR)
     uint8_t read_map_select = 0;    // 4: bits 0-1, the plane read mode 0 returns
-    uint8_t mode = 0;               // 5: bits 0-1 write mode, bit 3 read mode, bit 4 odd/even, bit 6 256 colours
-    uint8_t miscellaneous = 0x05;   // 6: bit 0 graphics, bits 2-3 memory map (1: A000, 64 KB)
+    uint8_t mode = 0;   // 5: bits 0-1 write mode, bit 3 read mode, bit 4 odd/even, bit 6 256 colours
+    uint8_t miscellaneous = 0x05;     // 6: bit 0 graphics, bits 2-3 memory map (1: A000, 64 KB)
     uint8_t color_dont_care = 0x0F;   // 7: bits 0-3, the planes read mode 1 compares
-    uint8_t bit_mask = 0xFF;        // 8: the bits a write takes from the function; the rest from the latches
+    uint8_t bit_mask = 0xFF;   // 8: the bits a write takes from the function; the rest from the latches
 };
 
 struct sequencer_registers {

@@ -59,8 +59,7 @@ static uint8_t* plain_memory_at(uint32_t address)
         if (in_window(address, colour_window, colour_memory_bytes))
             return &colour_text_memory[address - colour_window];
         return nullptr;
-    case card_kind::hercules:
-        return hercules_memory_at(address);
+    case card_kind::hercules: return hercules_memory_at(address);
     }
     return nullptr;
 }
@@ -98,8 +97,8 @@ void video_write(uint16_t segment, uint16_t offset, uint8_t value)
 
 void video_fill16(uint16_t segment, uint16_t offset, uint16_t word, uint32_t count)
 {
-    recorder_append({.kind = recorded_kind::fill16, .segment = segment, .offset = offset, .value = word,
-                     .count = count});
+    recorder_append(
+        {.kind = recorded_kind::fill16, .segment = segment, .offset = offset, .value = word, .count = count});
     // The offset is a 16-bit register: it wraps within the segment, also
     // between the two bytes of a word.
     for (uint32_t i = 0; i < count; ++i) {

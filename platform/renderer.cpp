@@ -1,8 +1,281 @@
-// Placeholder until the emulated card's renderer lands: an empty frame.
+// What the monitor shows: the card's current mode and memory turned into RGB
+// pixels at the mode's own resolution. The colour cards show the mode their
+// BIOS set last; the Hercules card shows what its mode-control byte,
+// configuration switch and 6845 registers make of its memory.
 #include "platform/renderer.h"
+
+#include "platform/card.h"
+#include "platform/font.h"
+#include "platform/palettes.h"
+
+#include <vector>
+
+static std::vector<uint8_t> pixels;
+static std::vector<text_cell> cells;
+static screen_frame frame;
+
+static void begin_frame(unsigned width, unsigned height, unsigned columns = 0, unsigned rows = 0)
+{
+    pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
+    cells.assign(static_cast<std::size_t>(columns) * rows, text_cell{});
+    frame = screen_frame{};
+    frame.width = static_cast<uint16_t>(width);
+    frame.height = static_cast<uint16_t>(height);
+    frame.rgb = pixels.data();
+    frame.columns = static_cast<uint16_t>(columns);
+    frame.rows = static_cast<uint16_t>(rows);
+    frame.cells = columns ? cells.data() : nullptr;
+}
+
+static void put_pixel(unsigned x, unsigned y, rgb_colour colour)
+{
+    uint8_t* p = &pixels[(static_cast<std::size_t>(y) * frame.width + x) * 3];
+    p[0] = colour.r;
+    p[1] = colour.g;
+    p[2] = colour.b;
+}
+
+static void copy_colour(uint8_t (&to)[3], rgb_colour colour)
+{
+    to[0] = colour.r;
+    to[1] = colour.g;
+    to[2] = colour.b;
+}
+
+// Text ---------------------------------------------------------------------
+
+inline constexpr unsigned cell_width = 9;
+// The monochrome underline lies on the cell's scan line 14 of 0 to 15.
+inline constexpr unsigned underline_row = 14;
+
+struct cell_look {
+    rgb_colour foreground;
+    rgb_colour background;
+    bool underline = false;
+};
+
+// Characters C0h to DFh are the line-drawing ones: the card repeats their
+// eighth column in the ninth so that lines join; every other character has
+// a background ninth column.
+static bool ninth_column_repeats(uint8_t character)
+{
+    return character >= 0xC0 && character <= 0xDF;
+}
+
+static void draw_cell(unsigned column, unsigned row, uint8_t character, const cell_look& look)
+{
+    text_cell& cell = cells[row * frame.columns + column];
+    cell.character = character;
+    copy_colour(cell.foreground, look.foreground);
+    copy_colour(cell.background, look.background);
+    cell.underline = look.underline;
+
+    const uint8_t* glyph = font_glyph(character);
+    for (unsigned line = 0; line < glyph_rows; ++line) {
+        uint16_t bits = glyph ? glyph[line] : 0;   // bit 7: leftmost
+        bits = static_cast<uint16_t>(bits << 1 | (ninth_column_repeats(character) ? (bits & 1) : 0));
+        if (look.underline && line == underline_row)
+            bits = 0x1FF;
+        for (unsigned x = 0; x < cell_width; ++x) {
+            bool lit = (bits >> (cell_width - 1 - x)) & 1;
+            put_pixel(column * cell_width + x, row * glyph_rows + line,
+                      lit ? look.foreground : look.background);
+        }
+    }
+}
+
+// Colour text: attribute bits 0-3 foreground, 4-6 background, bit 7 blink. A
+// still picture shows a blinking character in its foreground colour.
+static cell_look colour_look(uint8_t attribute, const std::array<rgb_colour, 16>& colours)
+{
+    return {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07], false};
+}
+
+static void render_colour_text(unsigned columns, const std::array<rgb_colour, 16>& colours)
+{
+    constexpr unsigned rows = 25;
+    begin_frame(columns * cell_width, rows * glyph_rows, columns, rows);
+    const uint8_t* memory = colour_memory();   // page 0 at B800:0000
+    for (unsigned row = 0; row < rows; ++row)
+        for (unsigned column = 0; column < columns; ++column) {
+            const uint8_t* pair = &memory[2 * (row * columns + column)];
+            draw_cell(column, row, pair[0], colour_look(pair[1], colours));
+        }
+}
+
+// Graphics on the colour cards ---------------------------------------------
+
+// CGA graphics: even rows in the bank at 0, odd rows in the bank at 8192,
+// 80 bytes a row, the leftmost pixel in the highest bits.
+static void render_cga(unsigned bits_per_pixel, const rgb_colour* colours)
+{
+    unsigned width = 640 / bits_per_pixel;
+    begin_frame(width, 200);
+    const uint8_t* memory = colour_memory();
+    unsigned pixels_per_byte = 8 / bits_per_pixel;
+    unsigned value_mask = (1u << bits_per_pixel) - 1;
+    for (unsigned y = 0; y < 200; ++y) {
+        const uint8_t* row = &memory[8192 * (y & 1) + 80 * (y >> 1)];
+        for (unsigned x = 0; x < width; ++x) {
+            unsigned shift = 8 - bits_per_pixel * (x % pixels_per_byte + 1);
+            put_pixel(x, y, colours[(row[x / pixels_per_byte] >> shift) & value_mask]);
+        }
+    }
+}
+
+// The planar modes: width / 8 bytes a row in each plane; a pixel's colour
+// number has bit n from plane n. `colour_of` maps the 4-bit number.
+template <typename colour_function>
+static void render_planar(unsigned width, unsigned height, colour_function colour_of)
+{
+    begin_frame(width, height);
+    unsigned row_bytes = width / 8;
+    const uint8_t* plane[4] = {plane_data(0), plane_data(1), plane_data(2), plane_data(3)};
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x) {
+            std::size_t at = static_cast<std::size_t>(y) * row_bytes + x / 8;
+            unsigned bit = 7 - x % 8;
+            unsigned value = 0;
+            for (unsigned p = 0; p < 4; ++p)
+                value |= ((plane[p][at] >> bit) & 1u) << p;
+            put_pixel(x, y, colour_of(value));
+        }
+}
+
+static rgb_colour sixteen_colours(unsigned value)
+{
+    return standard_colours[value];
+}
+
+// Mode 15: plane 0 the video bit, plane 2 the intensity bit.
+static rgb_colour monochrome_graphics(unsigned value)
+{
+    if (value & 4)
+        return mono_graphics_intense;
+    return (value & 1) ? mono_graphics_normal : black;
+}
+
+// Mode 17 displays plane 0 only.
+static rgb_colour two_colours(unsigned value)
+{
+    return (value & 1) ? white : black;
+}
+
+// Mode 19: byte y * 320 + x, which chain-4 keeps in plane (address % 4).
+static void render_mode19()
+{
+    begin_frame(320, 200);
+    for (unsigned address = 0; address < 320 * 200; ++address)
+        put_pixel(address % 320, address / 320, mode19_colours[plane_data(address & 3)[address >> 2]]);
+}
+
+static void render_colour_card()
+{
+    switch (bios_displayed_mode()) {
+    case 0: render_colour_text(40, standard_greys); break;
+    case 1: render_colour_text(40, standard_colours); break;
+    case 2: render_colour_text(80, standard_greys); break;
+    case 3: render_colour_text(80, standard_colours); break;
+    case 4: render_cga(2, mode4_colours.data()); break;
+    case 5: render_cga(2, mode5_colours.data()); break;
+    case 6: {
+        static constexpr rgb_colour black_and_white[2] = {black, white};
+        render_cga(1, black_and_white);
+        break;
+    }
+    case 13: render_planar(320, 200, sixteen_colours); break;
+    case 14: render_planar(640, 200, sixteen_colours); break;
+    case 15: render_planar(640, 350, monochrome_graphics); break;
+    case 16: render_planar(640, 350, sixteen_colours); break;
+    case 17: render_planar(640, 480, two_colours); break;
+    case 18: render_planar(640, 480, sixteen_colours); break;
+    case 19: render_mode19(); break;
+    default: begin_frame(0, 0); break;   // the BIOS sets no other mode
+    }
+}
+
+// The Hercules card --------------------------------------------------------
+
+inline constexpr uint8_t mode_graphics = 0x02;
+inline constexpr uint8_t mode_video_enable = 0x08;
+inline constexpr uint8_t mode_page1 = 0x80;
+inline constexpr uint8_t config_allow_graphics = 0x01;
+inline constexpr uint8_t config_allow_page1 = 0x02;
+
+// The 6845's geometry: R1 characters a row, R6 character rows (7 bits), R9 + 1
+// scan lines a row (5 bits), the start address in R12 (6 bits) and R13.
+struct crtc_geometry {
+    unsigned columns, rows, lines_per_row, start;
+};
+
+static crtc_geometry geometry(const hercules_state& card)
+{
+    return {card.crtc[1], card.crtc[6] & 0x7Fu, (card.crtc[9] & 0x1Fu) + 1u,
+            (card.crtc[12] & 0x3Fu) << 8 | card.crtc[13]};
+}
+
+// Graphics: 16 pixels a character position (two bytes), four banks of 8 KB
+// chosen by the low two bits of the scan line within the character row.
+static void render_hercules_graphics(const hercules_state& card, const crtc_geometry& g)
+{
+    begin_frame(g.columns * 16, g.rows * g.lines_per_row);
+    if (!(card.mode_control & mode_video_enable))
+        return;
+    uint32_t page = ((card.mode_control & mode_page1) && (card.config & config_allow_page1)) ? 0x8000 : 0;
+    for (unsigned y = 0; y < frame.height; ++y) {
+        unsigned row = y / g.lines_per_row;
+        unsigned bank = (y % g.lines_per_row) & 3;
+        for (unsigned x = 0; x < frame.width; ++x) {
+            uint32_t in_bank = (2 * (g.start + row * g.columns) + x / 8) & 0x1FFF;
+            uint8_t byte = card.memory[page + 0x2000 * bank + in_bank];
+            if ((byte >> (7 - x % 8)) & 1)
+                put_pixel(x, y, phosphor_normal);
+        }
+    }
+}
+
+// Monochrome attributes: 00h, 08h, 80h and 88h hide the character; 70h (and
+// F0h, F8h, 78h) is reverse video; otherwise the character is lit, intense
+// with bit 3, and underlined when the low three bits are 001.
+static cell_look monochrome_look(uint8_t attribute)
+{
+    rgb_colour lit = (attribute & 0x08) ? phosphor_intense : phosphor_normal;
+    switch (attribute & 0x77) {
+    case 0x00: return {black, black, false};
+    case 0x70: return {black, phosphor_normal, false};
+    default: return {lit, black, (attribute & 0x07) == 0x01};
+    }
+}
+
+// Text: the cells as the 6845 addresses them, each drawn 9 x 16 as a VGA shows
+// monochrome text, whatever scan-line count R9 gives the monitor.
+static void render_hercules_text(const hercules_state& card, const crtc_geometry& g)
+{
+    begin_frame(g.columns * cell_width, g.rows * glyph_rows, g.columns, g.rows);
+    bool enabled = card.mode_control & mode_video_enable;
+    for (unsigned row = 0; row < g.rows; ++row)
+        for (unsigned column = 0; column < g.columns; ++column) {
+            uint32_t at = (2 * (g.start + row * g.columns + column)) & 0x7FFF;
+            uint8_t attribute = enabled ? card.memory[at + 1] : 0x00;
+            draw_cell(column, row, enabled ? card.memory[at] : 0x20, monochrome_look(attribute));
+        }
+}
+
+static void render_hercules()
+{
+    const hercules_state& card = hercules();
+    crtc_geometry g = geometry(card);
+    if ((card.mode_control & mode_graphics) && (card.config & config_allow_graphics))
+        render_hercules_graphics(card, g);
+    else
+        render_hercules_text(card, g);
+}
 
 const screen_frame& render_screen()
 {
-    static screen_frame empty;
-    return empty;
+    if (pc_card() == card_kind::hercules)
+        render_hercules();
+    else
+        render_colour_card();
+    return frame;
 }

@@ -5,37 +5,13 @@
 #include "platform/ports.h"
 #include "platform/recorder.h"
 #include "platform/video_memory.h"
+#include "tests/support/pc_steps.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
 namespace {
-
-bios_registers int10(uint16_t ax, uint16_t bx = 0)
-{
-    bios_registers registers;
-    registers.ax = ax;
-    registers.bx = bx;
-    bios_int10(registers);
-    return registers;
-}
-
-void set_mode(uint8_t mode)
-{
-    int10(mode);
-}
-
-void graphics_register(uint8_t index, uint8_t value)
-{
-    port_out16(graphics_controller_index_port, static_cast<uint16_t>(index | value << 8));
-}
-
-void sequencer_register(uint8_t index, uint8_t value)
-{
-    port_out(0x3C4, index);
-    port_out(0x3C5, value);
-}
 
 // Stores one byte in each plane at A000:offset through the map mask, in
 // mode 18 whose registers the BIOS has just reset.
@@ -71,14 +47,23 @@ TEST(MachineGraphicsController, WriteModeZeroCombinesDataSetResetAndLatchesPerPl
         std::array<uint8_t, 4> expected;
     };
     const write_case cases[] = {
-        {"replace, set/reset on every plane, bit mask F0", 0x05, 0x0F, 0x00, 0xF0, 0x00,
+        {"replace, set/reset on every plane, bit mask F0",
+         0x05,
+         0x0F,
+         0x00,
+         0xF0,
+         0x00,
          {0xF1, 0x02, 0xF4, 0x08}},
         {"OR with set/reset", 0x02, 0x0F, 0x10, 0x3C, 0x00, {0x81, 0x7E, 0x24, 0x18}},
         {"AND with the data, no set/reset", 0x00, 0x00, 0x08, 0xFF, 0xC3, {0x81, 0x42, 0x00, 0x00}},
-        {"XOR with the data on planes 1 and 3, set/reset on 0 and 2", 0x01, 0x05, 0x18, 0xFF, 0xFF,
+        {"XOR with the data on planes 1 and 3, set/reset on 0 and 2",
+         0x01,
+         0x05,
+         0x18,
+         0xFF,
+         0xFF,
          {0x7E, 0xBD, 0x24, 0xE7}},
-        {"data rotated right by 3, replace", 0x00, 0x00, 0x03, 0xFF, 0x81,
-         {0x30, 0x30, 0x30, 0x30}},
+        {"data rotated right by 3, replace", 0x00, 0x00, 0x03, 0xFF, 0x81, {0x30, 0x30, 0x30, 0x30}},
         {"bit mask 0 writes the latches back", 0x0F, 0x0F, 0x00, 0x00, 0x00, {0x81, 0x42, 0x24, 0x18}},
     };
     for (const write_case& c : cases) {
@@ -219,14 +204,22 @@ TEST(MachineMemory, EachCardAnswersOnlyWhereItHasMemory)
         bool present;
     };
     const probe probes[] = {
-        {card_kind::vga, segment_a000, 0x0000, true},   {card_kind::vga, segment_a000, 0xFFFF, true},
-        {card_kind::vga, segment_b000, 0x0000, false},  {card_kind::vga, segment_b000, 0x7FFF, false},
-        {card_kind::vga, segment_b800, 0x7FFF, true},   {card_kind::vga, segment_b800, 0x8000, false},
-        {card_kind::vga, segment_b800, 0xFFFF, false},  {card_kind::vga, 0x1234, 0x0000, false},
-        {card_kind::cga, segment_a000, 0x0000, false},  {card_kind::cga, segment_b000, 0x0000, false},
-        {card_kind::cga, segment_b800, 0x0000, true},   {card_kind::cga, segment_b800, 0x8000, false},
-        {card_kind::hercules, segment_b000, 0x0000, true}, {card_kind::hercules, segment_b000, 0x7FFF, true},
-        {card_kind::hercules, segment_b800, 0x0000, false}, {card_kind::hercules, segment_a000, 0x0000, false},
+        {card_kind::vga, segment_a000, 0x0000, true},
+        {card_kind::vga, segment_a000, 0xFFFF, true},
+        {card_kind::vga, segment_b000, 0x0000, false},
+        {card_kind::vga, segment_b000, 0x7FFF, false},
+        {card_kind::vga, segment_b800, 0x7FFF, true},
+        {card_kind::vga, segment_b800, 0x8000, false},
+        {card_kind::vga, segment_b800, 0xFFFF, false},
+        {card_kind::vga, 0x1234, 0x0000, false},
+        {card_kind::cga, segment_a000, 0x0000, false},
+        {card_kind::cga, segment_b000, 0x0000, false},
+        {card_kind::cga, segment_b800, 0x0000, true},
+        {card_kind::cga, segment_b800, 0x8000, false},
+        {card_kind::hercules, segment_b000, 0x0000, true},
+        {card_kind::hercules, segment_b000, 0x7FFF, true},
+        {card_kind::hercules, segment_b800, 0x0000, false},
+        {card_kind::hercules, segment_a000, 0x0000, false},
     };
     for (const probe& p : probes) {
         pc_start(p.card);
@@ -278,4 +271,66 @@ TEST(MachineRecorder, KeepsEveryStepAsReceivedOnlyWhileRecording)
     recorder_start(false);
     bios_int11();
     EXPECT_TRUE(recorder_log().empty());
+}
+
+TEST(MachineGraphicsController, OtherWriteModesAndTheColourCompareRead)
+{
+    pc_start(card_kind::vga);
+    set_mode(0x12);
+    store_planes(0, {0xF0, 0xCC, 0xAA, 0x0F});
+    // Write mode 2: bit n of the byte fills plane n, within the bit mask.
+    graphics_register(5, 0x02);
+    graphics_register(8, 0x3C);
+    video_read(segment_a000, 0);
+    video_write(segment_a000, 0, 0x09);
+    EXPECT_EQ(read_planes(0), (std::array<uint8_t, 4>{0xFC, 0xC0, 0x82, 0x3F}));
+    // Write mode 3: set/reset through the bit mask ANDed with the byte.
+    graphics_register(5, 0x03);
+    graphics_register(8, 0xFF);
+    graphics_register(0, 0x06);
+    video_read(segment_a000, 0);
+    video_write(segment_a000, 0, 0x81);
+    EXPECT_EQ(read_planes(0), (std::array<uint8_t, 4>{0x7C, 0xC1, 0x83, 0x3E}));
+    // Write mode 1 copies the latches of another address.
+    graphics_register(5, 0x01);
+    video_read(segment_a000, 0);
+    video_write(segment_a000, 1, 0xFF);
+    graphics_register(5, 0x00);
+    EXPECT_EQ(read_planes(1), (std::array<uint8_t, 4>{0x7C, 0xC1, 0x83, 0x3E}));
+    // Read mode 1: bits where planes 0 and 2 hold 1 and 0 (planes 1, 3 ignored).
+    graphics_register(5, 0x08);
+    graphics_register(2, 0x01);
+    graphics_register(7, 0x05);
+    EXPECT_EQ(video_read(segment_a000, 0), 0x7C & static_cast<uint8_t>(~0x83));
+}
+
+TEST(MachineHercules, PageOneAnswersOnlyWhileTheSwitchMapsIt)
+{
+    pc_start(card_kind::hercules);
+    video_write(segment_b800, 0, 0x11);
+    EXPECT_EQ(video_read(segment_b000, 0x8000), 0xFF);
+    port_out(hercules_config_port, 0x03);
+    video_write(segment_b800, 0, 0x22);
+    EXPECT_EQ(video_read(segment_b000, 0x8000), 0x22);
+    EXPECT_EQ(video_read(segment_b000, 0xFFFF), 0x00);
+    port_out(hercules_config_port, 0x01);
+    EXPECT_EQ(video_read(segment_b800, 0), 0xFF);
+    port_out(hercules_config_port, 0x02);
+    EXPECT_EQ(video_read(segment_b800, 0), 0x22);   // kept meanwhile
+
+    // A segment between the two: B400:4000 is B000:8000.
+    EXPECT_EQ(video_read(0xB400, 0x4000), 0x22);
+}
+
+TEST(MachineHercules, ACgaAndAVgaTakeNoHerculesPortsAndTheHerculesNoVgaPorts)
+{
+    pc_start(card_kind::hercules);
+    graphics_register(5, 0x02);   // no graphics controller: memory stays plain
+    video_write(segment_b000, 0, 0x5A);
+    EXPECT_EQ(video_read(segment_b000, 0), 0x5A);
+
+    pc_start(card_kind::vga);
+    port_out(hercules_config_port, 0x03);
+    video_write(segment_b000, 0, 0x5A);
+    EXPECT_EQ(video_read(segment_b000, 0), 0xFF);
 }

@@ -1,0 +1,65 @@
+#include "platform/font.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+
+inline constexpr const char* console_font_path = "/usr/share/consolefonts/default8x16.psf.gz";
+
+// PSF1: a 4-byte header, then the glyphs, then (mode bit 1) a Unicode table
+// that is not needed here. Mode bit 0 would mean 512 glyphs; the first 256
+// are then still the code page's.
+struct psf1_header {
+    uint8_t magic[2];   // 36h 04h
+    uint8_t mode;
+    uint8_t glyph_bytes;   // bytes per glyph, one per row: 16
+};
+static_assert(sizeof(psf1_header) == 4);
+inline constexpr unsigned font_glyphs = 256;
+
+static std::string font_path = console_font_path;
+static bool font_tried = false;
+static bool font_loaded = false;
+static uint8_t glyphs[font_glyphs][glyph_rows];
+
+static bool read_font(const char* path, std::string& reason)
+{
+    gzFile file = gzopen(path, "rb");
+    if (!file) {
+        reason = "cannot open it";
+        return false;
+    }
+    psf1_header header{};
+    bool ok = gzread(file, &header, sizeof header) == sizeof header && header.magic[0] == 0x36 &&
+              header.magic[1] == 0x04 && header.glyph_bytes == glyph_rows;
+    if (!ok)
+        reason = "not a PSF1 font of 8 x 16 glyphs";
+    else if (gzread(file, glyphs, sizeof glyphs) != static_cast<int>(sizeof glyphs)) {
+        reason = "it ends before its 256th glyph";
+        ok = false;
+    }
+    gzclose(file);
+    return ok;
+}
+
+const uint8_t* font_glyph(uint8_t character)
+{
+    if (!font_tried) {
+        font_tried = true;
+        std::string reason;
+        font_loaded = read_font(font_path.c_str(), reason);
+        if (!font_loaded)
+            std::fprintf(stderr,
+                         "kavrel: cannot read the PC font %s (Debian package console-data): %s; text shows "
+                         "no characters\n",
+                         font_path.c_str(), reason.c_str());
+    }
+    return font_loaded ? glyphs[character] : nullptr;
+}
+
+void font_use_file(const char* path)
+{
+    font_path = path;
+    font_tried = font_loaded = false;
+}
