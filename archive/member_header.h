@@ -1,4 +1,5 @@
-// Level-0 member headers and the walk over an archive's members.
+// A level-0 member header as the walk holds it, read by the walk, the list
+// line and the member output.
 #pragma once
 
 #include "archive/header_format.h"
@@ -6,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-
-struct pattern_node;
 
 struct member_header {
     uint8_t store[header_store_size] = {};   // the size byte and up to 99 bytes after it
@@ -31,14 +30,16 @@ inline void header_set_i32(member_header& header, std::size_t offset, int32_t va
 }
 
 // The 8-bit sum of the header bytes at 2 .. S + 1 equals the checksum byte.
-bool header_checksum_ok(const member_header& header);
+inline bool header_checksum_ok(const member_header& header)
+{
+    return header_sum(header.store + uncounted_bytes, header.size) == header.store[header_field::checksum];
+}
 
 // The header holds a CRC field: the name length does not reach past it.
-bool header_has_crc(const member_header& header);
-
-// Walks one archive and returns the number of failed members (and damaged
-// headers). The stream stays open.
-uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns);
+inline bool header_has_crc(const member_header& header)
+{
+    return header.store[header_field::name_length] + fixed_counted_bytes <= header.size;
+}
 
 // The list line of one selected member, verbose or narrow.
 void list_member(const member_header& header, const char* name);

@@ -4,11 +4,11 @@
 #include "archive/member_header.h"
 #include "decoder/decoder.h"
 #include "display/display.h"
-#include "settings/settings.h"
 #include "platform/console.h"
 #include "platform/dos_file_time.h"
 #include "platform/dos_path.h"
 #include "screen/screen.h"
+#include "settings/settings.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,11 +17,10 @@
 
 // One buffer serves every extracted file in turn; only one is open at a time.
 static char output_buffer[8192];
-static uint16_t produced_crc = 0;
 
-uint16_t decoded_crc()
+void member_output_start()
 {
-    return produced_crc;
+    std::memset(output_buffer, 0, sizeof output_buffer);
 }
 
 static bool method_is(const member_header& header, const char* method)
@@ -91,11 +90,14 @@ static void after_picture()
         std::exit(0);
 }
 
-int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* output)
+// Runs the decoder over the member and moves its bytes to `output` (files),
+// standard output or the viewer, and their CRC-16 to `crc`. 1 when the
+// decoder refuses the member, else 0.
+static int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* output, uint16_t& crc)
 {
     decoder_original_size = static_cast<uint32_t>(original_size);
     decoder_stream = archive;
-    produced_crc = 0;
+    crc = 0;
     bool refused = decoder_start() != 0;
     if (output_kind == output_pictures) {
         // A member of size 0 holds no picture: the decoder yields nothing
@@ -113,13 +115,11 @@ int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* outp
     }
     std::FILE* destination = output_kind == output_console ? stdout : output;
     // A block at a time: one write and one CRC pass over each.
-    uint16_t crc = 0;
     const uint8_t* block;
     for (uint32_t size; (size = decoder_block(&block)) > 0;) {
         std::fwrite(block, 1, size, destination);
         crc = crc16_update(crc, block, size);
     }
-    produced_crc = crc;
     return 0;
 }
 
@@ -146,14 +146,52 @@ static std::FILE* open_output_file(const std::string& file_name)
     return output;
 }
 
-// The bytes just decoded against the CRC the header carries; a header too
-// short to hold one has nothing to compare.
-static bool crc_matches(const member_header& header)
+// The CRC of the bytes just decoded against the CRC the header carries; a
+// header too short to hold one has nothing to compare.
+static bool crc_matches(const member_header& header, uint16_t decoded_crc)
 {
     if (!header_has_crc(header))
         return true;
     std::size_t crc_offset = header_field::name + header.store[header_field::name_length];
-    return decoded_crc() == header_u16(header, crc_offset);
+    return decoded_crc == header_u16(header, crc_offset);
+}
+
+// The "@" data offset: the member's data is read from there.
+static void seek_direct_data(std::FILE* archive)
+{
+    if (direct_spec.data_offset != -1)
+        std::fseek(archive, direct_spec.data_offset, SEEK_SET);
+}
+
+// The "@" original size stands for both sizes of the header. True when it
+// was given.
+static bool override_sizes(member_header& header)
+{
+    if (direct_spec.original_size == -1)
+        return false;
+    header_set_i32(header, header_field::original_size, direct_spec.original_size);
+    header_set_i32(header, header_field::packed_size, direct_spec.original_size);
+    return true;
+}
+
+// The decoded member against what its header promised. A member whose data
+// ended early is cut short, which says more than its CRC would. The data is
+// checked against the header's CRC whenever the member was decoded to its
+// stored size; a mismatch keeps what was written. The viewer reads only as
+// much of a member as its picture takes. 1 when the member failed.
+static int16_t check_decoded(const member_header& header, uint16_t decoded_crc, bool size_overridden,
+                             const char* shown_name)
+{
+    if (decoder_data_ended()) {
+        std::fprintf(message_stream(), "  unexpected end of data -- %s\n", shown_name);
+        return 1;
+    }
+    bool checkable = !size_overridden && output_kind != output_pictures;
+    if (checkable && !crc_matches(header, decoded_crc)) {
+        std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
+        return 1;
+    }
+    return 0;
 }
 
 // The extracted file gets the member's date and time from the header. A
@@ -190,31 +228,17 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
             return 0;   // skipped, not failed
     }
 
-    if (direct_spec.data_offset != -1)
-        std::fseek(archive, direct_spec.data_offset, SEEK_SET);
-    bool size_overridden = direct_spec.original_size != -1;
-    if (size_overridden) {
-        header_set_i32(header, header_field::original_size, direct_spec.original_size);
-        header_set_i32(header, header_field::packed_size, direct_spec.original_size);
-    }
+    seek_direct_data(archive);
+    bool size_overridden = override_sizes(header);
 
     decoder_stored = method_is_stored(header) ? 1 : 0;
-    int16_t failed = decode_member(archive, header_i32(header, header_field::original_size), output);
+    uint16_t decoded_crc = 0;
+    int16_t failed =
+        decode_member(archive, header_i32(header, header_field::original_size), output, decoded_crc);
     if (output)
         std::fclose(output);
-
-    // A member whose data ended early is cut short, which says more than its
-    // CRC would. The data is checked against the header's CRC whenever the
-    // member was decoded to its stored size; a mismatch keeps what was written.
-    // The viewer reads only as much of a member as its picture takes.
-    bool checkable = !size_overridden && output_kind != output_pictures;
-    if (!failed && decoder_data_ended()) {
-        std::fprintf(message_stream(), "  unexpected end of data -- %s\n", shown_name);
-        failed = 1;
-    } else if (!failed && checkable && !crc_matches(header)) {
-        std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
-        failed = 1;
-    }
+    if (!failed)
+        failed = check_decoded(header, decoded_crc, size_overridden, shown_name);
     if (output_kind == output_files && !failed)
         apply_member_time(file_name, header);
     return failed;

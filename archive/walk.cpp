@@ -1,5 +1,6 @@
-#include "archive/member_header.h"
+#include "archive/walk.h"
 
+#include "archive/member_header.h"
 #include "archive/member_output.h"
 #include "display/display.h"
 #include "settings/selection.h"
@@ -7,16 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-
-bool header_checksum_ok(const member_header& header)
-{
-    return header_sum(header.store + uncounted_bytes, header.size) == header.store[header_field::checksum];
-}
-
-bool header_has_crc(const member_header& header)
-{
-    return header.store[header_field::name_length] + fixed_counted_bytes <= header.size;
-}
 
 static const char invalid_header_message[] = "  invalid file header -- skipping remainder of file\n";
 
@@ -61,6 +52,53 @@ static header_read read_header(std::FILE* archive, member_header& header)
     return header_read::ok;
 }
 
+// The walk cannot go on in this archive: its message, one more failure.
+static uint32_t abandon_archive(const char* message, uint32_t failures)
+{
+    std::fputs(message, stdout);
+    return failures + 1;
+}
+
+// The next header starts right after this member's packed data; the stream
+// stands at the data. Computed from the stored packed size, before any
+// override, and in 64 bits: a huge or negative packed size must not wrap
+// back into the archive.
+static long long next_header_position(std::FILE* archive, const member_header& header)
+{
+    return static_cast<long long>(std::ftell(archive)) + header_i32(header, header_field::packed_size);
+}
+
+// Moves the stream to the next header. False when that would not move past
+// the header just read: the walk would come back here forever.
+static bool seek_next_header(std::FILE* archive, long header_start, long long next_header)
+{
+    if (direct_spec.data_offset != -1) {
+        // The member's data was sought elsewhere: the walk goes on one byte
+        // before wherever the stream stands now.
+        std::fseek(archive, -1, SEEK_CUR);
+        return true;
+    }
+    if (next_header <= header_start)
+        return false;
+    std::fseek(archive, static_cast<long>(next_header), SEEK_SET);
+    return true;
+}
+
+// The member the walk stands at: listed or put out when it is selected.
+// Returns its failures.
+static uint32_t visit_member(std::FILE* archive, member_header& header, const char* name,
+                             const pattern_node* patterns)
+{
+    bool selected = !direct_spec.name.empty() || member_selected(name, patterns);
+    if (!selected)
+        return 0;
+    if (run_mode & run_list) {
+        list_member(header, name);
+        return 0;
+    }
+    return output_member(archive, header, name);
+}
+
 uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
 {
     uint32_t failures = 0;
@@ -77,50 +115,18 @@ uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
             break;
         if (result == header_read::skip)
             continue;
-        if (result == header_read::invalid) {
-            std::fputs(invalid_header_message, stdout);
-            ++failures;
-            break;
-        }
-        if (result == header_read::short_read) {
-            std::fputs("  unexpected eof\n", stdout);
-            ++failures;
-            break;
-        }
+        if (result == header_read::invalid)
+            return abandon_archive(invalid_header_message, failures);
+        if (result == header_read::short_read)
+            return abandon_archive("  unexpected eof\n", failures);
 
         make_member_name(header, name);
-        // Computed from the stored packed size, before any override. The sum is
-        // taken in 64 bits: a huge or negative packed size must not wrap back
-        // into the archive.
-        long long next_header_position =
-            static_cast<long long>(std::ftell(archive)) + header_i32(header, header_field::packed_size);
-
-        bool selected = !direct_spec.name.empty() || member_selected(name, patterns);
-        if (selected) {
-            if (run_mode & run_list)
-                list_member(header, name);
-            else
-                failures += output_member(archive, header, name);
-        }
-
-        bool backwards = false;
-        if (direct_spec.data_offset != -1)
-            std::fseek(archive, -1, SEEK_CUR);
-        else if (next_header_position <= header_start)
-            backwards = true;   // the walk would come back here forever
-        else
-            std::fseek(archive, static_cast<long>(next_header_position), SEEK_SET);
-
-        direct_spec.header_offset = -1;
-        direct_spec.data_offset = -1;
-        direct_spec.original_size = -1;
-        direct_spec.number = -1;
-
-        if (backwards) {
-            std::fputs(invalid_header_message, stdout);
-            ++failures;
-            break;
-        }
+        long long next_header = next_header_position(archive, header);
+        failures += visit_member(archive, header, name, patterns);
+        bool moved_on = seek_next_header(archive, header_start, next_header);
+        direct_spec_numbers_clear();   // the "@" numbers serve the first member only
+        if (!moved_on)
+            return abandon_archive(invalid_header_message, failures);
         if (!direct_spec.name.empty())
             break;
     }

@@ -1,6 +1,7 @@
 #include "driver/driver.h"
 
-#include "archive/member_header.h"
+#include "archive/member_output.h"
+#include "archive/walk.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
@@ -179,6 +180,7 @@ static void start_picture_machine()
 void kavrel_main(int argc, char** argv)
 {
     settings_start();
+    member_output_start();
     int next = 1;
     if (next >= argc)
         usage();

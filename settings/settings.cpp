@@ -21,3 +21,11 @@ void direct_spec_clear()
 {
     direct_spec = direct_member_spec{};
 }
+
+void direct_spec_numbers_clear()
+{
+    direct_spec.header_offset = -1;
+    direct_spec.data_offset = -1;
+    direct_spec.original_size = -1;
+    direct_spec.number = -1;
+}

@@ -38,3 +38,6 @@ void settings_start();
 
 // Every field of direct_spec back to absent.
 void direct_spec_clear();
+
+// The numbers of direct_spec back to absent; the name stays.
+void direct_spec_numbers_clear();

@@ -4,7 +4,7 @@
 // (method "-lh0-") when compression does not make them smaller.
 #pragma once
 
-#include "archive/member_header.h"
+#include "archive/header_format.h"
 #include "platform/dos_attributes.h"
 #include "platform/dos_date_time.h"
 

@@ -1,6 +1,8 @@
 #include "tests/fuzz/fuzz_inputs.h"
 
-#include "archive/member_header.h"
+#include "archive/header_format.h"
+#include "archive/member_output.h"
+#include "archive/walk.h"
 #include "decoder/decoder.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
@@ -49,6 +51,7 @@ static std::FILE* archive_file(const uint8_t* archive, std::size_t size)
 static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
 {
     settings_start();
+    member_output_start();
     pattern_list_start(0, nullptr);
     uint8_t flags = prefix[walk_prefix::flags];
     bool typing = (flags & mode_mask) >= 2;
