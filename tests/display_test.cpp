@@ -10,6 +10,7 @@
 #include "platform/pc.h"
 #include "platform/ports.h"
 #include "platform/recorder.h"
+#include "platform/renderer.h"
 #include "platform/video_memory.h"
 #include "tests/support/decoder_input.h"
 #include "tools/bload_image.h"
@@ -301,6 +302,25 @@ TEST(PixelRuns, PlanarRunProgramsTheGraphicsControllerOncePerRun)
         port16_step(0x3CE, 0x0F01), port16_step(0x3CE, 0xFF08),
     };
     EXPECT_EQ(recorder_log(), expected_or);
+}
+
+// Replace sets the named planes and clears the others in the marked pixels;
+// OR adds a plane and keeps the rest. Seen on the rendered screen.
+TEST(PixelRuns, PlanarRunsReplaceAndOrThePlanes)
+{
+    start_machine(card_kind::vga);
+    set_video_mode(18);
+    write_pixel_run(0, 0xF0, 1, 1, 0x00, screen_layout::planar);   // pixels 0-3: colour 1
+    write_pixel_run(0, 0xC0, 1, 4, 0x10, screen_layout::planar);   // pixels 0-1: colour 5
+    write_pixel_run(0, 0x80, 1, 2, 0x00, screen_layout::planar);   // pixel 0: colour 2
+    const screen_frame& frame = render_screen();
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    const uint32_t expected[] = {0x00AA00, 0xAA00AA, 0x0000AA, 0x0000AA, 0, 0, 0, 0, 0};
+    for (int x = 0; x < 9; ++x) {
+        const uint8_t* p = frame.rgb + 3 * x;
+        EXPECT_EQ(uint32_t(p[0] << 16 | p[1] << 8 | p[2]), expected[x]) << x;
+    }
 }
 
 // ---- BLOAD pictures ----

@@ -2,10 +2,9 @@
 // a window, and the characters of the text screens.
 #include "screen/code_page_437.h"
 #include "screen/window_layout.h"
+#include "tests/support/psf_font.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,43 +68,9 @@ TEST(WindowLayout, EveryPlaceFitsTheWindowInTheMonitorsShape)
     EXPECT_EQ(window_picture_rect(0, 0, 640, 480).width, 0);
 }
 
-// The console font of Debian's console-data holds the PC's character ROM in
-// code page 437 order, with a table of the Unicode characters each glyph
-// shows: an account of the code page that is independent of the table here.
-struct psf_font {
-    std::vector<uint8_t> glyphs;                  // 256 glyphs of 16 rows
-    std::vector<std::vector<char32_t>> unicode;   // per glyph
-};
-
-static bool read_psf1(const char* path, psf_font& font)
-{
-    gzFile file = gzopen(path, "rb");
-    if (!file)
-        return false;
-    std::vector<uint8_t> data;
-    uint8_t chunk[4096];
-    for (int got; (got = gzread(file, chunk, sizeof chunk)) > 0;)
-        data.insert(data.end(), chunk, chunk + got);
-    gzclose(file);
-    // PSF1: magic 36 04, mode (bit 1: a Unicode table follows), glyph height.
-    if (data.size() < 4 + 256 * 16 || data[0] != 0x36 || data[1] != 0x04 || !(data[2] & 0x02) || data[3] != 16)
-        return false;
-    font.glyphs.assign(data.begin() + 4, data.begin() + 4 + 256 * 16);
-    font.unicode.assign(1, {});
-    for (std::size_t at = 4 + 256 * 16; at + 1 < data.size() && font.unicode.size() <= 256; at += 2) {
-        char32_t value = data[at] | data[at + 1] << 8;
-        if (value == 0xFFFF)
-            font.unicode.emplace_back();
-        else if (value != 0xFFFE)
-            font.unicode.back().push_back(value);
-    }
-    font.unicode.pop_back();
-    return font.unicode.size() == 256;
-}
-
 TEST(CodePage437, EveryCodeShowsTheCharacterOfThePcFont)
 {
-    const char* path = "/usr/share/consolefonts/default8x16.psf.gz";
+    const char* path = console_font_path;
     psf_font font;
     ASSERT_TRUE(read_psf1(path, font)) << path << " (Debian console-data) is missing or not a PSF1 font";
     for (int code = 1; code < 256; ++code) {
