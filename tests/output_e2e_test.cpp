@@ -355,7 +355,7 @@ TEST_F(OutputE2e, BundledSample)
     EXPECT_EQ(listed.out, "  --rw-     674 /     399   5 Mar 91  14:07:32   READ.ME\n"
                           "  --rw-     710 /     368  17 Nov 90  09:05:04   DOCS\\HEADER.TXT\n"
                           "  --rw-     512 /     512  30 Jun 89  23:59:58   NOISE.BIN\n"
-                          "  --rw-    4007 /    1121  14 Feb 90  10:20:30   TITLE.BLD\n"
+                          "  --rw-    4007 /    1118  14 Feb 90  10:20:30   TITLE.BLD\n"
                           "  --rw-   57550 /   32516   1 Jul 91  16:45:00   MANDEL.PCX\n"
                           "  --rw-   16391 /    1990  24 Dec 88  08:00:10   RINGS.BLD\n");
     EXPECT_EQ(listed.status, 0);

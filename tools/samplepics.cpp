@@ -111,7 +111,7 @@ static bytes title_screen()
     put_cell(screen, 24, 0, 0xC8, 0x1F);
     put_cell(screen, 24, 79, 0xBC, 0x1F);
     put_text(screen, 2, 29, " kavrel sample pictures ", 0x4E);
-    put_text(screen, 4, 6, "A text screen saved with BSAVE: 4000 bytes of characters and attributes.", 0x1B);
+    put_text(screen, 4, 4, "A text screen saved with BSAVE: 4000 bytes, a character and its colours", 0x1B);
     for (int background = 0; background < 8; ++background)
         for (int foreground = 0; foreground < 16; ++foreground) {
             uint8_t attribute = static_cast<uint8_t>(background << 4 | foreground);
