@@ -60,6 +60,6 @@ const uint8_t* font_glyph(uint8_t character)
 
 void font_use_file(const char* path)
 {
-    font_path = path;
+    font_path = path ? path : console_font_path;
     font_tried = font_loaded = false;
 }

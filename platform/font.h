@@ -11,5 +11,6 @@ inline constexpr unsigned glyph_rows = 16;
 // not be read (said once on standard error).
 const uint8_t* font_glyph(uint8_t character);
 
-// For tests: read the font from another file at the next use.
+// For tests: read the font from another file at the next use; null goes
+// back to the console-data font.
 void font_use_file(const char* path);

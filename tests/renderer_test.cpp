@@ -363,3 +363,22 @@ TEST(Renderer, MonochromeAttributes)
                   looks[i].underline ? looks[i].foreground : looks[i].background);
     }
 }
+
+TEST(Renderer, WithoutTheFontTextIsSaidOnceAndShowsOnlyItsColours)
+{
+    font_use_file("/nonexistent/default8x16.psf.gz");
+    pc_start(card_kind::vga);
+    video_write(segment_b800, 0, 0xDB);
+    video_write(segment_b800, 1, 0x1E);
+    testing::internal::CaptureStderr();
+    render_screen();
+    const screen_frame& frame = render_screen();
+    std::string said = testing::internal::GetCapturedStderr();
+    font_use_file(nullptr);
+    EXPECT_EQ(said, "kavrel: cannot read the PC font /nonexistent/default8x16.psf.gz (Debian package "
+                    "console-data): cannot open it; text shows no characters\n");
+    EXPECT_EQ(frame.cells[0].character, 0xDB);   // a terminal can still print the text
+    EXPECT_EQ(as_rgb(frame.cells[0].foreground), colours16[14]);
+    EXPECT_EQ(pixel(frame, 4, 8), colours16[1]);
+    EXPECT_NE(font_glyph(0xDB), nullptr);
+}
