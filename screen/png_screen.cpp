@@ -90,7 +90,7 @@ static void png_warning_handler(png_structp, png_const_charp)
 {
 }
 
-// Writes the frame; on failure returns false with the reason in `reason`.
+// Writes the frame; false on failure, with libpng's reason in `failure`.
 static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& failure)
 {
     png_structp png =
