@@ -132,16 +132,6 @@ bytes pattern(std::size_t size, unsigned seed)
     return out;
 }
 
-bytes bload(uint16_t segment, uint16_t offset, uint16_t length, const bytes& data)
-{
-    bload_source source;
-    source.segment = segment;
-    source.offset = offset;
-    source.length = length;
-    source.data = data;
-    return bload_image(source);
-}
-
 bytes memory(uint16_t segment, uint16_t offset, std::size_t count)
 {
     bytes out;
@@ -355,7 +345,7 @@ TEST(Bload, ModeAndDestinationByHeader)
     for (const bload_case& c : cases) {
         start_machine(c.card);
         bytes data = pattern(c.data_size, c.length);
-        show(bload(c.segment, c.mode_byte, c.length, data));
+        show(bload_image(c.segment, c.mode_byte, c.length, data));
         std::vector<recorded_step> log = log_after_detection();
         if (c.mode_set == -1)
             EXPECT_TRUE(log.empty()) << c.what;
@@ -375,7 +365,7 @@ TEST(Bload, PictureAfterAPictureKeepsItsMode)
     start_machine(card_kind::vga);
     current_video_mode = 16;
     bytes data = pattern(16384, 1);
-    show(bload(0xB800, 0, 16384, data));
+    show(bload_image(0xB800, 0, 16384, data));
     EXPECT_TRUE(log_after_detection().empty());
     EXPECT_EQ(current_video_mode, 6);
 
@@ -390,7 +380,7 @@ TEST(Bload, OffsetWrapsWithinTheSegment)
 {
     start_machine(card_kind::vga);
     bytes data = pattern(70000, 9);
-    show(bload(0xA000, 0x14, 0, data));
+    show(bload_image(0xA000, 0x14, 0, data));
     EXPECT_EQ(memory(0xA000, 0, 4464), bytes(data.begin() + 65536, data.end()));
     EXPECT_EQ(memory(0xA000, 4464, 64000 - 4464), bytes(data.begin() + 4464, data.begin() + 64000));
 }
@@ -401,15 +391,15 @@ TEST(Bload, BytesPastTheEndOfVideoMemoryAreDropped)
 {
     start_machine(card_kind::vga);
     bytes data = pattern(50000, 4);
-    show(bload(0xB800, 0, 50000, data));
+    show(bload_image(0xB800, 0, 50000, data));
     EXPECT_EQ(memory(0xB800, 0, 32768), bytes(data.begin(), data.begin() + 32768));
 
     // No video memory at all at B000 on a VGA, nor at 1234.
     start_machine(card_kind::vga);
-    show(bload(0xB000, 0, 40000, pattern(40000, 5)));
+    show(bload_image(0xB000, 0, 40000, pattern(40000, 5)));
     EXPECT_EQ(memory(0xB000, 0, 16), bytes(16, 0xFF));
     start_machine(card_kind::vga);
-    show(bload(0x1234, 0x11, 0, pattern(1000, 6)));
+    show(bload_image(0x1234, 0x11, 0, pattern(1000, 6)));
     EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0010)});
     EXPECT_EQ(memory(0xA000, 0, 1000), bytes(1000, 0x00));
 }
@@ -421,7 +411,7 @@ TEST(Bload, MemberEndingInsideTheHeaderIsNoPicture)
     for (std::size_t size = 1; size < 7; ++size) {
         start_machine(card_kind::vga);
         bytes screen_before = memory(0xB800, 0, 4000);
-        bytes member = bload(0xB800, 0, 4000, {});
+        bytes member = bload_image(0xB800, 0, 4000, {});
         member.resize(size);
         show(member);
         EXPECT_TRUE(log_after_detection().empty()) << size;

@@ -213,16 +213,6 @@ protected:
     }
 };
 
-bytes bload(uint16_t segment, uint16_t offset, uint16_t length, const bytes& data)
-{
-    bload_source source;
-    source.segment = segment;
-    source.offset = offset;
-    source.length = length;
-    source.data = data;
-    return bload_image(source);
-}
-
 bool ppmtopcx_missing()
 {
     return !std::filesystem::exists(ppmtopcx_path);
@@ -245,7 +235,7 @@ bytes tall_pcx()
 
 bytes cga_bload()
 {
-    return bload(0xB800, 0, 16384, bytes(16384, 0x55));
+    return bload_image(0xB800, 0, 16384, bytes(16384, 0x55));
 }
 
 }   // namespace
@@ -296,6 +286,19 @@ TEST_F(ViewerE2e, BloadAfterAPictureKeepsItsModeUnderS)
     EXPECT_EQ(b.height, 350u) << "drawn into the mode of the picture before";
     EXPECT_EQ(c.width, 640u);
     EXPECT_EQ(c.height, 200u) << "the next archive starts from text";
+
+    // A member that is no picture leaves no mode of its own either, and the
+    // BLOAD picture after it goes into the text screen that is showing.
+    std::filesystem::remove_all(png_dir);
+    std::filesystem::create_directory(png_dir);
+    archive("R.LZH", {{"N.TXT", to_bytes("no picture")}, {"D.BLD", cga_bload()}});
+    r = kavrel({"-s", "R"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(pngs(), std::vector<std::string>{"001-D.BLD.png"});
+    rgb_image d;
+    ASSERT_TRUE(read_png(png("001-D.BLD.png"), d));
+    EXPECT_EQ(d.width, 720u);
+    EXPECT_EQ(d.height, 400u);
 }
 
 TEST_F(ViewerE2e, HoldEndsOnTheFirstMemberWithItsModeAsStatus)
@@ -308,10 +311,10 @@ TEST_F(ViewerE2e, HoldEndsOnTheFirstMemberWithItsModeAsStatus)
         std::size_t pictures;
     };
     const hold_case cases[] = {
-        {"BLOAD at A000", bload(0xA000, 0, 28000, bytes(28000, 0x0F)), "", 16, 1},
-        {"BLOAD naming mode 19", bload(0xA000, 0x14, 64000, bytes(64000, 0x20)), "", 19, 1},
+        {"BLOAD at A000", bload_image(0xA000, 0, 28000, bytes(28000, 0x0F)), "", 16, 1},
+        {"BLOAD naming mode 19", bload_image(0xA000, 0x14, 64000, bytes(64000, 0x20)), "", 19, 1},
         {"CGA BLOAD", cga_bload(), "cga", 6, 1},
-        {"text BLOAD", bload(0xB800, 0, 4000, bytes(4000, 0x41)), "", 0, 1},
+        {"text BLOAD", bload_image(0xB800, 0, 4000, bytes(4000, 0x41)), "", 0, 1},
         {"PCX", tall_pcx(), "", 16, 1},
         {"PCX on a Hercules card", tall_pcx(), "hercules", 7, 1},
         {"no picture", to_bytes("plain text"), "", 255, 0},
@@ -443,7 +446,7 @@ TEST_F(ViewerE2e, CgaBloadScreen)
         for (int x = 0; x < 320; ++x)
             screen[(y & 1) * 8192 + (y >> 1) * 80 + x / 4] |=
                 static_cast<uint8_t>(picture.at(x, y) << (6 - 2 * (x % 4)));
-    archive("P.LZH", {{"CGA.BLD", bload(0xB800, 5, 16384, screen)}});
+    archive("P.LZH", {{"CGA.BLD", bload_image(0xB800, 5, 16384, screen)}});
     run_result r = kavrel({"-s", "P"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_SAME_PICTURE(compare_png(png("001-CGA.BLD.png"), 320, 200,
@@ -453,7 +456,7 @@ TEST_F(ViewerE2e, CgaBloadScreen)
 TEST_F(ViewerE2e, Mode19BloadScreen)
 {
     indexed_picture picture = make_picture(320, 200, [](int x, int y) { return (x + 3 * y) & 0xFF; });
-    archive("P.LZH", {{"VGA.BLD", bload(0xA000, 0x14, 64000, picture.index)}});
+    archive("P.LZH", {{"VGA.BLD", bload_image(0xA000, 0x14, 64000, picture.index)}});
     run_result r = kavrel({"-s", "P"});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<uint32_t> colours = vga_default_colours();
@@ -472,7 +475,7 @@ TEST_F(ViewerE2e, TextBloadScreenWithEveryCharacterAndAttribute)
     bytes cells;
     for (int i = 0; i < 2000; ++i)
         cells.insert(cells.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i * 5 + 17)});
-    archive("P.LZH", {{"TEXT.BLD", bload(0xB800, 0, 4000, cells)}});
+    archive("P.LZH", {{"TEXT.BLD", bload_image(0xB800, 0, 4000, cells)}});
     run_result r = kavrel({"-s", "P"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_SAME_PICTURE(compare_png(png("001-TEXT.BLD.png"), 720, 400, [&](int x, int y) {
@@ -483,4 +486,17 @@ TEST_F(ViewerE2e, TextBloadScreenWithEveryCharacterAndAttribute)
         bool lit = column < 8 ? (row >> (7 - column) & 1) : (character >= 0xC0 && character <= 0xDF && (row & 1));
         return sixteen_colours[lit ? attribute & 0x0F : attribute >> 4 & 0x07];
     }));
+}
+
+// On a terminal the key that ends a picture is one key, without Enter, and
+// the terminal is back in line mode with echo afterwards.
+TEST_F(ViewerE2e, KeyOnATerminalIsOneKeyWithoutEnter)
+{
+    archive("P.LZH", {{"A.PCX", tall_pcx()}, {"B.BLD", cga_bload()}});
+    setenv("KAVREL_SCREEN", ("png:" + png_dir).c_str(), 1);   // the terminal run takes this environment
+    terminal_run run = run_on_terminal(KAVREL_BINARY, {"-g", "P"}, dir, 'q');
+    unsetenv("KAVREL_SCREEN");
+    EXPECT_EQ(run.result.status, 0);
+    EXPECT_TRUE(run.terminal_restored);
+    EXPECT_EQ(pngs(), std::vector<std::string>{"001-A.PCX.png"});
 }

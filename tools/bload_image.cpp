@@ -4,17 +4,18 @@
 
 #include <cstring>
 
-std::vector<uint8_t> bload_image(const bload_source& source)
+std::vector<uint8_t> bload_image(uint16_t segment, uint16_t offset, uint16_t length,
+                                 const std::vector<uint8_t>& data)
 {
     bload_header header{};
     header.marker = bload_marker;
-    set_le16(header.segment, source.segment);
-    header.offset_low = static_cast<uint8_t>(source.offset);
-    header.offset_high = static_cast<uint8_t>(source.offset >> 8);
-    set_le16(header.length, source.length);
-    std::vector<uint8_t> image(sizeof header + source.data.size());
+    set_le16(header.segment, segment);
+    header.offset_low = static_cast<uint8_t>(offset);
+    header.offset_high = static_cast<uint8_t>(offset >> 8);
+    set_le16(header.length, length);
+    std::vector<uint8_t> image(sizeof header + data.size());
     std::memcpy(image.data(), &header, sizeof header);
-    if (!source.data.empty())
-        std::memcpy(image.data() + sizeof header, source.data.data(), source.data.size());
+    if (!data.empty())
+        std::memcpy(image.data() + sizeof header, data.data(), data.size());
     return image;
 }

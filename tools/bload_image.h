@@ -6,11 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct bload_source {
-    uint16_t segment = 0xB800;
-    uint16_t offset = 0;   // its low byte names the video mode (n - 1) to the viewer
-    uint16_t length = 0;   // the header's length field
-    std::vector<uint8_t> data;
-};
-
-std::vector<uint8_t> bload_image(const bload_source& source);
+// The header and then `data`, all of it, whatever `length` says. The low
+// byte of `offset` names the video mode (n - 1) to the viewer.
+std::vector<uint8_t> bload_image(uint16_t segment, uint16_t offset, uint16_t length,
+                                 const std::vector<uint8_t>& data);

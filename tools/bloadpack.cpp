@@ -25,7 +25,7 @@ static std::optional<uint16_t> number_of(const char* text)
 
 int main(int argc, char** argv)
 {
-    bload_source source;
+    uint16_t offset = 0;
     std::optional<uint16_t> length;
     int next = 1;
     for (; next + 1 < argc && argv[next][0] == '-'; next += 2) {
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
             return 2;
         }
         if (argv[next][1] == 'o')
-            source.offset = *value;
+            offset = *value;
         else
             length = *value;
     }
@@ -44,18 +44,17 @@ int main(int argc, char** argv)
         std::fputs(usage_text, stderr);
         return 2;
     }
-    source.segment = *segment;
-    if (!read_whole_file(argv[next + 1], source.data)) {
+    std::vector<uint8_t> data;
+    if (!read_whole_file(argv[next + 1], data)) {
         std::fprintf(stderr, "bloadpack: cannot read %s: %s\n", argv[next + 1], std::strerror(errno));
         return 1;
     }
-    if (!length && source.data.size() > 0xFFFF) {
+    if (!length && data.size() > 0xFFFF) {
         std::fprintf(stderr, "bloadpack: %s has more than 65535 bytes; give -l\n", argv[next + 1]);
         return 1;
     }
-    source.length = length.value_or(static_cast<uint16_t>(source.data.size()));
-
-    std::vector<uint8_t> image = bload_image(source);
+    std::vector<uint8_t> image =
+        bload_image(*segment, offset, length.value_or(static_cast<uint16_t>(data.size())), data);
     std::FILE* out = std::fopen(argv[next + 2], "wb");
     bool written = out && std::fwrite(image.data(), 1, image.size(), out) == image.size();
     if (out && std::fclose(out) != 0)
