@@ -1,6 +1,7 @@
 // The emulated PC: its BIOS answers, memory maps, graphics controller,
 // Hercules card and recorder, driven as the viewer drives them.
 #include "platform/bios.h"
+#include "platform/monitor.h"
 #include "platform/pc.h"
 #include "platform/ports.h"
 #include "platform/recorder.h"
@@ -333,4 +334,24 @@ TEST(MachineHercules, ACgaAndAVgaTakeNoHerculesPortsAndTheHerculesNoVgaPorts)
     port_out(hercules_config_port, 0x03);
     video_write(segment_b000, 0, 0x5A);
     EXPECT_EQ(video_read(segment_b000, 0), 0xFF);
+}
+
+TEST(MachineMonitor, IsToldOfEveryChangeToWhatTheScreenShows)
+{
+    static int changes = 0;
+    pc_start(card_kind::vga);
+    monitor_attach([] { ++changes; });
+    const std::pair<const char*, void (*)()> steps[] = {
+        {"mode set", [] { set_mode(0x12); }},
+        {"port output", [] { port_out(hercules_mode_control_port, 0x0A); }},
+        {"16-bit port output", [] { graphics_register(8, 0xFF); }},
+        {"memory write", [] { video_write(segment_a000, 0, 1); }},
+        {"fill", [] { video_fill16(segment_b800, 0, 0x0720, 4); }},
+    };
+    for (const auto& [what, step] : steps) {
+        int before = changes;
+        step();
+        EXPECT_GT(changes, before) << what;
+    }
+    monitor_attach(nullptr);
 }
