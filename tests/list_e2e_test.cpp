@@ -273,17 +273,45 @@ TEST_F(ListE2e, NameLengthsAndHeaderSizes)
               "  --rw-       0 /       0   1 Jan 80  00:00:00   " + longest.name + "\n");
 }
 
+// A packed size that points the next header at or before the current one
+// ends the walk; one that points a single byte past its start is followed.
+// The header of LOOP has S = 26, so the next header is at its own start
+// plus 28 plus the packed size.
 TEST_F(ListE2e, BackwardPackedSizeEndsTheWalk)
 {
-    raw_member back;
-    back.name = "LOOP";
-    back.packed_size = -40;   // the next header would be this one again
+    const std::string invalid = "  invalid file header -- skipping remainder of file\n";
+    struct backward_case {
+        int64_t packed_size;
+        std::string out;
+        int status;
+    };
+    const backward_case cases[] = {
+        {-40, "FIRST\nLOOP\n" + invalid, 1},   // into the member before
+        {-29, "FIRST\nLOOP\n" + invalid, 1},   // the last byte before this header
+        {-28, "FIRST\nLOOP\n" + invalid, 1},   // this header again, forever
+        // Its checksum byte, 21 here, is read as the size byte of a header
+        // whose packed size points far past the end: the walk ends there.
+        {-27, "FIRST\nLOOP\n\n", 0},
+    };
+    raw_member first;
+    first.name = "FIRST";
+    first.data = bytes(20, 'f');
     raw_member after;
     after.name = "AFTER";
-    archive("B.LZH", raw_archive({back, after}));
-    run_result r = kavrel({"-m", "B"});
-    EXPECT_EQ(r.out, "LOOP\n  invalid file header -- skipping remainder of file\n");
-    EXPECT_EQ(r.status, 1);
+    for (const backward_case& c : cases) {
+        raw_member back;
+        back.name = "LOOP";
+        back.packed_size = c.packed_size;
+        back.checksum = 21;
+        archive("B.LZH", raw_archive({first, back, after}));
+        // A walk that loops lists LOOP without end; 4 kB of it is plenty to
+        // see, and the time limit ends it.
+        run_options options;
+        options.file_size_limit = 4096;
+        run_result r = run_program(KAVREL_BINARY, {"-m", "B", "*.*", ""}, dir, options);
+        EXPECT_EQ(r.out, c.out) << c.packed_size;
+        EXPECT_EQ(r.status, c.status) << c.packed_size;
+    }
 }
 
 TEST_F(ListE2e, ArchiveNameResolution)

@@ -1,5 +1,7 @@
 #include "tests/support/scratch.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -103,8 +105,20 @@ static std::string slurp(const std::string& path)
     _exit(127);
 }
 
+// A child still running at the end of its time limit fails the test that
+// ran it, whatever that test checks: a walk that loops must not hang the
+// suite, nor pass it. The child is killed; its wait status is returned.
+static int kill_at_time_limit(pid_t child, const std::string& binary)
+{
+    ADD_FAILURE() << binary << " was still running at the end of its time limit and was killed";
+    int wait_status = 0;
+    kill(child, SIGKILL);
+    waitpid(child, &wait_status, 0);
+    return wait_status;
+}
+
 // Waits for the child for at most `limit_s` seconds, then kills it.
-static int wait_with_limit(pid_t child, int limit_s, bool& timed_out)
+static int wait_with_limit(pid_t child, const std::string& binary, int limit_s, bool& timed_out)
 {
     int wait_status = 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
@@ -114,9 +128,7 @@ static int wait_with_limit(pid_t child, int limit_s, bool& timed_out)
         usleep(1000);
     }
     timed_out = true;
-    kill(child, SIGKILL);
-    waitpid(child, &wait_status, 0);
-    return wait_status;
+    return kill_at_time_limit(child, binary);
 }
 
 // The outputs the child left in `io`, which is removed.
@@ -139,7 +151,7 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
     if (child == 0)
         exec_child(open((io + "/stdin").c_str(), O_RDONLY), io, cwd, binary, args, options);
     run_result result;
-    int wait_status = wait_with_limit(child, options.time_limit_s, result.timed_out);
+    int wait_status = wait_with_limit(child, binary, options.time_limit_s, result.timed_out);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     collect_output(io, result);
     return result;
@@ -188,10 +200,8 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
         if (!ended)
             usleep(10000);
     }
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &wait_status, 0);
-    }
+    if (!ended)
+        wait_status = kill_at_time_limit(child, binary);
     termios after;
     run.terminal_restored =
         tcgetattr(slave, &after) == 0 && (after.c_lflag & ICANON) && (after.c_lflag & ECHO);
@@ -250,8 +260,7 @@ run_result run_with_terminal_output(const std::string& binary, const std::vector
     }
     if (!ended) {
         result.timed_out = true;
-        kill(child, SIGKILL);
-        waitpid(child, &wait_status, 0);
+        wait_status = kill_at_time_limit(child, binary);
     }
     drain();
     close(master);

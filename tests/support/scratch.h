@@ -25,7 +25,8 @@ struct run_result {
 };
 
 // How a child runs. By default its standard input is `input` (and then its
-// end), its two outputs are kept, and it is killed after 20 seconds.
+// end), its two outputs are kept, and it is killed after 20 seconds, which
+// fails the test that ran it.
 struct run_options {
     std::string input;
     bool stdin_closed = false;    // descriptor 0 closed
@@ -57,7 +58,7 @@ run_result run_with_terminal_output(const std::string& binary, const std::vector
 // Runs `binary` with a terminal as its standard input; `key` is typed once
 // the program has put the terminal into raw mode. `terminal_restored` tells
 // whether line mode and echo were back on when it ended. A run that does not
-// end within 20 seconds is killed and reported with status -1.
+// end within 20 seconds is killed, fails the test and reports status -1.
 struct terminal_run {
     run_result result;
     bool terminal_restored = false;
