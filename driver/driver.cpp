@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,14 +57,18 @@ void usage()
 // its first letter after the "-".
 static void answer_long_option(const char* argument)
 {
-    if (std::strcmp(argument, "--help") == 0) {
+    if (std::strcmp(argument, "--help") == 0)
         print_usage_text();
-        std::exit(0);
-    }
-    if (std::strcmp(argument, "--version") == 0) {
+    else if (std::strcmp(argument, "--version") == 0)
         std::puts("kavrel " KAVREL_VERSION);
-        std::exit(0);
+    else
+        return;
+    // An answer that could not be written is no answer.
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kavrel: cannot write to standard output: %s\n", std::strerror(errno));
+        std::exit(1);
     }
+    std::exit(0);
 }
 
 // The sixteen option letters (upper and lower case act alike) and what each

@@ -120,6 +120,14 @@ TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
     }
     EXPECT_EQ(kavrel({"-v", "--version"}).err,
               "qmt:  ERROR -- could not find any archive files matching '--version'.\n");
+    // An answer that cannot be written is a failure.
+    for (const char* option : {"--help", "--version"}) {
+        run_options full;
+        full.stdout_path = "/dev/full";
+        run_result r = run_program(KAVREL_BINARY, {option}, dir, full);
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.err, "kavrel: cannot write to standard output: No space left on device\n") << option;
+    }
 }
 
 TEST_F(ListE2e, VerboseLinesOfTheWorkedExamples)

@@ -481,6 +481,15 @@ TEST_F(PackerCommand, HelpAndVersion)
     ASSERT_EQ(run("--help-me OUT.LZH"), 1);
     EXPECT_EQ(text("stderr.txt"), usage);
     EXPECT_EQ(text("stdout.txt"), "");
+
+    // An answer that cannot be written is a failure.
+    for (const char* option : {"--help", "--version"}) {
+        std::string command =
+            "timeout 60 " LH1PACK_BINARY " " + std::string(option) + " >/dev/full 2>'" + dir + "/stderr.txt'";
+        int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
+        EXPECT_EQ(text("stderr.txt"), "lh1pack: cannot write to standard output: No space left on device\n");
+    }
 }
 
 // The stored names of an archive's members, in order.
