@@ -7,11 +7,18 @@
 #include "settings/selection.h"
 #include "settings/settings.h"
 
+#include "platform/console.h"
+
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace walk_prefix {
 constexpr std::size_t flags = 0;
@@ -46,6 +53,18 @@ static std::FILE* archive_file(const uint8_t* archive, std::size_t size)
     if (!file)
         close(fd);
     return file;
+}
+
+// Walks the archive from an in-memory file; false when none can be made.
+static bool walk_in_memory(const uint8_t* archive, std::size_t size)
+{
+    std::FILE* file = archive_file(archive, size);
+    if (!file)
+        return false;
+    walk_archive(file, pattern_list);
+    std::fclose(file);
+    std::fflush(stdout);
+    return true;
 }
 
 static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
@@ -92,9 +111,9 @@ static uint32_t seen_field(const uint8_t* archive, std::size_t size, std::size_t
 }
 
 // Follows the walk from header to header, with its tests of the size byte
-// and its next-header positions, and adds up the bytes that typing every
-// member would produce.
-static bool typing_within_budget(const uint8_t* archive, std::size_t size)
+// and its next-header positions, and adds up the bytes that typing or
+// extracting every member would produce.
+static bool output_within_budget(const uint8_t* archive, std::size_t size)
 {
     bool first = true;
     bool pointed = direct_spec.header_offset != -1;
@@ -118,7 +137,7 @@ static bool typing_within_budget(const uint8_t* archive, std::size_t size)
         typed += first && direct_spec.original_size != -1
                      ? static_cast<uint32_t>(direct_spec.original_size)
                      : seen_field(archive, size, start, header_size, header_field::original_size);
-        if (typed > typing_budget)
+        if (typed > output_budget)
             return false;
         long long next = after + static_cast<int32_t>(seen_field(archive, size, start, header_size,
                                                                  header_field::packed_size));
@@ -138,15 +157,115 @@ bool walk_fuzz_input(const uint8_t* data, std::size_t size)
     const uint8_t* archive = data + walk_prefix::size;
     std::size_t archive_size = size - walk_prefix::size;
     set_walk_settings(data, archive_size);
-    if (output_kind == output_console && !typing_within_budget(archive, archive_size))
+    if (output_kind == output_console && !output_within_budget(archive, archive_size))
         return false;
-    std::FILE* file = archive_file(archive, archive_size);
-    if (!file)
-        return false;
-    walk_archive(file, pattern_list);
-    std::fclose(file);
-    std::fflush(stdout);
+    return walk_in_memory(archive, archive_size);
+}
+
+namespace extract_prefix {
+constexpr std::size_t flags = 0;
+constexpr std::size_t answers = 1;
+constexpr std::size_t answer_count = 3;
+constexpr std::size_t size = 4;
+}   // namespace extract_prefix
+
+constexpr uint8_t traps_wanted = 0x01;
+
+static std::string extract_root;   // holds "inside" and nothing else
+static const uint8_t* answer_keys = nullptr;
+static std::size_t answers_left = 0;
+
+static int16_t fuzz_key_waiting()
+{
+    return 0xFF;
+}
+
+static int16_t fuzz_key()
+{
+    if (answers_left == 0)
+        return -1;   // the end of input
+    --answers_left;
+    return *answer_keys++;
+}
+
+void extract_fuzz_start()
+{
+    if (!extract_root.empty())
+        return;
+    char templ[] = "/tmp/kavrel-fuzz-extract-XXXXXX";
+    if (!mkdtemp(templ) || mkdir((std::string(templ) + "/inside").c_str(), 0700) != 0)
+        std::abort();
+    extract_root = templ;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(extract_root, ignored);
+    });
+}
+
+static const char trap_link_target[] = "../escaped";
+
+// Empties the current directory, then sets the traps when asked.
+static void prepare_inside(bool traps)
+{
+    std::filesystem::path inside = extract_root + "/inside";
+    for (const auto& entry : std::filesystem::directory_iterator(inside))
+        std::filesystem::remove_all(entry.path());
+    if (!traps)
+        return;
+    if (symlink(trap_link_target, "LINK") != 0 || mkfifo("FIFO", 0600) != 0)
+        std::abort();
+    std::FILE* old = std::fopen("OLD", "wb");
+    if (!old || std::fputs("old", old) < 0 || std::fclose(old) != 0)
+        std::abort();
+}
+
+static bool traps_kept()
+{
+    struct stat st;
+    char target[sizeof trap_link_target + 1] = {};
+    return lstat("LINK", &st) == 0 && S_ISLNK(st.st_mode) &&
+           readlink("LINK", target, sizeof target - 1) == sizeof trap_link_target - 1 &&
+           std::strcmp(target, trap_link_target) == 0 && lstat("FIFO", &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+static bool only_inside_in_root()
+{
+    for (const auto& entry : std::filesystem::directory_iterator(extract_root)) {
+        if (entry.path().filename() != "inside")
+            return false;
+    }
     return true;
+}
+
+extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size)
+{
+    if (size < extract_prefix::size)
+        return extract_outcome::left_out;
+    const uint8_t* archive = data + extract_prefix::size;
+    std::size_t archive_size = size - extract_prefix::size;
+    settings_start();
+    pattern_list_start(0, nullptr);
+    run_mode = run_decode;
+    output_kind = output_files;
+    if (!output_within_budget(archive, archive_size))
+        return extract_outcome::left_out;
+
+    extract_fuzz_start();
+    std::filesystem::path caller_directory = std::filesystem::current_path();
+    std::filesystem::current_path(extract_root + "/inside");
+    bool traps = data[extract_prefix::flags] & traps_wanted;
+    prepare_inside(traps);
+    answer_keys = data + extract_prefix::answers;
+    answers_left = extract_prefix::answer_count;
+    console_attach_keys(fuzz_key_waiting, fuzz_key);
+    bool walked = walk_in_memory(archive, archive_size);
+    console_attach_keys(nullptr, nullptr);
+    extract_outcome outcome = !walked                        ? extract_outcome::left_out
+                              : !only_inside_in_root()       ? extract_outcome::escaped
+                              : traps && !traps_kept()       ? extract_outcome::trap_changed
+                                                             : extract_outcome::contained;
+    std::filesystem::current_path(caller_directory);
+    return outcome;
 }
 
 bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)

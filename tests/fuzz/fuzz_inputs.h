@@ -17,13 +17,34 @@
 //
 // Resets the settings and the patterns and walks the archive from an
 // in-memory file. False when the input is left out: too short, or typing
-// that would decode more than typing_budget bytes.
+// that would decode more than output_budget bytes.
 bool walk_fuzz_input(const uint8_t* data, std::size_t size);
 
-// Typing decodes every member to its full original size, and a header may
-// claim 2 GB; a run that types more than this is left out to keep runs short.
-// The decoder's own harness takes members up to 1 MiB.
-inline constexpr uint64_t typing_budget = 1 << 16;
+// Typing and extraction decode every member to its full original size, and
+// a header may claim 2 GB; a run that would produce more than this is left
+// out to keep runs short. The decoder's own harness takes members up to 1 MiB.
+inline constexpr uint64_t output_budget = 1 << 16;
+
+// An extract input: 4 bytes, then the archive.
+//
+//   0     bit 0: before the walk the directory holds LINK, a dangling link
+//         to a name outside it, FIFO, a FIFO, and OLD, a regular file
+//   1-3   the keys that answer the overwrite questions in turn; after them
+//         the end of input answers
+//
+// Extracts every member into the "inside" directory that extract_fuzz_start
+// made, emptied first, with that directory current, and then looks at what
+// the walk left around it. The caller's current directory is put back.
+enum class extract_outcome {
+    left_out,       // too short, or over the output budget
+    contained,      // every file the walk made is inside, LINK and FIFO as they were
+    escaped,        // a file appeared outside the directory
+    trap_changed,   // LINK or FIFO was written through or replaced
+};
+extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size);
+
+// Makes a fresh directory with an "inside" directory in it, once per process.
+void extract_fuzz_start();
 
 // A decoder input: bytes 0 and 1 and the low 4 bits of byte 2 are the
 // original size (under 1 MiB), bit 7 of byte 2 asks for a stored member, and
