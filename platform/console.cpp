@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -156,4 +159,20 @@ const char* terminal_safe(std::FILE* stream, const char* text)
             c = '?';
     }
     return shown.c_str();
+}
+
+void standard_output_failed()
+{
+    std::fprintf(stderr, "kavrel: write error: %s\n", std::strerror(errno));
+    std::exit(255);
+}
+
+void print_to(std::FILE* stream, const char* format, ...)
+{
+    std::va_list arguments;
+    va_start(arguments, format);
+    int written = std::vfprintf(stream, format, arguments);
+    va_end(arguments);
+    if (written < 0 && stream == stdout)
+        standard_output_failed();
 }
