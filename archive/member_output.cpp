@@ -17,10 +17,26 @@
 
 // One buffer serves every extracted file in turn; only one is open at a time.
 static char output_buffer[8192];
+// Why the last put to an output file failed; 0 when none did.
+static int output_error = 0;
+// The last member failed because its data ended early.
+static bool member_data_ended = false;
 
 void member_output_start()
 {
     std::memset(output_buffer, 0, sizeof output_buffer);
+    output_error = 0;
+    member_data_ended = false;
+}
+
+bool output_data_ended()
+{
+    return member_data_ended;
+}
+
+std::FILE* member_message_stream()
+{
+    return output_kind == output_files ? stdout : stderr;
 }
 
 static bool method_is(const member_header& header, const char* method)
@@ -92,12 +108,18 @@ static void after_picture()
 
 // Runs the decoder over the member and moves its bytes to `output` (files),
 // standard output or the viewer, and their CRC-16 to `crc`. 1 when the
-// decoder refuses the member, else 0.
+// decoder refuses the member or a put to the output file fails (the close
+// reports it), else 0. A put that fails on standard output ends the run.
 static int16_t decode_member(std::FILE* archive, int32_t original_size, std::FILE* output, uint16_t& crc)
 {
     decoder_original_size = static_cast<uint32_t>(original_size);
     decoder_stream = archive;
     crc = 0;
+    output_error = 0;
+    // An empty member is an empty file, or nothing typed: there is nothing
+    // to decode. The viewer still takes it, as a member that is no picture.
+    if (original_size == 0 && output_kind != output_pictures)
+        return 0;
     bool refused = decoder_start() != 0;
     if (output_kind == output_pictures) {
         // A member of size 0 holds no picture: the decoder yields nothing
@@ -110,40 +132,59 @@ static int16_t decode_member(std::FILE* archive, int32_t original_size, std::FIL
         return 0;
     }
     if (refused) {
-        std::fputs("Decinit failed\n", stdout);
+        print_to(member_message_stream(), "Decinit failed\n");
         return 1;
     }
     std::FILE* destination = output_kind == output_console ? stdout : output;
-    // A block at a time: one write and one CRC pass over each.
+    // A block at a time: one write and one CRC pass over each. A put that
+    // fails ends the member; what was written stays.
     const uint8_t* block;
     for (uint32_t size; (size = decoder_block(&block)) > 0;) {
-        std::fwrite(block, 1, size, destination);
+        if (std::fwrite(block, 1, size, destination) != size) {
+            if (destination == stdout)
+                standard_output_failed();
+            output_error = errno;
+            decoder_finish();
+            return 1;
+        }
         crc = crc16_update(crc, block, size);
     }
     return 0;
 }
 
-// Where a member's own messages go: beside the announcements when extracting,
-// away from the typed bytes otherwise.
-static std::FILE* message_stream()
-{
-    return output_kind == output_files ? stdout : stderr;
-}
+enum class output_open { opened, skipped, failed };
 
-// Opens the output file, asking first when a file of that name exists. Null
-// when the member is to be skipped: the answer was N, or the file cannot be
-// created.
-static std::FILE* open_output_file(const std::string& file_name)
+// Opens the output file, asking first when a regular file of that name
+// exists. Anything else in the way (a directory, a link, a FIFO, a device,
+// the archive itself) is never written to and never asked about: the file
+// cannot be created, and the member fails.
+static output_open open_output_file(const std::string& file_name, std::FILE* archive, std::FILE*& output)
 {
-    if (dos_file_exists(file_name) && !overwrite_allowed())
-        return nullptr;
-    std::FILE* output = dos_fopen(file_name, "wb");
+    dos_entry entry = dos_output_entry(file_name, archive);
+    if (entry == dos_entry::regular_file && !overwrite_allowed())
+        return output_open::skipped;
+    output = entry == dos_entry::other
+                 ? nullptr
+                 : dos_open_output(file_name, entry == dos_entry::regular_file, archive);
     if (!output) {
-        std::printf("could not create file '%s'\n", file_name.c_str());
-        return nullptr;
+        print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, file_name.c_str()));
+        return output_open::failed;
     }
     std::setvbuf(output, output_buffer, _IOFBF, sizeof output_buffer);
-    return output;
+    return output_open::opened;
+}
+
+// Closes the output file; a put or the close that failed is reported, and
+// what was written stays. 1 when the member failed so.
+static int16_t close_output_file(std::FILE* output, const std::string& file_name)
+{
+    if (std::fclose(output) != 0 && output_error == 0)
+        output_error = errno;
+    if (output_error == 0)
+        return 0;
+    print_to(stdout, "  write error -- %s: %s\n", terminal_safe(stdout, file_name.c_str()),
+             std::strerror(output_error));
+    return 1;
 }
 
 // The CRC of the bytes just decoded against the CRC the header carries; a
@@ -182,13 +223,15 @@ static bool override_sizes(member_header& header)
 static int16_t check_decoded(const member_header& header, uint16_t decoded_crc, bool size_overridden,
                              const char* shown_name)
 {
+    std::FILE* messages = member_message_stream();
     if (decoder_data_ended()) {
-        std::fprintf(message_stream(), "  unexpected end of data -- %s\n", shown_name);
+        print_to(messages, "  unexpected end of data -- %s\n", terminal_safe(messages, shown_name));
+        member_data_ended = true;
         return 1;
     }
     bool checkable = !size_overridden && output_kind != output_pictures;
     if (checkable && !crc_matches(header, decoded_crc)) {
-        std::fprintf(message_stream(), "  CRC error -- %s\n", shown_name);
+        print_to(messages, "  CRC error -- %s\n", terminal_safe(messages, shown_name));
         return 1;
     }
     return 0;
@@ -202,19 +245,22 @@ static void apply_member_time(const std::string& file_name, const member_header&
     if (!dos_local_time(header_u16(header, header_field::date), header_u16(header, header_field::time), when))
         return;
     if (!dos_set_file_time(file_name, when))
-        std::printf("  cannot set the date of '%s': %s\n", file_name.c_str(), std::strerror(errno));
+        print_to(stdout, "  cannot set the date of '%s': %s\n", terminal_safe(stdout, file_name.c_str()),
+                 std::strerror(errno));
 }
 
 int16_t output_member(std::FILE* archive, member_header& header, const char* name)
 {
+    member_data_ended = false;
     const char* shown_name = direct_spec.name.empty() ? name : direct_spec.name.c_str();
     if (output_kind == output_files)
-        std::printf("  %s [%ld]\n", shown_name,
-                    static_cast<long>(header_i32(header, header_field::original_size)));
+        print_to(stdout, "  %s [%ld]\n", terminal_safe(stdout, shown_name),
+                 static_cast<long>(header_i32(header, header_field::original_size)));
 
     if (method_is_unsupported(header)) {
-        std::fprintf(message_stream(), "  unsupported method %.5s -- skipped\n",
-                     reinterpret_cast<const char*>(header.store + header_field::method));
+        std::FILE* messages = member_message_stream();
+        std::string method(reinterpret_cast<const char*>(header.store + header_field::method), method_length);
+        print_to(messages, "  unsupported method %s -- skipped\n", terminal_safe(messages, method.c_str()));
         return 1;
     }
     if (output_kind == output_pictures)
@@ -223,9 +269,9 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
     std::FILE* output = nullptr;
     const std::string file_name = direct_spec.name.empty() ? output_file_name(name) : direct_spec.name;
     if (output_kind == output_files) {
-        output = open_output_file(file_name);
-        if (!output)
-            return 0;   // skipped, not failed
+        output_open opened = open_output_file(file_name, archive, output);
+        if (opened != output_open::opened)
+            return opened == output_open::failed ? 1 : 0;   // an answer of N skips, not fails
     }
 
     seek_direct_data(archive);
@@ -233,11 +279,13 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
 
     decoder_stored = method_is_stored(header) ? 1 : 0;
     uint16_t decoded_crc = 0;
-    int16_t failed =
-        decode_member(archive, header_i32(header, header_field::original_size), output, decoded_crc);
-    if (output)
-        std::fclose(output);
-    if (!failed)
+    int32_t original_size = header_i32(header, header_field::original_size);
+    int16_t failed = decode_member(archive, original_size, output, decoded_crc);
+    if (output && close_output_file(output, file_name) != 0)
+        return 1;
+    // An empty member decoded nothing: nothing ended early, nothing to check.
+    bool decoded = original_size != 0 || output_kind == output_pictures;
+    if (!failed && decoded)
         failed = check_decoded(header, decoded_crc, size_overridden, shown_name);
     if (output_kind == output_files && !failed)
         apply_member_time(file_name, header);
