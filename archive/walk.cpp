@@ -6,7 +6,12 @@
 #include "settings/selection.h"
 #include "settings/settings.h"
 
+#include "platform/console.h"
+
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 static const char invalid_header_message[] = "  invalid file header -- skipping remainder of file\n";
@@ -55,8 +60,18 @@ static header_read read_header(std::FILE* archive, member_header& header)
 // The walk cannot go on in this archive: its message, one more failure.
 static uint32_t abandon_archive(const char* message, uint32_t failures)
 {
-    std::fputs(message, stdout);
+    print_to(member_message_stream(), "%s", message);
     return failures + 1;
+}
+
+// The length of the archive file, or the largest position when it cannot
+// be told.
+static long long archive_length(std::FILE* archive)
+{
+    struct stat st;
+    if (fstat(fileno(archive), &st) != 0 || !S_ISREG(st.st_mode))
+        return LLONG_MAX;
+    return st.st_size;
 }
 
 // The next header starts right after this member's packed data; the stream
@@ -68,27 +83,36 @@ static long long next_header_position(std::FILE* archive, const member_header& h
     return static_cast<long long>(std::ftell(archive)) + header_i32(header, header_field::packed_size);
 }
 
-// Moves the stream to the next header. False when that would not move past
-// the header just read: the walk would come back here forever.
-static bool seek_next_header(std::FILE* archive, long header_start, long long next_header)
+enum class next_header_seek { moved, backwards, past_end };
+
+// Moves the stream to the next header. `backwards` when that would not move
+// past the header just read: the walk would come back here forever.
+// `past_end` when the next header would start beyond the end of the file:
+// the archive is cut short inside the member's data. A header that starts
+// exactly at the end is the end of an archive without its closing 0 byte.
+static next_header_seek seek_next_header(std::FILE* archive, long header_start, long long next_header)
 {
     if (direct_spec.data_offset != -1) {
         // The member's data was sought elsewhere: the walk goes on one byte
         // before wherever the stream stands now.
         std::fseek(archive, -1, SEEK_CUR);
-        return true;
+        return next_header_seek::moved;
     }
     if (next_header <= header_start)
-        return false;
+        return next_header_seek::backwards;
+    if (next_header > archive_length(archive))
+        return next_header_seek::past_end;
     std::fseek(archive, static_cast<long>(next_header), SEEK_SET);
-    return true;
+    return next_header_seek::moved;
 }
 
 // The member the walk stands at: listed or put out when it is selected.
-// Returns its failures.
+// Returns its failures; `data_ended` tells whether it failed, and said so,
+// because its data ended early.
 static uint32_t visit_member(std::FILE* archive, member_header& header, const char* name,
-                             const pattern_node* patterns)
+                             const pattern_node* patterns, bool& data_ended)
 {
+    data_ended = false;
     bool selected = !direct_spec.name.empty() || member_selected(name, patterns);
     if (!selected)
         return 0;
@@ -96,40 +120,64 @@ static uint32_t visit_member(std::FILE* archive, member_header& header, const ch
         list_member(header, name);
         return 0;
     }
-    return output_member(archive, header, name);
+    uint32_t failed = output_member(archive, header, name);
+    data_ended = output_data_ended();
+    return failed;
 }
 
-uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
+// The members from the stream's position on; the failure count.
+static uint32_t walk_members(std::FILE* archive, const pattern_node* patterns)
 {
     uint32_t failures = 0;
     member_header header;
     char name[longest_member_name + 1];
-
-    if (direct_spec.header_offset != -1)
-        std::fseek(archive, direct_spec.header_offset, SEEK_SET);
+    // Files sent by modem were padded with 0x1A bytes to whole blocks, and
+    // 0x1A reads as a valid size byte. After the 0 byte that closes an
+    // archive, a header whose checksum does not hold (or that the file cuts
+    // short) is such padding, not a member. Archives written one after the
+    // other into one file still walk on: their headers' checksums hold.
+    bool after_end_byte = false;
 
     while (!std::feof(archive)) {
         long header_start = std::ftell(archive);
         header_read result = read_header(archive, header);
         if (result == header_read::end)
             break;
-        if (result == header_read::skip)
+        if (result == header_read::skip) {
+            after_end_byte = true;
             continue;
+        }
         if (result == header_read::invalid)
             return abandon_archive(invalid_header_message, failures);
+        bool padding = after_end_byte && (result == header_read::short_read || !header_checksum_ok(header));
+        if (padding)
+            break;
         if (result == header_read::short_read)
             return abandon_archive("  unexpected eof\n", failures);
+        after_end_byte = false;
 
         make_member_name(header, name);
         long long next_header = next_header_position(archive, header);
-        failures += visit_member(archive, header, name, patterns);
-        bool moved_on = seek_next_header(archive, header_start, next_header);
+        bool data_ended = false;
+        failures += visit_member(archive, header, name, patterns, data_ended);
+        next_header_seek moved = seek_next_header(archive, header_start, next_header);
         direct_spec_numbers_clear();   // the "@" numbers serve the first member only
-        if (!moved_on)
+        if (moved == next_header_seek::backwards)
             return abandon_archive(invalid_header_message, failures);
         if (!direct_spec.name.empty())
             break;
+        // A member cut short by the end of the file has already been counted.
+        if (moved == next_header_seek::past_end)
+            return data_ended ? failures : abandon_archive("  unexpected eof\n", failures);
     }
+    return failures;
+}
+
+uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
+{
+    if (direct_spec.header_offset != -1)
+        std::fseek(archive, direct_spec.header_offset, SEEK_SET);
+    uint32_t failures = walk_members(archive, patterns);
     // The last picture may still be showing (no key awaited); the screen
     // goes back to text, and the viewer knows that no picture mode is left.
     if (output_kind == output_pictures) {

@@ -177,8 +177,12 @@ static void start_picture_machine()
         std::exit(fatal_status);   // screen_start has said why
 }
 
+// What is still buffered for standard output goes out first: a failure
+// there ends the run as a write error, not with the members' count.
 [[noreturn]] static void end_run(uint32_t failure_total)
 {
+    if (std::fflush(stdout) != 0)
+        standard_output_failed();
     std::exit(static_cast<int>(std::min(failure_total, highest_failure_status)));
 }
 

@@ -165,7 +165,8 @@ TEST_F(FileTimeE2e, SkippedFailedAndTypedMembersLeaveFileTimesAlone)
     EXPECT_EQ(r.out, "data of KEPT.TXT");
     EXPECT_EQ(modified("KEPT.TXT"), earlier);
 
-    // Failed: a CRC error and an empty member do not get the member's date.
+    // Failed: a CRC error does not get the member's date; an empty member
+    // is a whole file, and does.
     raw_member damaged = stamped_member("BAD.TXT", date, time);
     damaged.crc = 0x1234;
     raw_member empty = stamped_member("EMPTY.TXT", date, time);
@@ -173,7 +174,7 @@ TEST_F(FileTimeE2e, SkippedFailedAndTypedMembersLeaveFileTimesAlone)
     write_file(path("BAD.LZH"), raw_archive({damaged, empty}));
     std::time_t before = std::time(nullptr) - 2;
     r = run_kavrel({"-x", "BAD"}, dir);
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 1);
     EXPECT_GE(modified("BAD.TXT"), before);
-    EXPECT_GE(modified("EMPTY.TXT"), before);
+    EXPECT_LT(modified("EMPTY.TXT"), before);
 }

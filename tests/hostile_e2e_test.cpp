@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 class HostileE2e : public ::testing::Test {
@@ -228,6 +229,8 @@ TEST_F(HostileE2e, WriteErrors)
     run_options full;
     full.stdout_path = "/dev/full";
     for (const char* option : {"-p", "-v", "-m", "-x"}) {
+        std::filesystem::remove(path("BIG.TXT"));
+        std::filesystem::remove(path("SMALL.TXT"));
         run_result r = kavrel({option, "W"}, full);
         EXPECT_EQ(r.err, "kavrel: write error: No space left on device\n") << option;
         EXPECT_EQ(r.status, 255) << option;
@@ -261,10 +264,11 @@ TEST_F(HostileE2e, FilesThatCannotBeCreated)
     std::filesystem::create_hard_link(path("A.LZH"), path("SAME.LZH"));
 
     for (const std::string& answers : {std::string(""), std::string(20, 'y')}) {
+        std::filesystem::remove(path("LAST"));
         run_result r = kavrel({"-x", "A"}, answers);
         std::string expected;
         for (const char* name : names) {
-            std::string file = std::string(name) == "DIR\\" ? "" : name;
+            std::string file = name[std::strlen(name) - 1] == '/' || name[std::strlen(name) - 1] == '\\' ? "" : name;
             expected += announcement(name, 4) + "could not create file '" + file + "'\n";
         }
         EXPECT_EQ(r.out, expected + announcement("LAST", 4));
@@ -516,7 +520,7 @@ TEST_F(HostileE2e, OriginalSizesOverShortData)
             EXPECT_EQ(x.out, announcement("M.TXT", static_cast<int32_t>(c.original)) + c.out) << method << c.original;
             EXPECT_EQ(x.status, c.status) << method << c.original;
             bytes file = read_file(path("M.TXT"));
-            EXPECT_LE(file.size(), 64u) << method << c.original;
+            EXPECT_LE(file.size(), 1024u) << method << c.original;   // zero bits past the end decode to a little
             EXPECT_EQ(bytes(file.begin(), file.begin() + static_cast<long>(std::min<std::size_t>(file.size(), 3))),
                       bytes(produced.begin(), produced.begin() + static_cast<long>(std::min<std::size_t>(file.size(), 3))));
             std::filesystem::remove(path("M.TXT"));

@@ -182,11 +182,11 @@ TEST_F(ListE2e, SizesPrintSignedAndWidenTheirColumn)
     raw_member big;
     big.name = "BIG";
     big.original_size = 2147483648LL;   // prints negative
-    big.packed_size = 123456789;        // nine digits; points past the end, so the walk ends quietly
+    big.packed_size = 123456789;        // nine digits; points past the end: a cut archive
     archive("BIG.LZH", raw_archive({big}));
     run_result r = kavrel({"BIG"});
-    EXPECT_EQ(r.out, "  --rw--2147483648 /123456789   1 Jan 80  00:00:00   BIG\n");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "  --rw--2147483648 /123456789   1 Jan 80  00:00:00   BIG\n  unexpected eof\n");
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(ListE2e, NarrowListShowsStoredNamesWhole)

@@ -130,7 +130,7 @@ TEST_F(OutputE2e, WritesUnderTheBareNameInTheCurrentDirectory)
     EXPECT_EQ(r.out, announcement("DIR\\SUB\\FILE.TXT", 1) + announcement("ONE/TWO\\NAME", 1) +
                          announcement("ONE\\TWO/OTHER", 1) + announcement("DIR\\", 1) +
                          "could not create file ''\n");
-    EXPECT_EQ(r.status, 0);   // a file that cannot be created is skipped, not counted
+    EXPECT_EQ(r.status, 1);   // a file that cannot be created fails its member
     EXPECT_EQ(read_file(path("FILE.TXT")), bytes{'1'});
     EXPECT_EQ(read_file(path("NAME")), bytes{'2'});
     EXPECT_EQ(read_file(path("OTHER")), bytes{'3'});
@@ -172,15 +172,15 @@ TEST_F(OutputE2e, SecondMemberOfTheSameBareNameAsks)
     EXPECT_EQ(read_file(path("X.TXT")), bytes{'a'});
 }
 
-TEST_F(OutputE2e, EmptyMemberFailsToStart)
+TEST_F(OutputE2e, EmptyMemberIsAnEmptyFile)
 {
     archive("E.LZH", pack_archive({source("EMPTY", {}), source("AFTER", {'z'})}));
     run_result r = kavrel({"-x", "E"});
-    EXPECT_EQ(r.out, announcement("EMPTY", 0) + "Decinit failed\n" + announcement("AFTER", 1));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(read_file(path("EMPTY")), bytes{});   // created before the decoder refused it
+    EXPECT_EQ(r.out, announcement("EMPTY", 0) + announcement("AFTER", 1));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(path("EMPTY")), bytes{});
     EXPECT_EQ(read_file(path("AFTER")), bytes{'z'});
-    EXPECT_EQ(kavrel({"-p", "E"}).out, "Decinit failed\nz");
+    EXPECT_EQ(kavrel({"-p", "E"}).out, "z");
 }
 
 TEST_F(OutputE2e, StoredMethodsAreCopied)
@@ -340,8 +340,8 @@ TEST_F(OutputE2e, PackerToolRoundTrip)
     EXPECT_EQ(listed.out, "notes.txt\nsub\\noise.bin\nempty\n");
     run_result x = kavrel({"-x", "P"});
     EXPECT_EQ(x.out, announcement("notes.txt", 12000) + announcement("sub\\noise.bin", 4000) +
-                         announcement("empty", 0) + "Decinit failed\n");
-    EXPECT_EQ(x.status, 1);
+                         announcement("empty", 0));
+    EXPECT_EQ(x.status, 0);
     EXPECT_EQ(read_file(path("notes.txt")), read_file(src + "/notes.txt"));
     EXPECT_EQ(read_file(path("noise.bin")), read_file(src + "/sub/noise.bin"));
 }
