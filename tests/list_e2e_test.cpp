@@ -298,8 +298,8 @@ TEST_F(ListE2e, BackwardPackedSizeEndsTheWalk)
         {-29, "FIRST\nLOOP\n" + invalid, 1},   // the last byte before this header
         {-28, "FIRST\nLOOP\n" + invalid, 1},   // this header again, forever
         // Its checksum byte, 21 here, is read as the size byte of a header
-        // whose packed size points far past the end: the walk ends there.
-        {-27, "FIRST\nLOOP\n\n", 0},
+        // whose packed size points far past the end: a cut archive.
+        {-27, "FIRST\nLOOP\n\n  unexpected eof\n", 1},
     };
     raw_member first;
     first.name = "FIRST";
