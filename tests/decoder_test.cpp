@@ -799,6 +799,12 @@ TEST(WindowDecoder, StreamStandsOneBytePastTheLastBitUsedForEverySize)
             ASSERT_EQ(in.taken(), expected) << size << (more_behind ? " more behind" : " at the end");
         }
     }
+    {
+        input_file in(data);   // a member given up before its first byte reads nothing
+        ASSERT_EQ(start(10), 0);
+        decoder_finish();
+        EXPECT_EQ(in.taken(), 0);
+    }
     bytes stored = text_bytes("stored bytes, one per call");
     for (size_t size = 1; size <= stored.size(); ++size) {
         input_file in(stored);
