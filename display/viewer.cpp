@@ -3,9 +3,9 @@
 #include "display/picture_formats.h"
 
 #include "decoder/decoder.h"
-#include "settings/settings.h"
 #include "platform/console.h"
 #include "screen/screen.h"
+#include "settings/settings.h"
 
 #include <string>
 

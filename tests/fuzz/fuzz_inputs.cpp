@@ -4,6 +4,8 @@
 #include "archive/member_output.h"
 #include "archive/walk.h"
 #include "decoder/decoder.h"
+#include "display/display.h"
+#include "platform/pc.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -298,4 +300,29 @@ bool decode_run_ok(const decode_run& run)
         return run.original_size == 0;
     bool complete = run.data_ended ? run.produced < run.original_size : run.produced == run.original_size;
     return run.original_size != 0 && complete && run.stays_ended;
+}
+
+bool view_fuzz_input(const uint8_t* data, std::size_t size)
+{
+    static constexpr card_kind cards[4] = {card_kind::vga, card_kind::cga, card_kind::hercules, card_kind::vga};
+    if (size < 1)
+        return false;
+    settings_start();
+    output_kind = output_pictures;
+    no_wait = 1;
+    display_start();
+    pc_start(cards[data[0] & 0x03]);
+    if (data[0] & 0x04)
+        current_video_mode = 16;
+    std::FILE* member = archive_file(data + 1, size - 1);
+    if (!member)
+        return false;
+    decoder_stream = member;
+    decoder_original_size = static_cast<uint32_t>(size - 1);
+    decoder_stored = 1;
+    decoder_start();
+    show_image();
+    decoder_finish();
+    std::fclose(member);
+    return true;
 }

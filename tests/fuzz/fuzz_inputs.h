@@ -1,4 +1,4 @@
-// The two entry points that take outside bytes, driven from one fuzz input
+// The entry points that take outside bytes, driven from one fuzz input
 // each. The libFuzzer harnesses and the regression test over kept inputs
 // call the same functions, so a kept input replays exactly what the fuzzer ran.
 #pragma once
@@ -62,3 +62,9 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
 // A decode run is right when the decoder started exactly for a nonzero size
 // and then produced exactly the original size, or less when its data ended.
 bool decode_run_ok(const decode_run& run);
+
+// A viewer input: byte 0 picks the emulated card (bits 0-1: 1 CGA, 2
+// Hercules, 0 and 3 VGA) and, in bit 2, a picture still showing from an
+// earlier member (as under S); the rest is the member, shown without a key
+// wait. False when the input is empty.
+bool view_fuzz_input(const uint8_t* data, std::size_t size);
