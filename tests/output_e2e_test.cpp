@@ -319,11 +319,47 @@ TEST_F(OutputE2e, DirectMemberOverrides)
     EXPECT_EQ(sized_x.out, announcement("PART.BIN", 50));
     EXPECT_EQ(read_file(path("PART.BIN")).size(), 20u);
 
-    // A data offset: decoding starts there, whatever the header says; the
-    // first header's member is decoded from the second member's stored data.
-    run_result moved = kavrel({"-p", "@0," + second_data_at + ",50,0,X", "D"});
+    // A data offset: decoding starts there, whatever the header says. The
+    // second header's stored member copies the first member's coded bytes.
+    ASSERT_EQ(std::string(two.begin() + 2, two.begin() + 7), "-lh0-");
+    bytes first_coded(one.begin() + one[0] + 2, one.end());
+    run_result moved = kavrel({"-p",
+                               "@" + second_at + "," + std::to_string(one[0] + 2) + "," +
+                                   std::to_string(first_coded.size()) + ",0,X",
+                               "D"});
+    EXPECT_EQ(to_bytes(moved.out), first_coded);
+    EXPECT_EQ(moved.err, "");
     EXPECT_EQ(moved.status, 0);
-    EXPECT_EQ(moved.out.size(), 50u);
+}
+
+// The CRC sits right after the name, inside the S counted bytes. A header cut
+// short of it (L > S - 22) carries none, and its member is taken as it
+// comes; one that just holds it is checked.
+TEST_F(OutputE2e, HeaderTooShortForACrcComparesNone)
+{
+    struct short_header_case {
+        int name_length;
+        std::string out;
+        int status;
+    };
+    const short_header_case cases[] = {
+        {3, announcement("ABC", 4) + "  CRC error -- ABC\n", 1},   // the CRC is "DE", the name's next bytes
+        {4, announcement("ABC", 4), 0},
+        {40, announcement("ABC", 4), 0},
+    };
+    for (const short_header_case& c : cases) {
+        raw_member m;
+        m.name = "ABCDEFGH";
+        m.header_size = 22 + 3;   // the name's first 5 bytes, and no room for more
+        m.name_length = c.name_length;
+        m.data = to_bytes("data");
+        archive("C.LZH", raw_archive({m}));
+        std::filesystem::remove(path("ABC"));
+        run_result r = kavrel({"-x", "C"});
+        EXPECT_EQ(r.out, c.out) << c.name_length;
+        EXPECT_EQ(r.status, c.status) << c.name_length;
+        EXPECT_EQ(read_file(path("ABC")), to_bytes("data")) << c.name_length;
+    }
 }
 
 TEST_F(OutputE2e, PackerToolRoundTrip)
