@@ -28,16 +28,9 @@ void pattern_list_start(int count, char* const* patterns)
     }
 }
 
-int16_t member_selected(const char* name, const pattern_node* list)
-{
-    for (const pattern_node* node = list; node; node = node->next) {
-        if (name_matches_pattern(name, node->pattern))
-            return 1;
-    }
-    return 0;
-}
+static int16_t wildcard_match(const char* text, const char* pattern);
 
-int16_t name_matches_pattern(const char* name, const char* pattern)
+static int16_t name_matches_pattern(const char* name, const char* pattern)
 {
     const char* bare = name + dos_name_offset(name);
     // Version suffixes, lists and blanks end the name: "FILE.TXT;1" is FILE.TXT.
@@ -52,7 +45,7 @@ static bool is_match_separator(char c)
 
 // Both strings are walked together; the end of a string counts as a
 // character of its own. "*" and "?" act alike in text and pattern.
-int16_t wildcard_match(const char* text, const char* pattern)
+static int16_t wildcard_match(const char* text, const char* pattern)
 {
     for (;;) {
         char t = *text;
@@ -88,4 +81,13 @@ int16_t wildcard_match(const char* text, const char* pattern)
         ++text;
         ++pattern;
     }
+}
+
+int16_t member_selected(const char* name, const pattern_node* list)
+{
+    for (const pattern_node* node = list; node; node = node->next) {
+        if (name_matches_pattern(name, node->pattern))
+            return 1;
+    }
+    return 0;
 }

@@ -15,8 +15,6 @@ extern pattern_node* pattern_list;
 // none, otherwise one node each, the last argument at the head.
 void pattern_list_start(int count, char* const* patterns);
 
-// 1 when any pattern of the list matches the member's bare, cut name.
+// 1 when any pattern of the list matches the member's bare name, cut at the
+// first ";", "*", "," or blank.
 int16_t member_selected(const char* name, const pattern_node* list);
-
-int16_t name_matches_pattern(const char* name, const char* pattern);
-int16_t wildcard_match(const char* text, const char* pattern);

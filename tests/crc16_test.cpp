@@ -1,4 +1,5 @@
 #include "archive/crc16.h"
+#include "tests/support/test_data.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,15 @@ TEST(Crc16, CheckValueOfTheNineDigits)
     EXPECT_EQ(crc16_update(0, reinterpret_cast<const uint8_t*>(digits), std::strlen(digits)), 0xBB3D);
 }
 
-TEST(Crc16, ByteAtATimeMatchesBlock)
-{
-    const uint8_t data[] = {0x00, 0xFF, 0x41, 0x80, 0x7F};
-    uint16_t crc = 0;
-    for (uint8_t b : data)
-        crc = crc16_byte(crc, b);
-    EXPECT_EQ(crc, crc16_update(0, data, sizeof data));
-    EXPECT_EQ(crc16_update(0, data, 0), 0);
-}
-
 // Every length and start alignment, continued from a CRC already running,
 // against the CRC taken a byte at a time: the long paths fold 8 or 16 bytes
 // at once and must come to the same value.
 TEST(Crc16, LongBlocksMatchTheByteAtATimeCrc)
 {
-    uint8_t data[1200];
-    uint32_t seed = 77;
-    for (uint8_t& b : data)
-        b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    const bytes noise = random_bytes(1200, 77);
+    const uint8_t* data = noise.data();
     for (std::size_t start = 0; start < 9; ++start) {
-        for (std::size_t size = 0; size + start <= sizeof data; size += (size < 200 ? 1 : 37)) {
+        for (std::size_t size = 0; size + start <= noise.size(); size += (size < 200 ? 1 : 37)) {
             for (uint16_t initial : {uint16_t{0}, uint16_t{0xBEEF}}) {
                 uint16_t expected = initial;
                 for (std::size_t i = 0; i < size; ++i)

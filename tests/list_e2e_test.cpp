@@ -2,6 +2,7 @@
 // built kavrel on archives written field by field.
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,7 @@ static const char usage_text[] = "\n"
                                  "           G => show PCX or BLOAD image\n"
                                  "           H => show and hold image\n";
 
-class ListE2e : public ::testing::Test {
-protected:
-    std::string dir = make_scratch_dir();
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
-
-    void archive(const std::string& name, const bytes& content)
-    {
-        write_file(dir + "/" + name, content);
-    }
-    run_result kavrel(const std::vector<std::string>& args)
-    {
-        return run_kavrel(args, dir);
-    }
-};
+class ListE2e : public scratch_dir_test {};
 
 // The two members worked through by hand: a good checksum with the archive
 // bit, and a wrong checksum with the read-only bit.

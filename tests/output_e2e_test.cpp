@@ -3,58 +3,16 @@
 #include "archive/crc16.h"
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
+#include "tests/support/test_data.h"
 #include "tools/packer.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstring>
-#include <random>
+#include <filesystem>
 
-class OutputE2e : public ::testing::Test {
-protected:
-    std::string dir = make_scratch_dir();
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
-
-    std::string path(const std::string& name)
-    {
-        return dir + "/" + name;
-    }
-    void archive(const std::string& name, const bytes& content)
-    {
-        write_file(path(name), content);
-    }
-    run_result kavrel(const std::vector<std::string>& args, const std::string& input = "")
-    {
-        return run_kavrel(args, dir, input);
-    }
-};
-
-static bytes text_data(std::size_t size)
-{
-    static const char* words[] = {"archive ", "member ", "header ", "window ",
-                                  "decoder ", "\r\n",    "the ",    "of "};
-    std::mt19937 rng(7);
-    bytes out;
-    while (out.size() < size) {
-        const char* w = words[rng() % 8];
-        out.insert(out.end(), w, w + std::strlen(w));
-    }
-    out.resize(size);
-    return out;
-}
-
-static bytes random_data(std::size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    bytes out(size);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(rng());
-    return out;
-}
+class OutputE2e : public scratch_dir_test {};
 
 static pack_source source(const std::string& name, const bytes& data)
 {
@@ -74,11 +32,11 @@ static const std::string prompt = "\nfile exists; overwrite (y/n)? \a";
 TEST_F(OutputE2e, ExtractsEveryKindOfDataExactly)
 {
     // Long enough members rebuild the model's tree several times.
-    bytes mixed = text_data(150000);
-    bytes noise = random_data(60000, 3);
+    bytes mixed = word_text(150000, 7);
+    bytes noise = random_bytes(60000, 3);
     mixed.insert(mixed.end(), noise.begin(), noise.end());
     const std::vector<pack_source> sources = {
-        source("TEXT.TXT", text_data(20000)),
+        source("TEXT.TXT", word_text(20000, 7)),
         source("BINARY.BIN",
                [] {
                    bytes b;
@@ -89,7 +47,7 @@ TEST_F(OutputE2e, ExtractsEveryKindOfDataExactly)
                    return b;
                }()),
         source("SAME.DAT", bytes(70000, 'A')),
-        source("NOISE.DAT", random_data(9000, 1)),
+        source("NOISE.DAT", random_bytes(9000, 1)),
         source("ONE.TXT", {'!'}),
         source("SPACES.TXT", bytes(5000, ' ')),
         source("MIXED.DAT", mixed),
@@ -108,7 +66,7 @@ TEST_F(OutputE2e, ExtractsEveryKindOfDataExactly)
 
 TEST_F(OutputE2e, TypesMembersWithoutAnnouncementOrSeparator)
 {
-    bytes a = text_data(3000), b = {'x', 'y'};
+    bytes a = word_text(3000, 7), b = {'x', 'y'};
     archive("T.LZH", pack_archive({source("A.TXT", a), source("DIR\\B.TXT", b)}));
     bytes both = a;
     both.insert(both.end(), b.begin(), b.end());
@@ -153,14 +111,14 @@ TEST_F(OutputE2e, OverwriteQuestion)
         {"", prompt + "\n", false},                                          // the end of input answers N
         {"x", prompt + "x\n" + prompt + "\n", false},
     };
-    archive("O.LZH", pack_archive({source("F.TXT", text_data(500))}));
+    archive("O.LZH", pack_archive({source("F.TXT", word_text(500, 7))}));
     for (const answer_case& c : cases) {
         write_file(path("F.TXT"), "old");
         run_result r = kavrel({"-x", "O"}, c.keys);
         EXPECT_EQ(r.out, announcement("F.TXT", 500)) << c.keys;
         EXPECT_EQ(r.err, c.err) << c.keys;
         EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(read_file(path("F.TXT")), c.overwritten ? text_data(500) : to_bytes("old")) << c.keys;
+        EXPECT_EQ(read_file(path("F.TXT")), c.overwritten ? word_text(500, 7) : to_bytes("old")) << c.keys;
     }
 }
 
@@ -185,7 +143,7 @@ TEST_F(OutputE2e, EmptyMemberIsAnEmptyFile)
 
 TEST_F(OutputE2e, StoredMethodsAreCopied)
 {
-    bytes data = random_data(300, 9);
+    bytes data = random_bytes(300, 9);
     raw_member lh0, lz4, cut;
     lh0.method = "-lh0-";
     lh0.name = "LH0.BIN";
@@ -241,7 +199,7 @@ TEST_F(OutputE2e, OtherCodingsAreRefused)
 
 TEST_F(OutputE2e, AnyOtherMethodFieldIsDecoded)
 {
-    bytes data = text_data(2000);
+    bytes data = word_text(2000, 7);
     raw_member m;
     m.method = "-abc-";
     m.name = "ODD.TXT";
@@ -259,7 +217,7 @@ TEST_F(OutputE2e, AnyOtherMethodFieldIsDecoded)
 // size, and the CRC tells; one cut short stops where its data ends.
 TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
 {
-    bytes data = text_data(8000);
+    bytes data = word_text(8000, 7);
     bytes member = pack_member(source("DATA.TXT", data));
     ASSERT_EQ(std::string(member.begin() + 2, member.begin() + 7), "-lh1-");
     std::size_t data_at = member[0] + 2u;
@@ -292,7 +250,7 @@ TEST_F(OutputE2e, DamagedDataIsReportedByItsCrc)
 
 TEST_F(OutputE2e, DirectMemberOverrides)
 {
-    bytes first = text_data(1000), second = random_data(50, 5);
+    bytes first = word_text(1000, 7), second = random_bytes(50, 5);
     bytes one = pack_member(source("FIRST.TXT", first));
     bytes two = pack_member(source("SECOND.BIN", second));
     bytes content = one;
@@ -366,8 +324,8 @@ TEST_F(OutputE2e, PackerToolRoundTrip)
 {
     std::string src = path("src");
     std::filesystem::create_directories(src + "/sub");
-    write_file(src + "/notes.txt", text_data(12000));
-    write_file(src + "/sub/noise.bin", random_data(4000, 11));
+    write_file(src + "/notes.txt", word_text(12000, 7));
+    write_file(src + "/sub/noise.bin", random_bytes(4000, 11));
     write_file(src + "/empty", bytes{});
     run_result packed = run_program(LH1PACK_BINARY, {"../P.LZH", "notes.txt", "sub/noise.bin", "empty"}, src);
     ASSERT_EQ(packed.status, 0) << packed.err;
@@ -461,7 +419,7 @@ TEST_F(OutputE2e, OverwriteQuestionOnATerminal)
 // walk then finds the next header); a stored member right after its last byte.
 TEST_F(OutputE2e, DirectMemberFormsGoOnFromWhereTheDecoderLeftTheStream)
 {
-    bytes first = text_data(3000), second = random_data(40, 21);
+    bytes first = word_text(3000, 7), second = random_bytes(40, 21);
     second.insert(second.end(), first.begin(), first.begin() + 400);   // worth coding
     bytes one = pack_member(source("FIRST.TXT", first));
     bytes two = pack_member(source("SECOND.TXT", second));
@@ -484,7 +442,7 @@ TEST_F(OutputE2e, DirectMemberFormsGoOnFromWhereTheDecoderLeftTheStream)
     inner.data = inner_data;
     raw_member outer;
     outer.name = "OUTER.BIN";
-    outer.data = random_data(cut - 1, 22);
+    outer.data = random_bytes(cut - 1, 22);
     bytes inner_bytes = raw_member_bytes(inner);
     outer.data.insert(outer.data.end(), inner_bytes.begin(), inner_bytes.end());
     archive("S.LZH", raw_archive({outer}));
@@ -532,7 +490,7 @@ TEST_F(OutputE2e, WindowTailCarriesFromACodedMemberToTheNext)
     stored.data = to_bytes("stored bytes");
 
     for (std::size_t size : {std::size_t{4096 * 2 + 30}, std::size_t{45}, std::size_t{7000}}) {
-        bytes data = text_data(size + 100);
+        bytes data = word_text(size + 100, 7);
         data.erase(data.begin(), data.begin() + 100);
         bytes expected(60, 0);   // what the first member of a run finds
         for (std::size_t j = 0; j < 60; ++j) {
@@ -595,7 +553,7 @@ TEST_F(OutputE2e, MembersStopWhereTheirDataEnds)
 
     // A damaged size byte: the original size's top byte turned from 0 to
     // 0x80, some 2 GB.
-    bytes data = text_data(30000);
+    bytes data = word_text(30000, 7);
     bytes member = pack_member(source("TEXT.TXT", data));
     ASSERT_EQ(std::string(member.begin() + 2, member.begin() + 7), "-lh1-");
     member[2 + 5 + 4 + 3] = 0x80;

@@ -2,26 +2,22 @@
 #include "archive/header_format.h"
 #include "decoder/decoder.h"
 #include "decoder/position_code.h"
+#include "tests/support/decode_bytes.h"
+#include "tests/support/scratch_test.h"
+#include "tests/support/test_data.h"
 #include "tools/packer.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
-
-using bytes = std::vector<uint8_t>;
 
 // The field offsets of a level-0 header are written out in the tests below
 // as numbers, independently of the packer, so that a swapped or shifted field
@@ -41,71 +37,12 @@ static std::string method_of(const bytes& member)
     return std::string(member.begin() + 2, member.begin() + 7);
 }
 
-// Runs the real decoder over `data`, as the walk does: a stream positioned at
-// the member's data, the original size, and whether the data is stored.
-static bytes decode(const bytes& data, uint32_t original_size, bool stored)
-{
-    std::FILE* stream = std::tmpfile();
-    EXPECT_NE(stream, nullptr);
-    if (!data.empty())   // an empty vector's data() may be null, which fwrite must not get
-        std::fwrite(data.data(), 1, data.size(), stream);
-    std::rewind(stream);
-    decoder_stream = stream;
-    decoder_original_size = original_size;
-    decoder_stored = stored ? 1 : 0;
-    bytes out;
-    if (decoder_start() == 0)
-        for (int16_t c; (c = decoder_next()) != -1;)
-            out.push_back(static_cast<uint8_t>(c));
-    std::fclose(stream);
-    return out;
-}
-
 // Decodes a packed member from its own header fields.
 static bytes decode_member(const bytes& member)
 {
     std::size_t data_at = 24 + member[21];
     bytes body(member.begin() + static_cast<std::ptrdiff_t>(data_at), member.end());
-    return decode(body, le32(member, 11), method_of(member) == "-lh0-");
-}
-
-static uint32_t next_random(uint32_t& state)
-{
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-}
-
-static bytes random_bytes(std::size_t size, uint32_t seed)
-{
-    bytes out(size);
-    for (uint8_t& b : out)
-        b = static_cast<uint8_t>(next_random(seed));
-    return out;
-}
-
-// Words drawn at random from a small vocabulary, with punctuation and lines.
-static bytes word_text(std::size_t size, uint32_t seed)
-{
-    static const char* const words[] = {
-        "the",     "archive", "member",  "window", "header", "of",     "and",   "a",       "bytes",    "is",
-        "to",      "in",      "decoder", "tree",   "weight", "symbol", "match", "length",  "position", "code",
-        "data",    "file",    "name",    "size",   "with",   "each",   "from",  "that",    "it",       "on",
-        "picture", "screen",  "mode",    "table",  "bits",   "for",    "read",  "written", "every",    "one"};
-    std::string text;
-    std::size_t column = 0;
-    while (text.size() < size) {
-        std::string word = words[next_random(seed) % std::size(words)];
-        text += word;
-        column += word.size() + 1;
-        uint32_t r = next_random(seed) % 16;
-        text += r == 0 ? ". " : r == 1 ? ", " : " ";
-        if (column > 64) {
-            text += "\n";
-            column = 0;
-        }
-    }
-    text.resize(size);
-    return bytes(text.begin(), text.end());
+    return decode_bytes(body, le32(member, 11), method_of(member) == "-lh0-");
 }
 
 // Fixed-width records as a program's data file holds them: counters,
@@ -113,7 +50,7 @@ static bytes word_text(std::size_t size, uint32_t seed)
 static bytes record_file(std::size_t size)
 {
     bytes out;
-    uint32_t seed = 7;
+    const bytes noise = random_bytes(2 * (size / 16 + 1), 7);
     for (uint32_t i = 0; out.size() < size; ++i) {
         uint32_t counter = i * 37;
         uint16_t small = static_cast<uint16_t>(i % 500);
@@ -125,8 +62,8 @@ static bytes record_file(std::size_t size)
                               static_cast<uint8_t>(small >> 8),
                               0,
                               0,
-                              static_cast<uint8_t>(next_random(seed)),
-                              static_cast<uint8_t>(next_random(seed) & 0x0F),
+                              noise[2 * i],
+                              static_cast<uint8_t>(noise[2 * i + 1] & 0x0F),
                               0,
                               0,
                               static_cast<uint8_t>("TXBM"[i % 4]),
@@ -219,7 +156,7 @@ TEST_P(PackerRoundTrip, DecodesToTheOriginal)
 
     bytes coded = lh1_compress(data);
     if (!data.empty()) {
-        EXPECT_EQ(decode(coded, static_cast<uint32_t>(data.size()), false), data) << "lh1 stream";
+        EXPECT_EQ(decode_bytes(coded, static_cast<uint32_t>(data.size()), false), data) << "lh1 stream";
     }
     if (c.max_ratio > 0) {
         EXPECT_LT(static_cast<double>(coded.size()), c.max_ratio * static_cast<double>(data.size()));
@@ -329,57 +266,30 @@ TEST(PositionCode, InvertsTheDecoderTables)
 }
 
 // The command line: files from disk with their stamps and permissions.
-class PackerCommand : public testing::Test {
+class PackerCommand : public scratch_dir_test {
 protected:
-    void SetUp() override
+    void write_stamped(const std::string& name, const bytes& data, std::time_t mtime, mode_t mode)
     {
-        char pattern[] = "/tmp/lh1pack_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-
-    void write_file(const std::string& name, const bytes& data, std::time_t mtime, mode_t mode)
-    {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        write_file(path(name), data);
         struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+        ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
     }
 
-    // The exit status of lh1pack run in the test directory; both outputs are kept.
-    int run(const std::string& arguments)
+    // The exit status of lh1pack run in the test directory; its outputs are
+    // kept in `last`.
+    int run(const std::vector<std::string>& arguments)
     {
-        std::string command =
-            "cd '" + dir + "' && timeout 60 " LH1PACK_BINARY " " + arguments + " >stdout.txt 2>stderr.txt";
-        int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        last = run_program(LH1PACK_BINARY, arguments, dir);
+        return last.status;
     }
 
-    bytes read_file(const std::string& name)
+    bytes read(const std::string& name)
     {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        return bytes(std::istreambuf_iterator<char>(in), {});
+        return read_file(path(name));
     }
 
-    std::string text(const std::string& name)
-    {
-        bytes content = read_file(name);
-        return std::string(content.begin(), content.end());
-    }
-
-    bool exists(const std::string& name)
-    {
-        struct stat status {};
-        return stat((dir + "/" + name).c_str(), &status) == 0;
-    }
-
-    std::string dir;
+    run_result last;
 };
 
 static std::time_t local_time(int year, int month, int day, int hour, int minute, int second)
@@ -399,11 +309,11 @@ TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
 {
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
     bytes text = word_text(5000, 43);
-    write_file("sub/NOTE.TXT", text, local_time(2001, 2, 3, 4, 5, 7), 0444);
-    write_file("OLD.DAT", {'o', 'l', 'd'}, local_time(1975, 6, 7, 8, 9, 10), 0644);
-    ASSERT_EQ(run("OUT.LZH sub/NOTE.TXT OLD.DAT"), 0);
+    write_stamped("sub/NOTE.TXT", text, local_time(2001, 2, 3, 4, 5, 7), 0444);
+    write_stamped("OLD.DAT", {'o', 'l', 'd'}, local_time(1975, 6, 7, 8, 9, 10), 0644);
+    ASSERT_EQ(run({"OUT.LZH", "sub/NOTE.TXT", "OLD.DAT"}), 0);
 
-    bytes archive = read_file("OUT.LZH");
+    bytes archive = read("OUT.LZH");
     ASSERT_GT(archive.size(), 34u);
     EXPECT_EQ(std::string(archive.begin() + 22, archive.begin() + 34), "sub\\NOTE.TXT");
     EXPECT_EQ(le16(archive, 15), 4 << 11 | 5 << 5 | 3);
@@ -424,33 +334,34 @@ TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
 
 struct refusal_case {
     const char* label;
-    const char* arguments;
+    std::vector<std::string> arguments;
     const char* named;   // text the message must hold
 };
 
 static const refusal_case refusal_cases[] = {
-    {"no_arguments", "", "usage"},
-    {"no_files", "OUT.LZH", "usage"},
-    {"unknown_option", "-z OUT.LZH GOOD.TXT", "usage"},
-    {"question_mark", "'-?' OUT.LZH GOOD.TXT", "usage"},
-    {"other_long_option", "--verbose OUT.LZH GOOD.TXT", "usage"},
-    {"missing_file", "OUT.LZH GOOD.TXT MISSING.TXT", "MISSING.TXT"},
-    {"long_name_in_directory", "OUT.LZH GOOD.TXT sub",
+    {"no_arguments", {}, "usage"},
+    {"no_files", {"OUT.LZH"}, "usage"},
+    {"unknown_option", {"-z", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"question_mark", {"-?", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"other_long_option", {"--verbose", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"missing_file", {"OUT.LZH", "GOOD.TXT", "MISSING.TXT"}, "MISSING.TXT"},
+    {"long_name_in_directory",
+     {"OUT.LZH", "GOOD.TXT", "sub"},
      "sub/NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
-    {"fifo_in_directory", "OUT.LZH GOOD.TXT pipes", "pipes/fifo"},
-    {"link_to_directory", "OUT.LZH GOOD.TXT links", "links/up"},
+    {"fifo_in_directory", {"OUT.LZH", "GOOD.TXT", "pipes"}, "pipes/fifo"},
+    {"link_to_directory", {"OUT.LZH", "GOOD.TXT", "links"}, "links/up"},
     {"name_too_long",
-     "OUT.LZH GOOD.TXT sub/"
-     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN",
+     {"OUT.LZH", "GOOD.TXT",
+      "sub/NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
      "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
 };
 
 TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
 {
     ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
-    write_file("GOOD.TXT", word_text(100, 47), local_time(2020, 1, 1, 0, 0, 0), 0644);
+    write_stamped("GOOD.TXT", word_text(100, 47), local_time(2020, 1, 1, 0, 0, 0), 0644);
     // 4 + 74 = 78 bytes, two more than a header can hold.
-    write_file("sub/" + std::string(74, 'N'), {'x'}, local_time(2020, 1, 1, 0, 0, 0), 0644);
+    write_stamped("sub/" + std::string(74, 'N'), {'x'}, local_time(2020, 1, 1, 0, 0, 0), 0644);
     // A directory walk reads only files and does not follow links to directories.
     ASSERT_EQ(mkdir((dir + "/pipes").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((dir + "/pipes/fifo").c_str(), 0644), 0);
@@ -458,37 +369,34 @@ TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
     ASSERT_EQ(symlink("..", (dir + "/links/up").c_str()), 0);
     for (const refusal_case& c : refusal_cases) {
         EXPECT_EQ(run(c.arguments), 1) << c.label;
-        EXPECT_FALSE(exists("OUT.LZH")) << c.label;
-        std::string message;
-        for (uint8_t b : read_file("stderr.txt"))
-            message += static_cast<char>(b);
-        EXPECT_NE(message.find(c.named), std::string::npos) << c.label << ": " << message;
+        EXPECT_FALSE(file_exists(path("OUT.LZH"))) << c.label;
+        EXPECT_NE(last.err.find(c.named), std::string::npos) << c.label << ": " << last.err;
     }
 }
 
 TEST_F(PackerCommand, HelpAndVersion)
 {
-    ASSERT_EQ(run("--help"), 0);
-    std::string usage = text("stdout.txt");
+    ASSERT_EQ(run({"--help"}), 0);
+    std::string usage = last.out;
     EXPECT_EQ(usage.rfind("usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n", 0), 0u) << usage;
     EXPECT_NE(usage.find("names are limited to 76 bytes"), std::string::npos) << usage;
-    EXPECT_EQ(text("stderr.txt"), "");
+    EXPECT_EQ(last.err, "");
 
-    ASSERT_EQ(run("--version"), 0);
-    EXPECT_EQ(text("stdout.txt"), "lh1pack " KAVREL_VERSION "\n");
+    ASSERT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(last.out, "lh1pack " KAVREL_VERSION "\n");
 
     // The same text on standard error when the command line is wrong.
-    ASSERT_EQ(run("--help-me OUT.LZH"), 1);
-    EXPECT_EQ(text("stderr.txt"), usage);
-    EXPECT_EQ(text("stdout.txt"), "");
+    ASSERT_EQ(run({"--help-me", "OUT.LZH"}), 1);
+    EXPECT_EQ(last.err, usage);
+    EXPECT_EQ(last.out, "");
 
     // An answer that cannot be written is a failure.
     for (const char* option : {"--help", "--version"}) {
-        std::string command =
-            "timeout 60 " LH1PACK_BINARY " " + std::string(option) + " >/dev/full 2>'" + dir + "/stderr.txt'";
-        int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << option;
-        EXPECT_EQ(text("stderr.txt"), "lh1pack: cannot write to standard output: No space left on device\n");
+        run_options options;
+        options.stdout_path = "/dev/full";
+        run_result r = run_program(LH1PACK_BINARY, {option}, dir, options);
+        EXPECT_EQ(r.status, 1) << option;
+        EXPECT_EQ(r.err, "lh1pack: cannot write to standard output: No space left on device\n");
     }
 }
 
@@ -513,10 +421,10 @@ TEST_F(PackerCommand, PacksTheFilesUnderDirectoriesInByteOrderOfTheirPaths)
     const std::time_t stamp = local_time(1999, 12, 31, 23, 59, 58);
     for (const char* file : {"tree/b.txt", "tree/a/z.txt", "tree/a/b/c.txt", "tree/a-x.txt", "tree/a0", "tree/A.TXT",
                              "solo.txt"})
-        write_file(file, bytes(std::strlen(file), 'f'), stamp, 0644);
+        write_stamped(file, bytes(std::strlen(file), 'f'), stamp, 0644);
 
-    ASSERT_EQ(run("OUT.LZH tree/ ./solo.txt"), 0) << text("stderr.txt");
-    bytes archive = read_file("OUT.LZH");
+    ASSERT_EQ(run({"OUT.LZH", "tree/", "./solo.txt"}), 0) << last.err;
+    bytes archive = read("OUT.LZH");
     const std::vector<std::string> expected = {
         "tree\\A.TXT", "tree\\a-x.txt", "tree\\a\\b\\c.txt", "tree\\a\\z.txt", "tree\\a0", "tree\\b.txt", "solo.txt",
     };

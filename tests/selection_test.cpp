@@ -58,25 +58,28 @@ static const pattern_case pattern_cases[] = {
     {"\xE4.TXT", "\xC4.TXT", false},   // only a to z fold
 };
 
+// 1 when the one pattern selects the name.
+static int16_t selected_by(const char* name, const char* pattern)
+{
+    const pattern_node node{pattern, nullptr};
+    return member_selected(name, &node);
+}
+
 TEST(NameMatchesPattern, Table)
 {
     for (const pattern_case& c : pattern_cases)
-        EXPECT_EQ(name_matches_pattern(c.name, c.pattern), c.selected ? 1 : 0)
+        EXPECT_EQ(selected_by(c.name, c.pattern), c.selected ? 1 : 0)
             << "name '" << c.name << "' pattern '" << c.pattern << "'";
 }
 
-TEST(NameMatchesPattern, LeavesTheNameUnchanged)
+// A "?" in the name acts as one in the pattern; a "*" never reaches the
+// match, as the name is cut there.
+TEST(WildcardMatch, QuestionMarkInTheNameActsAsWildcard)
 {
-    char name[] = "DIR\\MY FILE.TXT;1";
-    name_matches_pattern(name, "*");
-    EXPECT_STREQ(name, "DIR\\MY FILE.TXT;1");
-}
-
-TEST(WildcardMatch, QuestionMarkInTextActsAsWildcard)
-{
-    EXPECT_EQ(wildcard_match("A?C", "ABC"), 1);
-    EXPECT_EQ(wildcard_match("A?", "A"), 0);    // the pattern's end is a separator
-    EXPECT_EQ(wildcard_match("*", "ABC"), 1);   // a '*' in the text covers up to the separator
+    EXPECT_EQ(selected_by("A?C", "ABC"), 1);
+    EXPECT_EQ(selected_by("A?", "A"), 0);   // the pattern's end is a separator
+    EXPECT_EQ(selected_by("AB*CD", "AB"), 1);
+    EXPECT_EQ(selected_by("AB*CD", "ABC"), 0);
 }
 
 static std::vector<char*> arguments(std::vector<std::string>& texts)
