@@ -24,49 +24,27 @@ namespace {
 
 recorded_step int10_step(uint16_t ax, uint16_t bx = 0)
 {
-    recorded_step step;
-    step.kind = recorded_kind::int10;
-    step.ax = ax;
-    step.bx = bx;
-    return step;
+    return {.kind = recorded_kind::int10, .ax = ax, .bx = bx};
 }
 
 recorded_step port_step(uint16_t port, uint8_t value)
 {
-    recorded_step step;
-    step.kind = recorded_kind::port_out;
-    step.port = port;
-    step.value = value;
-    return step;
+    return {.kind = recorded_kind::port_out, .port = port, .value = value};
 }
 
 recorded_step port16_step(uint16_t port, uint16_t value)
 {
-    recorded_step step;
-    step.kind = recorded_kind::port_out16;
-    step.port = port;
-    step.value = value;
-    return step;
+    return {.kind = recorded_kind::port_out16, .port = port, .value = value};
 }
 
 recorded_step bios_data_step(uint16_t offset, uint8_t value)
 {
-    recorded_step step;
-    step.kind = recorded_kind::bios_data;
-    step.offset = offset;
-    step.value = value;
-    return step;
+    return {.kind = recorded_kind::bios_data, .offset = offset, .value = value};
 }
 
 recorded_step fill_step(uint16_t segment, uint16_t offset, uint16_t word, uint32_t count)
 {
-    recorded_step step;
-    step.kind = recorded_kind::fill16;
-    step.segment = segment;
-    step.offset = offset;
-    step.value = word;
-    step.count = count;
-    return step;
+    return {.kind = recorded_kind::fill16, .segment = segment, .offset = offset, .value = word, .count = count};
 }
 
 // The steps of one Hercules programming, written out from the card's
