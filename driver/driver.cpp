@@ -11,7 +11,6 @@
 #include "settings/settings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,10 +63,8 @@ static void answer_long_option(const char* argument)
     else
         return;
     // An answer that could not be written is no answer.
-    if (std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kavrel: cannot write to standard output: %s\n", std::strerror(errno));
-        std::exit(1);
-    }
+    if (std::fflush(stdout) != 0)
+        standard_output_failed();
     std::exit(0);
 }
 

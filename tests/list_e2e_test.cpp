@@ -110,8 +110,8 @@ TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
         run_options full;
         full.stdout_path = "/dev/full";
         run_result r = run_program(KAVREL_BINARY, {option}, dir, full);
-        EXPECT_EQ(r.status, 1) << option;
-        EXPECT_EQ(r.err, "kavrel: cannot write to standard output: No space left on device\n") << option;
+        EXPECT_EQ(r.status, 255) << option;
+        EXPECT_EQ(r.err, "kavrel: write error: No space left on device\n") << option;
     }
 }
 

@@ -396,7 +396,7 @@ TEST_F(PackerCommand, HelpAndVersion)
         options.stdout_path = "/dev/full";
         run_result r = run_program(LH1PACK_BINARY, {option}, dir, options);
         EXPECT_EQ(r.status, 1) << option;
-        EXPECT_EQ(r.err, "lh1pack: cannot write to standard output: No space left on device\n");
+        EXPECT_EQ(r.err, "lh1pack: write error: No space left on device\n");
     }
 }
 

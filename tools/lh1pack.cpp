@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
         std::fputs(argv[1][2] == 'h' ? usage_text : "lh1pack " KAVREL_VERSION "\n", stdout);
         if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "lh1pack: cannot write to standard output: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "lh1pack: write error: %s\n", std::strerror(errno));
             return 1;
         }
         return 0;
