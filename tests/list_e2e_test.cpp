@@ -285,6 +285,8 @@ TEST_F(ListE2e, BackwardPackedSizeEndsTheWalk)
         // Its checksum byte, 21 here, is read as the size byte of a header
         // whose packed size points far past the end: a cut archive.
         {-27, "FIRST\nLOOP\n\n  unexpected eof\n", 1},
+        // Far past the end, without wrapping back into the archive.
+        {2147483647, "FIRST\nLOOP\n  unexpected eof\n", 1},
     };
     raw_member first;
     first.name = "FIRST";
@@ -414,6 +416,14 @@ TEST_F(ListE2e, DirectHeaderOffsetWaivesTheTests)
     archive("Y.LZH", joined(b, raw_archive({after})));
     run_result y = kavrel({"-m", "@0", "Y"});
     EXPECT_EQ(y.out, "BIG\nAFTER\n");
+
+    // A header cut short by the end of the file is taken as far as it goes,
+    // the rest zeros: here an empty name, which "*.*" selects.
+    bytes whole = raw_member_bytes(after);
+    archive("X.LZH", bytes(whole.begin(), whole.begin() + 10));
+    run_result x = kavrel({"-m", "@0", "X"});
+    EXPECT_EQ(x.out, "\n");
+    EXPECT_EQ(x.status, 0);
 }
 
 TEST_F(ListE2e, DirectDataOffsetInListModeBacksUpOneByte)
