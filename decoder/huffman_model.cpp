@@ -33,6 +33,60 @@ static void link_children(unsigned child, uint16_t parent)
         node_parent[child + 1] = parent;
 }
 
+// The first 6 bits of a code in one step: for each value of them, the child
+// entry that the walk reaches (a leaf, or the pair to go on from) and the
+// bits it took. An entry depends on the child entries of the positions its
+// walk passes, down to 6 levels; it is patched whenever an exchange changes
+// one of those, and rebuilt with the tree.
+static constexpr unsigned walk_bits = 6;
+static constexpr unsigned walk_used_shift = 10;   // child entries are below 1024
+static uint16_t walk_table[1u << walk_bits];
+// 1 for every position within 6 levels of the root, and for some deeper
+// ones that were once: an exchange of two positions without the mark leaves
+// the table as it is. A stale mark is cleared when its exchange finds it deep.
+static uint8_t near_root[node_count];
+
+// Fills the entries under position `pos`, reached by the `depth` bits of
+// `code`, and marks the positions on the way.
+static void fill_walk(unsigned pos, unsigned code, unsigned depth)
+{
+    near_root[pos] = 1;
+    unsigned n = node_child[pos];
+    if (is_leaf(n) || depth == walk_bits) {
+        unsigned first = code << (walk_bits - depth);
+        for (unsigned e = first; e < first + (1u << (walk_bits - depth)); ++e)
+            walk_table[e] = uint16_t(n | depth << walk_used_shift);
+        return;
+    }
+    fill_walk(n, code * 2, depth + 1);
+    fill_walk(n + 1, code * 2 + 1, depth + 1);
+}
+
+static void rebuild_walk_table()
+{
+    std::memset(near_root, 0, sizeof near_root);
+    unsigned n = node_child[root_node];
+    fill_walk(n, 0, 1);
+    fill_walk(n + 1, 1, 1);
+}
+
+// The subtree at `pos` has changed: its code, found on the way up, tells
+// which entries to fill again when it lies within 6 levels.
+static void patch_walk(unsigned pos)
+{
+    unsigned code = 0, depth = 0;
+    for (unsigned x = pos; x != root_node; ++depth) {
+        if (depth == walk_bits) {
+            near_root[pos] = 0;
+            return;
+        }
+        unsigned parent = node_parent[x];
+        code |= (x - node_child[parent]) << depth;
+        x = parent;
+    }
+    fill_walk(pos, code, depth);
+}
+
 void model_reset()
 {
     for (uint16_t s = 0; s < symbol_count; ++s) {
@@ -50,38 +104,49 @@ void model_reset()
     }
     node_weight[node_count] = weight_sentinel;
     node_parent[root_node] = 0;
+    rebuild_walk_table();
 }
 
 // Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
 // tree again from them, bottom up. Kept out of line: it runs once in some
 // 16,000 updates and would otherwise weigh on every one of them.
+//
+// Each new node pairs the next two positions from the bottom and goes after
+// every node of its weight or less, so among equal weights it comes last.
+// The new nodes' weights never decrease, so the tree is the merge of two
+// sorted queues, the leaves and the new nodes, a leaf first on equal weights;
+// a new node's place is always above the pair it joins, so its weight is
+// known by the time the merge reaches it.
 [[gnu::noinline]] static void model_rebuild()
 {
     // The leaves, taken in position order, are already sorted by weight.
-    uint16_t j = 0;
-    for (uint16_t i = 0; i < node_count; ++i) {
+    uint16_t leaf_weight[symbol_count];
+    uint16_t leaf_child[symbol_count];
+    unsigned leaves = 0;
+    for (unsigned i = 0; i < node_count; ++i) {
         if (is_leaf(node_child[i])) {
-            node_weight[j] = (node_weight[i] + 1) / 2;
-            node_child[j] = node_child[i];
-            ++j;
+            leaf_weight[leaves] = uint16_t((node_weight[i] + 1) / 2);
+            leaf_child[leaves] = node_child[i];
+            ++leaves;
         }
     }
-    // A new node goes after every node of its weight or less, so among equal
-    // weights it comes last. Its place is always above the pair it joins.
-    uint16_t i = 0;
-    for (j = symbol_count; j < node_count; ++j, i += 2) {
-        uint16_t f = node_weight[i] + node_weight[i + 1];
-        uint16_t k = j - 1;
-        while (node_weight[k] > f)
-            --k;
-        ++k;
-        std::memmove(&node_weight[k + 1], &node_weight[k], (j - k) * sizeof node_weight[0]);
-        std::memmove(&node_child[k + 1], &node_child[k], (j - k) * sizeof node_child[0]);
-        node_weight[k] = f;
-        node_child[k] = i;
+    unsigned next_leaf = 0, next_pair = 0;
+    for (unsigned p = 0; p < node_count; ++p) {
+        bool pair_ready = 2 * next_pair + 1 < p;
+        uint16_t f = pair_ready ? uint16_t(node_weight[2 * next_pair] + node_weight[2 * next_pair + 1]) : 0;
+        if (next_leaf < leaves && (!pair_ready || leaf_weight[next_leaf] <= f)) {
+            node_weight[p] = leaf_weight[next_leaf];
+            node_child[p] = leaf_child[next_leaf];
+            ++next_leaf;
+        } else {
+            node_weight[p] = f;
+            node_child[p] = uint16_t(2 * next_pair);
+            ++next_pair;
+        }
     }
     for (uint16_t n = 0; n < node_count; ++n)
         link_children(node_child[n], n);
+    rebuild_walk_table();
 }
 
 // Swaps the subtrees hanging at positions n and l; each position keeps its
@@ -108,6 +173,10 @@ static void exchange(unsigned n, unsigned l, uint16_t k)
     while (node_weight[l + 1] < k)
         ++l;
     exchange(n, l, k);
+    if (near_root[n])
+        patch_walk(n);
+    if (near_root[l])
+        patch_walk(l);
     return l;
 }
 
@@ -128,13 +197,17 @@ void model_update(int16_t symbol)
 
 int16_t model_walk(uint64_t bits, unsigned& length)
 {
-    std::size_t n = node_child[root_node];
-    unsigned used = 0;
-    do {
-        n = node_child[n + std::size_t(bits >> 63)];
-        bits <<= 1;
-        ++used;
-    } while (!is_leaf(n));
+    unsigned entry = walk_table[bits >> (64 - walk_bits)];
+    std::size_t n = entry & ((1u << walk_used_shift) - 1);
+    unsigned used = entry >> walk_used_shift;
+    if (!is_leaf(n)) {
+        bits <<= used;
+        do {
+            n = node_child[n + std::size_t(bits >> 63)];
+            bits <<= 1;
+            ++used;
+        } while (!is_leaf(n));
+    }
     length = used;
     return int16_t(n - node_count);
 }

@@ -399,6 +399,33 @@ TEST(HuffmanModel, CodesFromTheModelDecodeBackThroughRebuilds)
         ASSERT_EQ(decode_symbol(), symbols[i]) << i;
 }
 
+// The walk that takes its first 6 bits from a table gives the symbol and
+// code length that the tree gives bit by bit, through exchanges near the
+// root and rebuilds.
+TEST(HuffmanModel, TableWalkAgreesWithTheTreeAsItChanges)
+{
+    model_reset();
+    uint32_t seed = 11;
+    for (int step = 0; step < 80000; ++step) {
+        seed = seed * 1103515245 + 12345;
+        int r = seed >> 16 & 0x7FFF;
+        // Few symbols often, so that heavy nodes near the root trade places.
+        model_update(int16_t(r % 5 == 0 ? r % symbol_count : r % 3));
+        if (step % 61 != 0)
+            continue;
+        model_tables_view t = model_tables_for_test();
+        for (uint64_t prefix = 0; prefix < 64; ++prefix) {
+            uint64_t bits = prefix << 58 | (uint64_t(seed) * 0x9E3779B97F4A7C15u) >> 6;
+            unsigned n = t.node_child[root_node], length = 0;
+            while (n < node_count)
+                n = t.node_child[n + unsigned(bits >> (63 - length++) & 1)];
+            unsigned walked = 0;
+            ASSERT_EQ(model_walk(bits, walked), int16_t(n - node_count)) << step << " " << prefix;
+            ASSERT_EQ(walked, length) << step << " " << prefix;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- positions
 
 TEST(PositionCode, TablesFollowTheRowRule)
