@@ -12,6 +12,7 @@
 // If the golden results change, confirm that the change was intentional.
 
 #include "decoder/decoder.h"
+#include "tests/support/decode_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -119,20 +120,6 @@ std::string first_bytes_hex(const std::vector<uint8_t>& bytes)
     return hex;
 }
 
-// A stream over the input bytes, read by the decoder as the archive would be.
-std::FILE* input_stream(const std::vector<uint8_t>& input)
-{
-    std::FILE* f = std::tmpfile();
-    if (f == nullptr)
-        return nullptr;
-    if (!input.empty() && std::fwrite(input.data(), 1, input.size(), f) != input.size()) {
-        std::fclose(f);
-        return nullptr;
-    }
-    std::rewind(f);
-    return f;
-}
-
 // The member's bytes until decoder_next reports the end; one call more than
 // the original size at most, so a decoder that never ends still stops here.
 std::vector<uint8_t> decode_all(uint32_t original_size)
@@ -160,7 +147,7 @@ TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
                      std::to_string(m.original_size) + " stored " + std::to_string(m.stored));
         const std::vector<uint8_t> input = member_input(m);
         ASSERT_EQ(input.size(), m.input_bytes);
-        std::FILE* stream = input_stream(input);
+        std::FILE* stream = bytes_stream(input);
         ASSERT_NE(stream, nullptr);
 
         decoder_stream = stream;

@@ -5,6 +5,7 @@
 #include "archive/crc16.h"
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
 #include "tools/packer.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,8 @@
 #include <cstring>
 #include <filesystem>
 
-class HostileE2e : public ::testing::Test {
+class HostileE2e : public scratch_dir_test {
 protected:
-    std::string dir = make_scratch_dir();
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
-    }
-
-    std::string path(const std::string& name) const
-    {
-        return dir + "/" + name;
-    }
-    void archive(const std::string& name, const bytes& content) const
-    {
-        write_file(path(name), content);
-    }
     run_result kavrel(const std::vector<std::string>& args, run_options options = {}) const
     {
         options.time_limit_s = 10;
