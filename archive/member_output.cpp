@@ -80,11 +80,10 @@ static bool overwrite_allowed()
         std::fputs("\n", stderr);
         if (key < 0)
             return false;
-        if (key >= 'a' && key <= 'z')
-            key = static_cast<int16_t>(key - 'a' + 'A');
-        if (key == 'N')
+        char answer = dos_upper(static_cast<char>(key));
+        if (answer == 'N')
             return false;
-        if (key == 'Y')
+        if (answer == 'Y')
             return true;
     }
 }

@@ -95,8 +95,7 @@ static constexpr option_row option_table[] = {
 // Sets the settings for the letter after the "-"; false when it is none of the sixteen.
 static bool apply_option(char letter)
 {
-    if (letter >= 'a' && letter <= 'z')
-        letter = static_cast<char>(letter - 'a' + 'A');
+    letter = dos_upper(letter);
     for (const option_row& row : option_table) {
         if (row.letter == letter) {
             run_mode = row.run_mode;
