@@ -238,6 +238,8 @@ static bool fail(bool quiet, const char* what)
 
 bool window_screen_start(bool quiet)
 {
+    if (window)
+        return true;   // named twice in the list: one window
     // Ctrl-C in the terminal that started the program still ends it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
