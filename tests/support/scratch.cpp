@@ -157,6 +157,38 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
     return result;
 }
 
+background_run start_program(const std::string& binary, const std::vector<std::string>& args,
+                             const std::string& cwd, const run_options& options)
+{
+    background_run run;
+    run.io = make_scratch_dir();
+    run.options = options;
+    chmod(run.io.c_str(), 0777);
+    write_file(run.io + "/stdin", options.input);
+    run.pid = fork();
+    if (run.pid < 0)
+        throw std::runtime_error("fork failed");
+    if (run.pid == 0)
+        exec_child(open((run.io + "/stdin").c_str(), O_RDONLY), run.io, cwd, binary, args, options);
+    return run;
+}
+
+bool program_ended(const background_run& run)
+{
+    siginfo_t info{};
+    return waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
+}
+
+run_result finish_program(background_run& run)
+{
+    run_result result;
+    int wait_status = wait_with_limit(run.pid, run.options.time_limit_s, result.timed_out);
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    collect_output(run.io, result);
+    run.pid = -1;
+    return result;
+}
+
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,
                        const std::string& cwd, const std::string& input)
 {

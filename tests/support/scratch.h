@@ -41,6 +41,19 @@ struct run_options {
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,
                        const std::string& cwd, const run_options& options);
 
+// The same run in two steps, for a test that acts on the program while it
+// runs: start it, then wait for its end (killed at its time limit, counted
+// from the wait).
+struct background_run {
+    int pid = -1;
+    std::string io;
+    run_options options;
+};
+background_run start_program(const std::string& binary, const std::vector<std::string>& args,
+                             const std::string& cwd, const run_options& options);
+bool program_ended(const background_run& run);   // without waiting; the status stays for finish_program
+run_result finish_program(background_run& run);
+
 // Runs `binary` with `args` in directory `cwd`; standard input is `input`
 // (and then its end).
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,

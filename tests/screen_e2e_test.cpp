@@ -1,0 +1,520 @@
+// The live screens as a person sees them: kavrel -g in a window on an X
+// server of the test's own, looked at through screenshots and driven with
+// keys and the window's close; and in a terminal multiplexer, read back
+// with its colours.
+#include "tests/support/live_screen.h"
+#include "tests/support/scratch.h"
+#include "tools/bload_image.h"
+#include "tools/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The sixteen colours of the VGA BIOS's default palette that the bars use,
+// by palette index.
+struct bar_colour {
+    uint8_t index;
+    uint8_t rgb[3];
+};
+static constexpr bar_colour bars[] = {
+    {0x01, {0x00, 0x00, 0xAA}}, {0x02, {0x00, 0xAA, 0x00}}, {0x04, {0xAA, 0x00, 0x00}},
+    {0x09, {0x55, 0x55, 0xFF}}, {0x0A, {0x55, 0xFF, 0x55}}, {0x0C, {0xFF, 0x55, 0x55}},
+    {0x0E, {0xFF, 0xFF, 0x55}}, {0x0F, {0xFF, 0xFF, 0xFF}},
+};
+
+// A mode 19 (0x13) screen: eight bars of 40 pixels, the top half in the
+// order above and the bottom half reversed, so that a flipped or mirrored
+// picture shows.
+static pack_source bars_picture(const std::string& name, bool reversed)
+{
+    bload_source source;
+    source.segment = 0xA000;
+    source.offset = 0x14;   // its low byte: video mode 0x13, plus one
+    source.data.resize(320 * 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            int bar = x / 40;
+            if ((y >= 100) != reversed)
+                bar = 7 - bar;
+            source.data[y * 320 + x] = bars[bar].index;
+        }
+    source.length = static_cast<uint16_t>(source.data.size());
+    return {name, bload_image(source)};
+}
+
+static constexpr const char* text_title = "KAVREL TEXT SCREEN";
+
+// A text screen of 80 x 25 cells (4000 bytes at B800): a title, a frame of
+// box-drawing characters, and two blocks of solid colour: full-block
+// characters in bright green on the left, spaces on red on the right.
+static pack_source text_picture(const std::string& name)
+{
+    bload_source source;
+    source.segment = 0xB800;
+    source.data.assign(4000, 0);
+    auto put = [&](int row, int column, uint8_t character, uint8_t attribute) {
+        source.data[(row * 80 + column) * 2] = character;
+        source.data[(row * 80 + column) * 2 + 1] = attribute;
+    };
+    for (int row = 0; row < 25; ++row)
+        for (int column = 0; column < 80; ++column)
+            put(row, column, ' ', 0x07);
+    for (int i = 0; text_title[i]; ++i)
+        put(0, i, static_cast<uint8_t>(text_title[i]), 0x1E);
+    put(2, 0, 0xC9, 0x0F);   // a double frame
+    for (int column = 1; column < 11; ++column)
+        put(2, column, 0xCD, 0x0F);
+    put(2, 11, 0xBB, 0x0F);
+    for (int row = 5; row < 21; ++row)
+        for (int column = 0; column < 80; ++column)
+            put(row, column, column < 40 ? 0xDB : ' ', column < 40 ? 0x0A : 0x40);
+    source.length = 4000;
+    return {name, bload_image(source)};
+}
+
+// PICS.LZH in a fresh directory: the bars, the text screen, the bars reversed.
+static std::string picture_archive()
+{
+    std::string dir = make_scratch_dir();
+    write_file(dir + "/PICS.LZH", pack_archive({bars_picture("BARS.BLD", false), text_picture("TEXT.BLD"),
+                                                bars_picture("THIRD.BLD", true)}));
+    return dir;
+}
+
+// Where the test's screenshots are kept for the README.
+static std::string screenshot_path(const std::string& name)
+{
+    std::string dir = std::filesystem::path(KAVREL_BINARY).parent_path().string() + "/screenshots";
+    std::filesystem::create_directories(dir);
+    return dir + "/" + name;
+}
+
+static uint32_t packed(const uint8_t (&rgb)[3])
+{
+    return static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]);
+}
+
+static std::string rgb_text(uint32_t rgb)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", rgb);
+    return text;
+}
+
+// ---------------------------------------------------------------- window
+
+struct box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The part of the screenshot that is not black: the picture in its window.
+static box lit_area(const rgb_image& shot)
+{
+    int left = shot.width, right = -1, top = shot.height, bottom = -1;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            if (rgb_at(shot, x, y) != 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    if (right < 0)
+        return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Compares the window with the PNG rendering of the same picture, scaled the
+// same way: the picture has the 4:3 shape, and at every probe point of the
+// rendering (the centres of a grid of cells, away from colour edges) the
+// screenshot shows the same colour. Returns the number of differences;
+// `report` makes each one a test failure.
+static int compare_window(const rgb_image& shot, const rgb_image& rendering, bool report)
+{
+    box picture = lit_area(shot);
+    if (picture.width == 0) {
+        EXPECT_FALSE(report) << "the window shows nothing";
+        return 1;
+    }
+    int differences = 0;
+    double shape = static_cast<double>(picture.width) / picture.height;
+    if (std::abs(shape - 4.0 / 3.0) > 4.0 / 3.0 * 0.05 || picture.width < rendering.width) {
+        EXPECT_FALSE(report) << "the picture is " << picture.width << " x " << picture.height;
+        ++differences;
+    }
+    int compared = 0;
+    for (int gy = 0; gy < 20; ++gy)
+        for (int gx = 0; gx < 32; ++gx) {
+            int rx = (gx * 2 + 1) * rendering.width / 64, ry = (gy * 2 + 1) * rendering.height / 40;
+            // Only where the rendering is flat around the point, so that a
+            // smooth scale gives the same colour there.
+            bool flat = true;
+            for (int dy = -3; dy <= 3 && flat; ++dy)
+                for (int dx = -3; dx <= 3 && flat; ++dx) {
+                    int x = std::clamp(rx + dx, 0, rendering.width - 1);
+                    int y = std::clamp(ry + dy, 0, rendering.height - 1);
+                    flat = rgb_at(rendering, x, y) == rgb_at(rendering, rx, ry);
+                }
+            if (!flat)
+                continue;
+            int sx = picture.x + static_cast<int>((rx + 0.5) * picture.width / rendering.width);
+            int sy = picture.y + static_cast<int>((ry + 0.5) * picture.height / rendering.height);
+            ++compared;
+            if (rgb_at(shot, sx, sy) != rgb_at(rendering, rx, ry)) {
+                ++differences;
+                EXPECT_FALSE(report) << "rendering (" << rx << ", " << ry << ") " << rgb_text(rgb_at(rendering, rx, ry))
+                                     << ", screenshot (" << sx << ", " << sy << ") " << rgb_text(rgb_at(shot, sx, sy));
+            }
+        }
+    if (compared < 200) {
+        EXPECT_FALSE(report) << "only " << compared << " probe points";
+        ++differences;
+    }
+    return differences;
+}
+
+class OnXServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why = start_x_server(x, 1600, 1200);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        for (const char* tool : {"xdotool", "xwd"})
+            if (run_x_client(x, {tool, "-version"}).status == 127 && run_x_client(x, {tool, "version"}).status == 127)
+                GTEST_SKIP() << tool << " is not installed";
+        dir = picture_archive();
+    }
+
+    // kavrel -OPTION PICS.LZH on the X server, drawing into the window and
+    // into PNG files at once.
+    void start(const std::string& option, const std::string& screens = "window,png:out")
+    {
+        run_options options;
+        // The client libraries that SDL loads for the window (D-Bus, X11)
+        // leave allocations at the exit that LeakSanitizer would report in a
+        // sanitizer build; kavrel's own leaks are checked by the other tests.
+        options.environment = {"DISPLAY=" + x.display, "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"};
+        if (!screens.empty())
+            options.environment.push_back("KAVREL_SCREEN=" + screens);
+        options.time_limit_s = 30;
+        std::filesystem::create_directory(dir + "/out");
+        kavrel = start_program(KAVREL_BINARY, {option, "PICS.LZH"}, dir, options);
+        window = wait_for_window(x, "kavrel");
+        ASSERT_NE(window, 0u) << "no window appeared";
+    }
+
+    // Waits until the picture that kavrel wrote as `png` is on the window
+    // (the file is written just before the window is drawn), and compares
+    // the two.
+    void expect_picture(const std::string& png, rgb_image& shot)
+    {
+        ASSERT_TRUE(wait_for_file(dir + "/out/" + png)) << png << " was not written";
+        rgb_image rendering;
+        for (int tick = 0; tick < 100 && !read_png(dir + "/out/" + png, rendering); ++tick)
+            pause_ms(50);
+        ASSERT_GT(rendering.width, 0) << png << " cannot be read";
+        for (int tick = 0; tick < 50; ++tick) {
+            ASSERT_TRUE(take_screenshot(x, shot));
+            if (compare_window(shot, rendering, false) == 0)
+                return;
+            pause_ms(100);
+        }
+        SCOPED_TRACE(png);
+        compare_window(shot, rendering, true);
+    }
+
+    void press(const std::string& key)
+    {
+        // Without a window manager the keyboard follows the pointer.
+        run_x_client(x, {"xdotool", "mousemove", "800", "600"});
+        ASSERT_EQ(run_x_client(x, {"xdotool", "key", key}).status, 0);
+    }
+
+    x_server x;
+    std::string dir;
+    background_run kavrel;
+    unsigned long window = 0;
+};
+
+TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    rgb_image shot;
+    ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
+    write_png(screenshot_path("window.png"), shot);
+    EXPECT_FALSE(program_ended(kavrel)) << "did not wait for a key";
+
+    press("x");   // any key but q: the next picture
+    ASSERT_NO_FATAL_FAILURE(expect_picture("002-TEXT.BLD.png", shot));
+
+    press("q");
+    run_result run = finish_program(kavrel);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(file_exists(dir + "/out/003-THIRD.BLD.png")) << "q did not end the run";
+}
+
+TEST_F(OnXServer, ClosingTheWindowEndsTheRunLikeQ)
+{
+    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    rgb_image shot;
+    ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
+    ASSERT_TRUE(close_window(x, window));
+    run_result run = finish_program(kavrel);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(file_exists(dir + "/out/002-TEXT.BLD.png"));
+}
+
+// Under -h the picture stays until a key or the close, and the program then
+// ends with the picture's mode, 19, either way.
+TEST_F(OnXServer, HeldPictureStaysUntilAKeyOrTheClose)
+{
+    for (bool by_key : {true, false}) {
+        SCOPED_TRACE(by_key ? "a key" : "the close");
+        ASSERT_NO_FATAL_FAILURE(start("-h"));
+        rgb_image shot;
+        ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
+        pause_ms(500);
+        EXPECT_FALSE(program_ended(kavrel)) << "the held picture did not stay";
+        ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
+        if (by_key)
+            press("space");
+        else
+            ASSERT_TRUE(close_window(x, window));
+        run_result run = finish_program(kavrel);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 19);
+        std::filesystem::remove_all(dir + "/out");
+    }
+}
+
+// With a display and no KAVREL_SCREEN the window is the screen.
+TEST_F(OnXServer, IsTheDefaultWhereADisplayIs)
+{
+    ASSERT_NO_FATAL_FAILURE(start("-g", ""));
+    pause_ms(500);
+    press("q");
+    run_result run = finish_program(kavrel);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+}
+
+// ---------------------------------------------------------------- terminal
+
+// The pane's lines, and each line's characters without its escapes.
+static std::vector<std::string> lines_of(const std::string& screen)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(screen.substr(start, end - start));
+    return lines;
+}
+
+static int visible_width(const std::string& line)
+{
+    int width = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\033') {
+            while (i < line.size() && !(line[i] >= '@' && line[i] <= '~' && line[i] != '['))
+                ++i;
+            continue;
+        }
+        if ((static_cast<uint8_t>(line[i]) & 0xC0) != 0x80)
+            ++width;
+    }
+    return width;
+}
+
+static std::string background_escape(const uint8_t (&rgb)[3])
+{
+    return "48;2;" + std::to_string(rgb[0]) + ";" + std::to_string(rgb[1]) + ";" + std::to_string(rgb[2]);
+}
+
+class TerminalScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = picture_archive();
+    }
+
+    // kavrel -OPTION PICS.LZH in a pane of 100 x 40; after it the shell says
+    // its status and the terminal's modes.
+    void start(const std::string& option)
+    {
+        std::string command = "cd '" + dir + "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY
+                              "' " + option + " PICS.LZH; echo \"status $?\"; stty -a; exec sleep 60";
+        std::string why = start_tmux(tmux, 100, 40, command);
+        if (!why.empty())
+            GTEST_SKIP() << why;
+    }
+
+    tmux_session tmux;
+    std::string dir;
+};
+
+static bool status_shown(const std::string& screen)
+{
+    return screen.find("status ") != std::string::npos;
+}
+
+// The bars as the pane shows them: as wide as the terminal, as tall as the
+// 4:3 shape makes them in cells of 1:2 (100 columns: 37 rows), every bar's
+// colour on its half of the picture.
+static void expect_bars_printed(const std::string& screen)
+{
+    std::vector<std::string> lines = lines_of(screen);
+    int picture_rows = 0;
+    for (const std::string& line : lines)
+        if (line.find("48;2;") != std::string::npos) {
+            ++picture_rows;
+            EXPECT_EQ(visible_width(line), 100) << line;
+        }
+    EXPECT_NEAR(picture_rows, 37, 1);
+    ASSERT_GE(lines.size(), 30u);
+    for (const bar_colour& bar : bars) {
+        EXPECT_NE(lines[9].find(background_escape(bar.rgb)), std::string::npos) << rgb_text(packed(bar.rgb));
+        EXPECT_NE(lines[28].find(background_escape(bar.rgb)), std::string::npos) << rgb_text(packed(bar.rgb));
+    }
+    // The top half runs from blue to white, the bottom half back.
+    EXPECT_LT(lines[9].find(background_escape(bars[0].rgb)), lines[9].find(background_escape(bars[7].rgb)));
+    EXPECT_GT(lines[28].find(background_escape(bars[0].rgb)), lines[28].find(background_escape(bars[7].rgb)));
+}
+
+static void expect_terminal_restored(const std::string& screen)
+{
+    EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("-icanon"), std::string::npos);
+    EXPECT_NE(screen.find(" echo "), std::string::npos);
+    EXPECT_EQ(screen.find("-echo "), std::string::npos);
+}
+
+TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
+{
+    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    std::string screen;
+    for (int tick = 0; tick < 200 && capture_pane(tmux, true).find("48;2;255;255;255") == std::string::npos; ++tick)
+        pause_ms(50);
+    pause_ms(300);
+    {
+        SCOPED_TRACE("the bars");
+        expect_bars_printed(capture_pane(tmux, true));
+    }
+    EXPECT_FALSE(status_shown(capture_pane(tmux, false))) << "did not wait for a key";
+
+    run_tmux(tmux, {"send-keys", "x"});
+    ASSERT_TRUE(wait_for_pane(
+        tmux, [](const std::string& s) { return s.find(text_title) != std::string::npos; }, screen))
+        << screen;
+    pause_ms(300);
+    screen = capture_pane(tmux, false);
+    std::vector<std::string> lines = lines_of(screen);
+    ASSERT_GE(lines.size(), 25u);
+    EXPECT_EQ(lines[0].rfind(text_title, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[2].rfind("╔══════════╗", 0), 0u) << lines[2];
+    std::string blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks += "█";
+    EXPECT_EQ(lines[5].rfind(blocks + std::string(40, ' '), 0), 0u) << lines[5];
+    // The bars went first: nothing is left below the text screen.
+    std::vector<std::string> coloured = lines_of(capture_pane(tmux, true));
+    for (std::size_t row = 25; row < coloured.size(); ++row)
+        EXPECT_EQ(coloured[row].find("48;2;"), std::string::npos) << "row " << row << ": " << coloured[row];
+    EXPECT_NE(coloured[5].find("38;2;85;255;85"), std::string::npos) << "bright green foreground";
+    EXPECT_NE(coloured[5].find("48;2;170;0;0"), std::string::npos) << "red background";
+
+    run_tmux(tmux, {"send-keys", "q"});
+    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    EXPECT_NE(screen.find("status 0\n"), std::string::npos) << screen;
+    expect_terminal_restored(screen);
+}
+
+// Under -h the program ends at once with the mode; the picture stays in the
+// terminal above the shell's next line.
+TEST_F(TerminalScreen, HeldPictureEndsTheRunWithItsMode)
+{
+    ASSERT_NO_FATAL_FAILURE(start("-h"));
+    std::string screen;
+    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    EXPECT_NE(screen.find("status 19\n"), std::string::npos) << screen;
+    expect_bars_printed(capture_pane(tmux, true));
+    expect_terminal_restored(screen);
+}
+
+// The same in a terminal emulator on the X server: the picture as the
+// terminal draws it, in block symbols of its colours.
+TEST_F(OnXServer, TerminalScreenInATerminalEmulator)
+{
+    std::string command = "cd '" + dir + "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY
+                          "' -h PICS.LZH; echo $? > status; exec sleep 60";
+    run_options options;
+    options.environment = {"DISPLAY=" + x.display};
+    options.time_limit_s = 30;
+    background_run terminal = start_program(
+        "/usr/bin/xterm", {"-geometry", "100x40+0+0", "-bg", "black", "-fg", "grey", "-e", "sh", "-c", command},
+        dir, options);
+    if (!wait_for_file(dir + "/status")) {
+        kill(terminal.pid, SIGKILL);
+        finish_program(terminal);
+        FAIL() << "kavrel -h did not end in the terminal";
+    }
+    EXPECT_EQ(read_file(dir + "/status"), to_bytes("19\n"));
+    pause_ms(300);
+    rgb_image shot;
+    ASSERT_TRUE(take_screenshot(x, shot));
+    kill(terminal.pid, SIGTERM);
+    finish_program(terminal);
+
+    box picture = lit_area(shot);
+    ASSERT_GT(picture.width, 0);
+    rgb_image window;
+    window.width = std::min(shot.width, picture.x + picture.width + 4);
+    window.height = std::min(shot.height, picture.y + picture.height + 30);
+    for (int y = 0; y < window.height; ++y)
+        window.rgb.insert(window.rgb.end(), shot.rgb.begin() + std::size_t(y) * shot.width * 3,
+                          shot.rgb.begin() + (std::size_t(y) * shot.width + window.width) * 3);
+    write_png(screenshot_path("terminal.png"), window);
+
+    EXPECT_NEAR(static_cast<double>(picture.width) / picture.height, 4.0 / 3.0, 4.0 / 3.0 * 0.1);
+    for (int half = 0; half < 2; ++half)
+        for (int bar = 0; bar < 8; ++bar) {
+            int x = picture.x + (bar * 2 + 1) * picture.width / 16;
+            int y = picture.y + (half * 2 + 1) * picture.height / 4;
+            uint32_t want = packed(bars[half ? 7 - bar : bar].rgb), got = rgb_at(shot, x, y);
+            for (int shift : {16, 8, 0})
+                EXPECT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), 8)
+                    << "bar " << bar << " at (" << x << ", " << y << "): " << rgb_text(got) << " for "
+                    << rgb_text(want);
+        }
+}
+
+// Without a terminal on standard output the terminal screen refuses, before
+// any archive is read; with nothing at all to show on, the viewer still runs
+// and says once how to get PNG files.
+TEST(ScreenChoice, TerminalNeedsATerminalAndNoScreenSaysHowToGetPngFiles)
+{
+    std::string dir = picture_archive();
+    run_options options;
+    options.environment = {"KAVREL_SCREEN=terminal"};
+    run_result refused = run_program(KAVREL_BINARY, {"-g", "PICS.LZH"}, dir, options);
+    EXPECT_EQ(refused.status, 255);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "kavrel: the terminal screen needs standard output to be a terminal\n");
+
+    options.environment = {"KAVREL_SCREEN=", "DISPLAY=", "WAYLAND_DISPLAY="};
+    run_result shown = run_program(KAVREL_BINARY, {"-h", "PICS.LZH"}, dir, options);
+    EXPECT_EQ(shown.status, 19);
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(shown.err, "kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n");
+}
