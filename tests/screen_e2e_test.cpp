@@ -50,9 +50,10 @@ static pack_source bars_picture(const std::string& name, bool reversed)
 
 static constexpr const char* text_title = "KAVREL TEXT SCREEN";
 
-// A text screen of 80 x 25 cells (4000 bytes at B800): a title, a frame of
-// box-drawing characters, and two blocks of solid colour: full-block
-// characters in bright green on the left, spaces on red on the right.
+// A text screen of 80 x 25 cells (4000 bytes at B800), blue to its edges: a
+// title, a frame of box-drawing characters, and two blocks of solid colour:
+// full-block characters in bright green on the left, spaces on red on the
+// right.
 static pack_source text_picture(const std::string& name)
 {
     bload_source source;
@@ -64,7 +65,7 @@ static pack_source text_picture(const std::string& name)
     };
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
-            put(row, column, ' ', 0x07);
+            put(row, column, ' ', 0x17);
     for (int i = 0; text_title[i]; ++i)
         put(0, i, static_cast<uint8_t>(text_title[i]), 0x1E);
     put(2, 0, 0xC9, 0x0F);   // a double frame
@@ -116,9 +117,10 @@ struct box {
 // The part of the screenshot that is not black: the picture in its window.
 static box lit_area(const rgb_image& shot)
 {
-    int left = shot.width, right = -1, top = shot.height, bottom = -1;
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
+    int width = static_cast<int>(shot.width), height = static_cast<int>(shot.height);
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             if (rgb_at(shot, x, y) != 0) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -129,6 +131,20 @@ static box lit_area(const rgb_image& shot)
     if (right < 0)
         return {};
     return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The box and `margin` pixels around it (down to the shell's line below a
+// terminal's picture), within the screenshot.
+static rgb_image crop(const rgb_image& shot, const box& area, int margin)
+{
+    rgb_image part;
+    int left = std::max(0, area.x - margin), top = std::max(0, area.y - margin);
+    part.width = std::min<unsigned>(shot.width - left, area.width + 2 * margin);
+    part.height = std::min<unsigned>(shot.height - top, area.height + 2 * margin + (margin ? 20 : 0));
+    for (std::size_t y = top; y < top + part.height; ++y)
+        part.rgb.insert(part.rgb.end(), shot.rgb.begin() + (y * shot.width + left) * 3,
+                        shot.rgb.begin() + (y * shot.width + left + part.width) * 3);
+    return part;
 }
 
 // Compares the window with the PNG rendering of the same picture, scaled the
@@ -143,29 +159,30 @@ static int compare_window(const rgb_image& shot, const rgb_image& rendering, boo
         EXPECT_FALSE(report) << "the window shows nothing";
         return 1;
     }
+    int width = static_cast<int>(rendering.width), height = static_cast<int>(rendering.height);
     int differences = 0;
     double shape = static_cast<double>(picture.width) / picture.height;
-    if (std::abs(shape - 4.0 / 3.0) > 4.0 / 3.0 * 0.05 || picture.width < rendering.width) {
+    if (std::abs(shape - 4.0 / 3.0) > 4.0 / 3.0 * 0.05 || picture.width < width) {
         EXPECT_FALSE(report) << "the picture is " << picture.width << " x " << picture.height;
         ++differences;
     }
     int compared = 0;
     for (int gy = 0; gy < 20; ++gy)
         for (int gx = 0; gx < 32; ++gx) {
-            int rx = (gx * 2 + 1) * rendering.width / 64, ry = (gy * 2 + 1) * rendering.height / 40;
+            int rx = (gx * 2 + 1) * width / 64, ry = (gy * 2 + 1) * height / 40;
             // Only where the rendering is flat around the point, so that a
             // smooth scale gives the same colour there.
             bool flat = true;
             for (int dy = -3; dy <= 3 && flat; ++dy)
                 for (int dx = -3; dx <= 3 && flat; ++dx) {
-                    int x = std::clamp(rx + dx, 0, rendering.width - 1);
-                    int y = std::clamp(ry + dy, 0, rendering.height - 1);
+                    int x = std::clamp(rx + dx, 0, width - 1);
+                    int y = std::clamp(ry + dy, 0, height - 1);
                     flat = rgb_at(rendering, x, y) == rgb_at(rendering, rx, ry);
                 }
             if (!flat)
                 continue;
-            int sx = picture.x + static_cast<int>((rx + 0.5) * picture.width / rendering.width);
-            int sy = picture.y + static_cast<int>((ry + 0.5) * picture.height / rendering.height);
+            int sx = picture.x + static_cast<int>((rx + 0.5) * picture.width / width);
+            int sy = picture.y + static_cast<int>((ry + 0.5) * picture.height / height);
             ++compared;
             if (rgb_at(shot, sx, sy) != rgb_at(rendering, rx, ry)) {
                 ++differences;
@@ -193,9 +210,18 @@ protected:
         dir = picture_archive();
     }
 
-    // kavrel -OPTION PICS.LZH on the X server, drawing into the window and
-    // into PNG files at once.
-    void start(const std::string& option, const std::string& screens = "window,png:out")
+    // A run that a failed check left behind is killed.
+    void TearDown() override
+    {
+        if (kavrel.pid > 0) {
+            kill(kavrel.pid, SIGKILL);
+            finish_program(kavrel);
+        }
+    }
+
+    // kavrel ARGS on the X server, drawing into the window and into PNG
+    // files at once.
+    void start(const std::vector<std::string>& args, const std::string& screens = "window,png:out")
     {
         run_options options;
         // The client libraries that SDL loads for the window (D-Bus, X11)
@@ -206,7 +232,7 @@ protected:
             options.environment.push_back("KAVREL_SCREEN=" + screens);
         options.time_limit_s = 30;
         std::filesystem::create_directory(dir + "/out");
-        kavrel = start_program(KAVREL_BINARY, {option, "PICS.LZH"}, dir, options);
+        kavrel = start_program(KAVREL_BINARY, args, dir, options);
         window = wait_for_window(x, "kavrel");
         ASSERT_NE(window, 0u) << "no window appeared";
     }
@@ -238,6 +264,8 @@ protected:
         ASSERT_EQ(run_x_client(x, {"xdotool", "key", key}).status, 0);
     }
 
+    void run_in_xterm(const std::string& arguments, const std::string& status, rgb_image& shot);
+
     x_server x;
     std::string dir;
     background_run kavrel;
@@ -246,10 +274,9 @@ protected:
 
 TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
     rgb_image shot;
     ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
-    write_png(screenshot_path("window.png"), shot);
     EXPECT_FALSE(program_ended(kavrel)) << "did not wait for a key";
 
     press("x");   // any key but q: the next picture
@@ -265,7 +292,7 @@ TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
 
 TEST_F(OnXServer, ClosingTheWindowEndsTheRunLikeQ)
 {
-    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
     rgb_image shot;
     ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
     ASSERT_TRUE(close_window(x, window));
@@ -281,7 +308,7 @@ TEST_F(OnXServer, HeldPictureStaysUntilAKeyOrTheClose)
 {
     for (bool by_key : {true, false}) {
         SCOPED_TRACE(by_key ? "a key" : "the close");
-        ASSERT_NO_FATAL_FAILURE(start("-h"));
+        ASSERT_NO_FATAL_FAILURE(start({"-h", "PICS.LZH"}));
         rgb_image shot;
         ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
         pause_ms(500);
@@ -301,7 +328,7 @@ TEST_F(OnXServer, HeldPictureStaysUntilAKeyOrTheClose)
 // With a display and no KAVREL_SCREEN the window is the screen.
 TEST_F(OnXServer, IsTheDefaultWhereADisplayIs)
 {
-    ASSERT_NO_FATAL_FAILURE(start("-g", ""));
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}, ""));
     pause_ms(500);
     press("q");
     run_result run = finish_program(kavrel);
@@ -377,7 +404,7 @@ static void expect_bars_printed(const std::string& screen)
     std::vector<std::string> lines = lines_of(screen);
     int picture_rows = 0;
     for (const std::string& line : lines)
-        if (line.find("48;2;") != std::string::npos) {
+        if (line.find(";2;") != std::string::npos) {
             ++picture_rows;
             EXPECT_EQ(visible_width(line), 100) << line;
         }
@@ -402,7 +429,7 @@ static void expect_terminal_restored(const std::string& screen)
 
 TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
     std::string screen;
     for (int tick = 0; tick < 200 && capture_pane(tmux, true).find("48;2;255;255;255") == std::string::npos; ++tick)
         pause_ms(50);
@@ -441,51 +468,67 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
 }
 
 // Under -h the program ends at once with the mode; the picture stays in the
-// terminal above the shell's next line.
+// terminal above the shell's next lines (which scroll it up).
 TEST_F(TerminalScreen, HeldPictureEndsTheRunWithItsMode)
 {
-    ASSERT_NO_FATAL_FAILURE(start("-h"));
+    ASSERT_NO_FATAL_FAILURE(start({"-h", "PICS.LZH"}));
     std::string screen;
     ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
     EXPECT_NE(screen.find("status 19\n"), std::string::npos) << screen;
-    expect_bars_printed(capture_pane(tmux, true));
+    expect_bars_printed(capture_pane(tmux, true, true));
     expect_terminal_restored(screen);
 }
 
-// The same in a terminal emulator on the X server: the picture as the
-// terminal draws it, in block symbols of its colours.
-TEST_F(OnXServer, TerminalScreenInATerminalEmulator)
+// The sample archive's pictures in the window, each as its PNG rendering
+// shows it: a text screen, a 640 x 480 PCX picture in whole pixels, a CGA
+// screen.
+TEST_F(OnXServer, ShowsTheSamplePictures)
 {
-    std::string command = "cd '" + dir + "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY
-                          "' -h PICS.LZH; echo $? > status; exec sleep 60";
+    std::filesystem::copy_file(KAVREL_SOURCE_DIR "/samples/SAMPLE.LZH", dir + "/SAMPLE.LZH");
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "SAMPLE.LZH", "*.BLD", "*.PCX"}));
+    rgb_image shot;
+    for (const char* png : {"001-TITLE.BLD.png", "002-MANDEL.PCX.png", "003-RINGS.BLD.png"}) {
+        ASSERT_NO_FATAL_FAILURE(expect_picture(png, shot));
+        if (std::string(png) == "002-MANDEL.PCX.png")
+            write_png(screenshot_path("window.png"), crop(shot, lit_area(shot), 0));
+        press("Return");
+    }
+    run_result run = finish_program(kavrel);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+}
+
+// The terminal screen in a terminal emulator on the X server: kavrel -h in an
+// xterm of 100 x 40, with the screenshot once it has ended.
+void OnXServer::run_in_xterm(const std::string& arguments, const std::string& status, rgb_image& shot)
+{
+    std::string command = "cd '" + dir + "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY "' " +
+                          arguments + "; echo $? > status; exec sleep 60";
     run_options options;
     options.environment = {"DISPLAY=" + x.display};
     options.time_limit_s = 30;
+    std::filesystem::remove(dir + "/status");
     background_run terminal = start_program(
         "/usr/bin/xterm", {"-geometry", "100x40+0+0", "-bg", "black", "-fg", "grey", "-e", "sh", "-c", command},
         dir, options);
-    if (!wait_for_file(dir + "/status")) {
-        kill(terminal.pid, SIGKILL);
-        finish_program(terminal);
-        FAIL() << "kavrel -h did not end in the terminal";
-    }
-    EXPECT_EQ(read_file(dir + "/status"), to_bytes("19\n"));
+    bool ended = wait_for_file(dir + "/status");
     pause_ms(300);
-    rgb_image shot;
-    ASSERT_TRUE(take_screenshot(x, shot));
+    bool taken = take_screenshot(x, shot);
     kill(terminal.pid, SIGTERM);
     finish_program(terminal);
+    ASSERT_TRUE(ended) << "kavrel " << arguments << " did not end in the terminal";
+    EXPECT_EQ(read_file(dir + "/status"), to_bytes(status + "\n"));
+    ASSERT_TRUE(taken);
+}
 
+// The bars as the xterm draws them: in the 4:3 shape, every bar in its colour
+// (to within what the terminal's colour rounding changes).
+TEST_F(OnXServer, TerminalScreenInATerminalEmulator)
+{
+    rgb_image shot;
+    ASSERT_NO_FATAL_FAILURE(run_in_xterm("-h PICS.LZH", "19", shot));
     box picture = lit_area(shot);
     ASSERT_GT(picture.width, 0);
-    rgb_image window;
-    window.width = std::min(shot.width, picture.x + picture.width + 4);
-    window.height = std::min(shot.height, picture.y + picture.height + 30);
-    for (int y = 0; y < window.height; ++y)
-        window.rgb.insert(window.rgb.end(), shot.rgb.begin() + std::size_t(y) * shot.width * 3,
-                          shot.rgb.begin() + (std::size_t(y) * shot.width + window.width) * 3);
-    write_png(screenshot_path("terminal.png"), window);
-
     EXPECT_NEAR(static_cast<double>(picture.width) / picture.height, 4.0 / 3.0, 4.0 / 3.0 * 0.1);
     for (int half = 0; half < 2; ++half)
         for (int bar = 0; bar < 8; ++bar) {
@@ -497,6 +540,13 @@ TEST_F(OnXServer, TerminalScreenInATerminalEmulator)
                     << "bar " << bar << " at (" << x << ", " << y << "): " << rgb_text(got) << " for "
                     << rgb_text(want);
         }
+
+    // The sample's PCX picture for the README, with the shell's prompt line.
+    std::filesystem::copy_file(KAVREL_SOURCE_DIR "/samples/SAMPLE.LZH", dir + "/SAMPLE.LZH");
+    ASSERT_NO_FATAL_FAILURE(run_in_xterm("-h SAMPLE.LZH MANDEL.PCX", "18", shot));
+    picture = lit_area(shot);
+    EXPECT_NEAR(static_cast<double>(picture.width) / picture.height, 4.0 / 3.0, 4.0 / 3.0 * 0.1);
+    write_png(screenshot_path("terminal.png"), crop(shot, picture, 4));
 }
 
 // Without a terminal on standard output the terminal screen refuses, before

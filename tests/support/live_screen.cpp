@@ -81,8 +81,8 @@ std::string start_x_server(x_server& server, int width, int height)
         dup2(quiet, 1);
         dup2(quiet, 2);
         std::string fd = std::to_string(announce[1]);
-        execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-              "tcp", "-noreset", static_cast<char*>(nullptr));
+        execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-cc", "4",
+              "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(announce[1]);
@@ -145,18 +145,22 @@ bool take_screenshot(const x_server& server, rgb_image& image)
     uint32_t bytes_per_line = xwd_field(file, 12), byte_order = xwd_field(file, 7);
     uint32_t masks[3] = {xwd_field(file, 14), xwd_field(file, 15), xwd_field(file, 16)};
     uint32_t colours = xwd_field(file, 19);
-    image.width = static_cast<int>(xwd_field(file, 4));
-    image.height = static_cast<int>(xwd_field(file, 5));
+    image.width = xwd_field(file, 4);
+    image.height = xwd_field(file, 5);
     std::size_t pixels = header_size + colours * 12;
-    if (bits_per_pixel != 32 || file.size() < pixels + std::size_t(bytes_per_line) * image.height)
+    // 24-bit pixels come in three bytes or in four (xwd writes three when
+    // the screen holds windows of more than one visual).
+    std::size_t step = bits_per_pixel / 8;
+    if ((step != 3 && step != 4) || file.size() < pixels + std::size_t(bytes_per_line) * image.height)
         return false;
     image.rgb.resize(std::size_t(image.width) * image.height * 3);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + pixels + y * bytes_per_line + x * 4;
-            uint32_t value = byte_order == 0 ? uint32_t(p[0]) | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24
-                                             : uint32_t(p[3]) | p[2] << 8 | p[1] << 16 | uint32_t(p[0]) << 24;
-            uint8_t* out = &image.rgb[(std::size_t(y) * image.width + x) * 3];
+    for (std::size_t y = 0; y < image.height; ++y)
+        for (std::size_t x = 0; x < image.width; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + pixels + y * bytes_per_line + x * step;
+            uint32_t value = 0;
+            for (std::size_t i = 0; i < step; ++i)
+                value |= uint32_t(p[i]) << 8 * (byte_order == 0 ? i : step - 1 - i);
+            uint8_t* out = &image.rgb[(y * image.width + x) * 3];
             for (int channel = 0; channel < 3; ++channel)
                 out[channel] = static_cast<uint8_t>((value & masks[channel]) >> mask_shift(masks[channel]));
         }
@@ -211,10 +215,12 @@ std::string start_tmux(tmux_session& session, int columns, int rows, const std::
     return "";
 }
 
-std::string capture_pane(const tmux_session& session, bool escapes)
+std::string capture_pane(const tmux_session& session, bool escapes, bool history)
 {
-    std::vector<std::string> command = {"capture-pane", "-p"};
+    std::vector<std::string> command = {"capture-pane", "-p", "-N"};   // -N: with trailing spaces
     if (escapes)
         command.push_back("-e");
+    if (history)
+        command.insert(command.end(), {"-S", "-"});
     return run_tmux(session, command).out;
 }

@@ -55,8 +55,9 @@ struct tmux_session {
 std::string start_tmux(tmux_session& session, int columns, int rows, const std::string& shell_command);
 run_result run_tmux(const tmux_session& session, const std::vector<std::string>& command);
 
-// The pane as it shows now; `escapes` keeps the colours as SGR sequences.
-std::string capture_pane(const tmux_session& session, bool escapes);
+// The pane as it shows now; `escapes` keeps the colours as SGR sequences,
+// `history` adds the lines that have scrolled off above.
+std::string capture_pane(const tmux_session& session, bool escapes, bool history = false);
 
 // Waits until `done` holds for the pane's plain text, for at most
 // `limit_s` seconds; the last capture is left in `screen`.
