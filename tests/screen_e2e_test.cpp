@@ -429,7 +429,7 @@ static void expect_terminal_restored(const std::string& screen)
 
 TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
+    ASSERT_NO_FATAL_FAILURE(start("-g"));
     std::string screen;
     for (int tick = 0; tick < 200 && capture_pane(tmux, true).find("48;2;255;255;255") == std::string::npos; ++tick)
         pause_ms(50);
@@ -471,7 +471,7 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
 // terminal above the shell's next lines (which scroll it up).
 TEST_F(TerminalScreen, HeldPictureEndsTheRunWithItsMode)
 {
-    ASSERT_NO_FATAL_FAILURE(start({"-h", "PICS.LZH"}));
+    ASSERT_NO_FATAL_FAILURE(start("-h"));
     std::string screen;
     ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
     EXPECT_NE(screen.find("status 19\n"), std::string::npos) << screen;

@@ -59,8 +59,8 @@ run_result run_tmux(const tmux_session& session, const std::vector<std::string>&
 // `history` adds the lines that have scrolled off above.
 std::string capture_pane(const tmux_session& session, bool escapes, bool history = false);
 
-// Waits until `done` holds for the pane's plain text, for at most
-// `limit_s` seconds; the last capture is left in `screen`.
+// Waits until `done` holds for the pane's plain text with its history, for
+// at most `limit_s` seconds; the last capture is left in `screen`.
 template <typename Condition>
 bool wait_for_pane(const tmux_session& session, Condition done, std::string& screen, int limit_s = 20);
 
@@ -73,7 +73,7 @@ template <typename Condition>
 bool wait_for_pane(const tmux_session& session, Condition done, std::string& screen, int limit_s)
 {
     for (int tick = 0; tick < limit_s * 20; ++tick) {
-        screen = capture_pane(session, false);
+        screen = capture_pane(session, false, true);
         if (done(screen))
             return true;
         pause_ms(50);
