@@ -33,19 +33,16 @@ static constexpr bar_colour bars[] = {
 // picture shows.
 static pack_source bars_picture(const std::string& name, bool reversed)
 {
-    bload_source source;
-    source.segment = 0xA000;
-    source.offset = 0x14;   // its low byte: video mode 0x13, plus one
-    source.data.resize(320 * 200);
+    std::vector<uint8_t> pixels(320 * 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             int bar = x / 40;
             if ((y >= 100) != reversed)
                 bar = 7 - bar;
-            source.data[y * 320 + x] = bars[bar].index;
+            pixels[y * 320 + x] = bars[bar].index;
         }
-    source.length = static_cast<uint16_t>(source.data.size());
-    return {name, bload_image(source)};
+    // The offset's low byte: video mode 0x13, plus one.
+    return {name, bload_image(0xA000, 0x14, static_cast<uint16_t>(pixels.size()), pixels)};
 }
 
 static constexpr const char* text_title = "KAVREL TEXT SCREEN";
@@ -56,12 +53,10 @@ static constexpr const char* text_title = "KAVREL TEXT SCREEN";
 // right.
 static pack_source text_picture(const std::string& name)
 {
-    bload_source source;
-    source.segment = 0xB800;
-    source.data.assign(4000, 0);
+    std::vector<uint8_t> cells(4000);
     auto put = [&](int row, int column, uint8_t character, uint8_t attribute) {
-        source.data[(row * 80 + column) * 2] = character;
-        source.data[(row * 80 + column) * 2 + 1] = attribute;
+        cells[(row * 80 + column) * 2] = character;
+        cells[(row * 80 + column) * 2 + 1] = attribute;
     };
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
@@ -75,8 +70,7 @@ static pack_source text_picture(const std::string& name)
     for (int row = 5; row < 21; ++row)
         for (int column = 0; column < 80; ++column)
             put(row, column, column < 40 ? 0xDB : ' ', column < 40 ? 0x0A : 0x40);
-    source.length = 4000;
-    return {name, bload_image(source)};
+    return {name, bload_image(0xB800, 0, 4000, cells)};
 }
 
 // PICS.LZH in a fresh directory: the bars, the text screen, the bars reversed.

@@ -161,6 +161,7 @@ background_run start_program(const std::string& binary, const std::vector<std::s
                              const std::string& cwd, const run_options& options)
 {
     background_run run;
+    run.binary = binary;
     run.io = make_scratch_dir();
     run.options = options;
     chmod(run.io.c_str(), 0777);
@@ -182,7 +183,7 @@ bool program_ended(const background_run& run)
 run_result finish_program(background_run& run)
 {
     run_result result;
-    int wait_status = wait_with_limit(run.pid, run.options.time_limit_s, result.timed_out);
+    int wait_status = wait_with_limit(run.pid, run.binary, run.options.time_limit_s, result.timed_out);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     collect_output(run.io, result);
     run.pid = -1;

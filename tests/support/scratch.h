@@ -46,6 +46,7 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
 // from the wait).
 struct background_run {
     int pid = -1;
+    std::string binary;
     std::string io;
     run_options options;
 };
