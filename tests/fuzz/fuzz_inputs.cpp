@@ -6,6 +6,7 @@
 #include "decoder/decoder.h"
 #include "display/display.h"
 #include "platform/pc.h"
+#include "platform/renderer.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -302,27 +303,67 @@ bool decode_run_ok(const decode_run& run)
     return run.original_size != 0 && complete && run.stays_ended;
 }
 
-bool view_fuzz_input(const uint8_t* data, std::size_t size)
+namespace viewer_prefix {
+constexpr std::size_t flags = 0;
+constexpr std::size_t original_size = 1;
+constexpr std::size_t size = 4;
+}   // namespace viewer_prefix
+
+constexpr uint8_t viewer_card_mask = 0x03;
+constexpr uint8_t viewer_picture_showing = 0x04;
+constexpr uint8_t viewer_coded = 0x10;
+constexpr uint8_t viewer_no_wait = 0x80;
+
+static int16_t key_always_waiting()
+{
+    return 0xFF;
+}
+
+static int16_t any_key()
+{
+    return ' ';
+}
+
+bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
 {
     static constexpr card_kind cards[4] = {card_kind::vga, card_kind::cga, card_kind::hercules, card_kind::vga};
-    if (size < 1)
+    if (size < viewer_prefix::size)
         return false;
+    uint8_t flags = data[viewer_prefix::flags];
+    const uint8_t* member_data = data + viewer_prefix::size;
+    std::size_t member_size = size - viewer_prefix::size;
+    bool coded = flags & viewer_coded;
+
     settings_start();
+    run_mode = run_decode;
     output_kind = output_pictures;
-    no_wait = 1;
+    no_wait = (flags & viewer_no_wait) ? 1 : 0;
+    run = viewer_run{};
+    run.waited = !no_wait;
     display_start();
-    pc_start(cards[data[0] & 0x03]);
-    if (data[0] & 0x04)
+    pc_start(cards[flags & viewer_card_mask]);
+    if (flags & viewer_picture_showing)
         current_video_mode = 16;
-    std::FILE* member = archive_file(data + 1, size - 1);
+    std::FILE* member = archive_file(member_data, member_size);
     if (!member)
         return false;
+    console_attach_keys(key_always_waiting, any_key);
     decoder_stream = member;
-    decoder_original_size = static_cast<uint32_t>(size - 1);
-    decoder_stored = 1;
+    decoder_stored = coded ? 0 : 1;
+    decoder_original_size = coded ? read_le(data + viewer_prefix::original_size, 3) & original_size_mask
+                                  : static_cast<uint32_t>(member_size);
     decoder_start();
     show_image();
     decoder_finish();
+    run.mode_left = current_video_mode;
+    if (current_video_mode > 0)
+        render_screen();   // the picture left on the screen, as a live screen would show it
     std::fclose(member);
+    console_attach_keys(nullptr, nullptr);
     return true;
+}
+
+bool viewer_run_ok(const viewer_run& run)
+{
+    return !run.waited || run.mode_left == 0;
 }

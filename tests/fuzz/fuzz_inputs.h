@@ -63,8 +63,24 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
 // and then produced exactly the original size, or less when its data ended.
 bool decode_run_ok(const decode_run& run);
 
-// A viewer input: byte 0 picks the emulated card (bits 0-1: 1 CGA, 2
-// Hercules, 0 and 3 VGA) and, in bit 2, a picture still showing from an
-// earlier member (as under S); the rest is the member, shown without a key
-// wait. False when the input is empty.
-bool view_fuzz_input(const uint8_t* data, std::size_t size);
+// A viewer input: 4 bytes, then the member's data.
+//
+//   0     bits 0-1: the emulated card, 1 CGA, 2 Hercules, 0 and 3 VGA;
+//         bit 2: a picture is still showing from an earlier member (as
+//         under S); bit 4: the data is coded (-lh1-) rather than stored;
+//         bit 7: no key is awaited (option S), else a key is waiting at
+//         once (G)
+//   1-3   the original size of coded data, low 20 bits; stored data is as
+//         long as the input
+//
+// Starts the emulated PC with that card and shows the member as option G or
+// S would, then renders the picture that S leaves on the screen. False when
+// the input is too short.
+struct viewer_run {
+    bool waited = false;     // a key was awaited
+    int16_t mode_left = 0;   // current_video_mode after the picture
+};
+bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run);
+
+// After a key was awaited the screen is back in text and no mode is left.
+bool viewer_run_ok(const viewer_run& run);
