@@ -148,6 +148,10 @@ TEST_F(HostileE2e, ControlBytesInNamesOnATerminal)
     run_result verbose = run_with_terminal_output(KAVREL_BINARY, {"-v", "C"}, dir);
     EXPECT_EQ(verbose.out, "  --rw-       1 /       1   1 Jan 80  00:00:00   " + shown + "\n");
 
+    run_result extracted = run_with_terminal_output(KAVREL_BINARY, {"-x", "C"}, dir);
+    EXPECT_EQ(extracted.out, "  " + shown + " [1]\n");
+    EXPECT_EQ(read_file(path(hiding)), to_bytes("x"));   // the file keeps the stored name
+
     EXPECT_EQ(kavrel({"-m", "C"}).out, hiding + "\n");   // a file gets the stored bytes
 }
 

@@ -94,3 +94,13 @@ TEST(FuzzRegressions, Extract)
         EXPECT_NE(outcome, extract_outcome::trap_changed) << input.name;
     }
 }
+
+TEST(FuzzRegressions, Viewer)
+{
+    for (const kept_input& input : kept_inputs("viewer")) {
+        viewer_run run;
+        if (view_fuzz_input(input.content.data(), input.content.size(), run)) {
+            EXPECT_TRUE(viewer_run_ok(run)) << input.name;
+        }
+    }
+}
