@@ -307,10 +307,16 @@ TEST_F(HostileE2e, ReadOnlyDirectory)
     std::filesystem::create_directories(path("ro"));
     chmod(path("ro").c_str(), 0555);
     run_options options;
-    if (geteuid() == 0)
+    std::string binary = KAVREL_BINARY;
+    if (geteuid() == 0) {
         options.user = 65534;
+        // A copy that the user can run wherever the build directory lies.
+        binary = path("kavrel");
+        std::filesystem::copy_file(KAVREL_BINARY, binary);
+        chmod(binary.c_str(), 0755);
+    }
     options.time_limit_s = 10;
-    run_result r = run_program(KAVREL_BINARY, {"-x", "../R"}, path("ro"), options);
+    run_result r = run_program(binary, {"-x", "../R"}, path("ro"), options);
     if (r.status == 127 && r.out.empty())
         GTEST_SKIP() << "cannot run kavrel as the user nobody here";
     EXPECT_EQ(r.out, announcement("ONE", 1) + "could not create file 'ONE'\n" + announcement("TWO", 1) +
