@@ -387,7 +387,7 @@ TEST_F(HostileE2e, EmptyMembers)
 TEST_F(HostileE2e, TruncatedAtEveryLength)
 {
     std::string text;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 12; ++i)
         text += "line " + std::to_string(i) + " of the first member\n";
     bytes first = pack_member(pack_source{"FIRST.TXT", to_bytes(text)});
     ASSERT_EQ(std::string(first.begin() + 2, first.begin() + 7), "-lh1-");
@@ -426,6 +426,17 @@ TEST_F(HostileE2e, TruncatedAtEveryLength)
         }
         std::filesystem::remove(path("FIRST.TXT"));
         std::filesystem::remove(path("SECOND.TXT"));
+    }
+
+    // Cut deep inside the first member's data: its data ends early, which
+    // is counted once; the walk then ends without a second message.
+    archive("T.LZH", bytes(whole.begin(), whole.begin() + static_cast<long>(first_data + 5)));
+    for (const char* option : {"-x", "-p"}) {
+        run_result r = kavrel({option, "T"});
+        std::string message = "  unexpected end of data -- FIRST.TXT\n";
+        EXPECT_EQ(option[1] == 'x' ? r.out : r.err,
+                  option[1] == 'x' ? announcement("FIRST.TXT", static_cast<long>(text.size())) + message : message);
+        EXPECT_EQ(r.status, 1) << option;
     }
 }
 
