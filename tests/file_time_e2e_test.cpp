@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -177,4 +178,33 @@ TEST_F(FileTimeE2e, SkippedFailedAndTypedMembersLeaveFileTimesAlone)
     EXPECT_EQ(r.status, 1);
     EXPECT_GE(modified("BAD.TXT"), before);
     EXPECT_LT(modified("EMPTY.TXT"), before);
+}
+
+// A file that the user may write but does not own cannot take another time:
+// the member is extracted, and the date that could not be set is reported
+// without failing it. Only root can hand the file to another user, so as
+// root the run drops to the user nobody.
+TEST_F(FileTimeE2e, ADateThatCannotBeSetIsReported)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a file that the running user does not own";
+    chmod(dir.c_str(), 0755);
+    write_file(path("F.LZH"), raw_archive({stamped_member("F.TXT", 0x1665, 0x70F0)}));
+    chmod(path("F.LZH").c_str(), 0644);
+    std::filesystem::create_directories(path("shared"));
+    chmod(path("shared").c_str(), 0777);
+    write_file(path("shared/F.TXT"), "old");
+    chmod(path("shared/F.TXT").c_str(), 0666);
+
+    run_options options;
+    options.user = 65534;
+    options.input = "y";
+    options.time_limit_s = 10;
+    run_result r = run_program(KAVREL_BINARY, {"-x", "../F"}, path("shared"), options);
+    if (r.status == 127 && r.out.empty())
+        GTEST_SKIP() << "cannot run kavrel as the user nobody here";
+    EXPECT_EQ(r.out, "  F.TXT [13]\n  cannot set the date of 'F.TXT': Operation not permitted\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(path("shared/F.TXT")), to_bytes("data of F.TXT"));
+    EXPECT_NE(modified("shared/F.TXT"), 668182052);
 }
