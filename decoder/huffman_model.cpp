@@ -9,8 +9,11 @@
 // internal node's children sit side by side, the first at the lower position;
 // a child entry of 627 or more marks a leaf and holds 627 + its symbol. The
 // root stays at 626.
-// Entry 627 of the weights stops every upward search: no node weighs as much.
-static constexpr uint16_t weight_sentinel = 0xFFFF;
+// Entry 627 of the weights, above the root, weighs nothing: the root's
+// increment always finds itself heavier than it, which is where the update's
+// climb ends. No exchange ever looks that far: a node below the root never
+// outgrows the root, even after its increment.
+static constexpr uint16_t weight_sentinel = 0;
 
 // The root, the sum of all leaves, never weighs more than 32768, so every
 // weight and every sum of two weights fits in 16 bits unsigned.
@@ -186,13 +189,17 @@ void model_update(int16_t symbol)
         model_rebuild();
     // Indexes as wide as a pointer, so that n + 1 is an address offset.
     std::size_t n = node_parent[node_count + symbol];
-    do {
+    for (;;) {
         uint16_t k = ++node_weight[n];
-        // Only a strictly heavier node breaks the order.
-        if (k > node_weight[n + 1]) [[unlikely]]
+        // Only a strictly heavier node breaks the order; the root always
+        // seems to, and ends the climb.
+        if (k > node_weight[n + 1]) [[unlikely]] {
+            if (n == root_node)
+                break;
             n = move_up(n);
+        }
         n = node_parent[n];
-    } while (n != 0);
+    }
 }
 
 int16_t model_walk(uint64_t bits, unsigned& length)

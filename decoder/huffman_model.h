@@ -32,7 +32,7 @@ struct symbol_code {
 symbol_code model_symbol_code(int16_t symbol);
 
 // For tests only: the tree's tables as they stand (628 weights, the last the
-// sentinel 65535; 627 child entries; 941 parent entries).
+// sentinel 0 above the root; 627 child entries; 941 parent entries).
 struct model_tables_view {
     const uint16_t* node_weight;
     const uint16_t* node_child;

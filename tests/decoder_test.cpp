@@ -204,13 +204,15 @@ TEST(BitReader, AnyMixOfReadsDeliversTheSameBits)
 void expect_valid_tree()
 {
     model_tables_view t = model_tables_for_test();
-    ASSERT_EQ(t.node_weight[node_count], 65535);
+    ASSERT_EQ(t.node_weight[node_count], 0);   // above the root: where the update's climb ends
     ASSERT_LE(t.node_weight[root_node], 32768);
     ASSERT_EQ(t.node_parent[root_node], 0);
     std::vector<int> seen(symbol_count, 0);
     for (int n = 0; n < node_count; ++n) {
         ASSERT_GE(t.node_weight[n], 1) << n;
-        ASSERT_LE(t.node_weight[n], t.node_weight[n + 1]) << n;   // 627 is the sentinel
+        if (n < root_node) {
+            ASSERT_LE(t.node_weight[n], t.node_weight[n + 1]) << n;
+        }
         int child = t.node_child[n];
         if (child >= node_count) {
             ASSERT_LT(child - node_count, symbol_count);
