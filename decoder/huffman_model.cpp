@@ -17,11 +17,19 @@ static constexpr uint16_t weight_sentinel = 0;
 
 // The root, the sum of all leaves, never weighs more than 32768, so every
 // weight and every sum of two weights fits in 16 bits unsigned.
-static uint16_t node_weight[node_count + 1];
-static uint16_t node_child[node_count];
-// Entries 0 to 626: the parent of each position (the root's is 0).
-// Entry 627 + s: the position of the leaf of symbol s.
-static uint16_t node_parent[node_count + symbol_count];
+// Entries 0 to 626 of the parents: the parent of each position (the root's
+// is 0); entry 627 + s: the position of the leaf of symbol s. The three tables
+// lie in one block, so that the update's loop reaches them all from one
+// register.
+static struct {
+    uint16_t weight[node_count + 1];
+    uint16_t child[node_count];
+    uint16_t parent[node_count + symbol_count];
+    uint16_t walk[64];   // see walk_table
+} tree;
+static uint16_t (&node_weight)[node_count + 1] = tree.weight;
+static uint16_t (&node_child)[node_count] = tree.child;
+static uint16_t (&node_parent)[node_count + symbol_count] = tree.parent;
 
 // Positions are held in unsigned locals in the hot paths; they never wrap.
 static bool is_leaf(unsigned child)
@@ -43,7 +51,7 @@ static void link_children(unsigned child, uint16_t parent)
 // one of those, and rebuilt with the tree.
 static constexpr unsigned walk_bits = 6;
 static constexpr unsigned walk_used_shift = 10;   // child entries are below 1024
-static uint16_t walk_table[1u << walk_bits];
+static uint16_t (&walk_table)[1u << walk_bits] = tree.walk;
 // 1 for every position within 6 levels of the root, and for some deeper
 // ones that were once: an exchange of two positions without the mark leaves
 // the table as it is. A stale mark is cleared when its exchange finds it deep.
@@ -152,6 +160,14 @@ void model_reset()
     rebuild_walk_table();
 }
 
+[[gnu::noinline]] static void patch_walk_pair(unsigned n, unsigned l)
+{
+    if (near_root[n])
+        patch_walk(n);
+    if (near_root[l])
+        patch_walk(l);
+}
+
 // Swaps the subtrees hanging at positions n and l; each position keeps its
 // own parent. The node at n has just grown to weight k.
 static void exchange(unsigned n, unsigned l, uint16_t k)
@@ -172,14 +188,13 @@ static void exchange(unsigned n, unsigned l, uint16_t k)
 [[gnu::noinline]] static unsigned move_up(unsigned n)
 {
     uint16_t k = node_weight[n];
-    unsigned l = n + 1;
-    while (node_weight[l + 1] < k)
-        ++l;
+    const uint16_t* upper = &node_weight[n + 1];
+    while (upper[1] < k)
+        ++upper;
+    unsigned l = unsigned(upper - node_weight);
     exchange(n, l, k);
-    if (near_root[n])
-        patch_walk(n);
-    if (near_root[l])
-        patch_walk(l);
+    if (near_root[n] | near_root[l]) [[unlikely]]
+        patch_walk_pair(n, l);
     return l;
 }
 

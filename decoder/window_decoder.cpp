@@ -139,7 +139,6 @@ template <bool checked>
         int16_t symbol = model_walk(c.bits, length);
         c.bits <<= length;
         c.count -= length;
-        model_update(symbol);
         if (symbol < first_match_symbol) {
             *out++ = uint8_t(symbol);
         } else {
@@ -151,6 +150,9 @@ template <bool checked>
             copy_match(out, position + 1u, match_length);
             out += match_length;
         }
+        // Counted once its bytes are out, so that nothing but the model's
+        // own state lives across the update.
+        model_update(symbol);
         if (checked && bit_cursor_overrun(c)) {
             data_ended = true;
             out = symbol_start;
