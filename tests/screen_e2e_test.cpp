@@ -284,6 +284,48 @@ TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
     EXPECT_FALSE(file_exists(dir + "/out/003-THIRD.BLD.png")) << "q did not end the run";
 }
 
+// The window follows the card without being told of a picture: after the
+// key the viewer returns the screen to text (blank), and a member that is no
+// picture then waits for its key with that screen showing. Resized, the
+// window lays the picture out again in the 4:3 shape.
+TEST_F(OnXServer, FollowsTheCardAndTheWindowsSize)
+{
+    write_file(dir + "/MIXED.LZH", pack_archive({bars_picture("BARS.BLD", false), {"READ.ME", to_bytes("text\r\n")},
+                                                 bars_picture("LAST.BLD", true)}));
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "MIXED.LZH"}));
+    rgb_image shot;
+    ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
+
+    ASSERT_EQ(run_x_client(x, {"xdotool", "windowsize", "--sync", std::to_string(window), "700", "500"}).status, 0);
+    box picture;
+    for (int tick = 0; tick < 50; ++tick) {
+        ASSERT_TRUE(take_screenshot(x, shot));
+        picture = lit_area(shot);
+        if (picture.height == 500)
+            break;
+        pause_ms(100);
+    }
+    EXPECT_EQ(picture.height, 500) << "the picture did not follow the window's size";
+    EXPECT_NEAR(picture.width, 667, 1);
+
+    press("x");
+    bool blank = false;
+    for (int tick = 0; tick < 50 && !blank; ++tick) {
+        ASSERT_TRUE(take_screenshot(x, shot));
+        blank = lit_area(shot).width == 0;
+        pause_ms(100);
+    }
+    EXPECT_TRUE(blank) << "the return to text did not show";
+    EXPECT_FALSE(program_ended(kavrel));
+    EXPECT_FALSE(file_exists(dir + "/out/002-LAST.BLD.png"));
+
+    press("x");   // READ.ME's key
+    ASSERT_NO_FATAL_FAILURE(expect_picture("002-LAST.BLD.png", shot));
+    press("q");
+    run_result run = finish_program(kavrel);
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(OnXServer, ClosingTheWindowEndsTheRunLikeQ)
 {
     ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
