@@ -56,6 +56,23 @@ head -c $((3 * 1024 * 1024)) "$binary_source" > BINARY.BIN
 printf "  %-12s %10d bytes  (/usr/include, sorted)\n" TEXT.TXT "$(wc -c < TEXT.TXT)"
 printf "  %-12s %10d bytes  (%s)\n" BINARY.BIN "$(wc -c < BINARY.BIN)" "$binary_source"
 
+# The cost of starting the process at all (loading it and its libraries),
+# from a run that finds no archive: the figures below include it once.
+best_start=
+for run in 1 2 3 4 5; do
+    start=$(now)
+    "$kavrel" -x "$work/NO-SUCH" > /dev/null 2>&1
+    end=$(now)
+    best_start=$(least "$(elapsed "$start" "$end")" "$best_start")
+done
+start_instructions=0
+if command -v valgrind > /dev/null; then
+    valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.start" \
+        "$kavrel" -x "$work/NO-SUCH" > /dev/null 2> "$work/callgrind.log"
+    start_instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.start")
+fi
+echo "== start-up: $best_start s, $start_instructions instructions (a run that finds no archive)"
+
 for member in TEXT.TXT BINARY.BIN; do
     cd "$work/corpus" || exit 2
     archive=$work/${member%.*}.LZH
@@ -106,8 +123,14 @@ for member in TEXT.TXT BINARY.BIN; do
         [ "$status" -eq 0 ] || { echo "  kavrel -x under valgrind exited with status $status" >&2; exit 1; }
         cmp "$work/corpus/$member" "$out/$member" || { echo "  callgrind run: $member differs" >&2; exit 1; }
         instructions=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind.out")
-        awk -v i="$instructions" -v n="$bytes" 'BEGIN {
-            printf "  %.0f instructions (whole process), %.1f per output byte\n", i, i / n }'
+        awk -v i="$instructions" -v n="$bytes" -v s="$start_instructions" 'BEGIN {
+            printf "  %.0f instructions (whole process), %.1f per output byte (%.1f without the start-up)\n",
+                i, i / n, (i - s) / n }'
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind-p.out" \
+            "$kavrel" -p "$archive" > /dev/null 2> "$work/callgrind.log"
+        typed=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/callgrind-p.out")
+        awk -v p="$typed" -v x="$instructions" 'BEGIN {
+            printf "  kavrel -p >/dev/null: %.0f instructions, %+.1f%% against -x\n", p, 100 * (p - x) / x }'
     else
         echo "  instructions: valgrind is not installed; skipped"
     fi
