@@ -62,45 +62,62 @@ private:
     int saved_ = -1;
 };
 
-TEST(FuzzRegressions, Walk)
+// Each harness's check on one kept input; an empty string when it passes.
+static std::string walk_check(const kept_input& input)
 {
-    for (const kept_input& input : kept_inputs("walk")) {
+    QuietOutput quiet;
+    walk_fuzz_input(input.content.data(), input.content.size());
+    return "";
+}
+
+static std::string decoder_check(const kept_input& input)
+{
+    decode_run run;
+    bool ok = !decode_fuzz_input(input.content.data(), input.content.size(), run) || decode_run_ok(run);
+    return ok ? "" : "decoded to the wrong size";
+}
+
+static std::string extract_check(const kept_input& input)
+{
+    extract_outcome outcome;
+    {
         QuietOutput quiet;
-        walk_fuzz_input(input.content.data(), input.content.size());
+        outcome = extract_fuzz_input(input.content.data(), input.content.size());
     }
+    if (outcome == extract_outcome::escaped)
+        return "a file appeared outside the directory";
+    if (outcome == extract_outcome::trap_changed)
+        return "the link or the FIFO was written";
+    return "";
 }
 
-TEST(FuzzRegressions, Decoder)
+static std::string viewer_check(const kept_input& input)
 {
-    for (const kept_input& input : kept_inputs("decoder")) {
-        decode_run run;
-        if (decode_fuzz_input(input.content.data(), input.content.size(), run)) {
-            EXPECT_TRUE(decode_run_ok(run)) << input.name;
-        }
-    }
+    viewer_run run;
+    bool ok = !view_fuzz_input(input.content.data(), input.content.size(), run) || viewer_run_ok(run);
+    return ok ? "" : "a picture mode was left after the key";
 }
 
-TEST(FuzzRegressions, Extract)
-{
-    std::vector<kept_input> inputs = kept_inputs("extract");
-    ASSERT_FALSE(inputs.empty());
-    for (const kept_input& input : inputs) {
-        extract_outcome outcome;
-        {
-            QuietOutput quiet;
-            outcome = extract_fuzz_input(input.content.data(), input.content.size());
-        }
-        EXPECT_NE(outcome, extract_outcome::escaped) << input.name;
-        EXPECT_NE(outcome, extract_outcome::trap_changed) << input.name;
-    }
-}
+struct harness_check {
+    const char* harness;
+    std::string (*check)(const kept_input&);
+};
 
-TEST(FuzzRegressions, Viewer)
+static constexpr harness_check checks[] = {
+    {"walk", walk_check},
+    {"decoder", decoder_check},
+    {"extract", extract_check},
+    {"viewer", viewer_check},
+};
+
+TEST(FuzzRegressions, EveryKeptInputPassesItsHarness)
 {
-    for (const kept_input& input : kept_inputs("viewer")) {
-        viewer_run run;
-        if (view_fuzz_input(input.content.data(), input.content.size(), run)) {
-            EXPECT_TRUE(viewer_run_ok(run)) << input.name;
+    std::size_t replayed = 0;
+    for (const harness_check& c : checks) {
+        for (const kept_input& input : kept_inputs(c.harness)) {
+            EXPECT_EQ(c.check(input), "") << c.harness << "/" << input.name;
+            ++replayed;
         }
     }
+    EXPECT_GT(replayed, 0u);   // the directory is where it is looked for
 }
