@@ -191,6 +191,17 @@ static int compare_window(const rgb_image& shot, const rgb_image& rendering, boo
     return differences;
 }
 
+// The key wait sleeps: over a second of it the program uses only a little of
+// the processor's time.
+static void expect_waits_without_spinning(int pid)
+{
+    long before = cpu_time_ms(pid);
+    pause_ms(1000);
+    long after = cpu_time_ms(pid);
+    ASSERT_GE(before, 0);
+    EXPECT_LT(after - before, 150) << "the key wait used " << after - before << " ms of a second";
+}
+
 class OnXServer : public testing::Test {
 protected:
     void SetUp() override
@@ -272,6 +283,7 @@ TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
     rgb_image shot;
     ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
     EXPECT_FALSE(program_ended(kavrel)) << "did not wait for a key";
+    expect_waits_without_spinning(kavrel.pid);
 
     press("x");   // any key but q: the next picture
     ASSERT_NO_FATAL_FAILURE(expect_picture("002-TEXT.BLD.png", shot));
@@ -475,6 +487,8 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
         expect_bars_printed(capture_pane(tmux, true));
     }
     EXPECT_FALSE(status_shown(capture_pane(tmux, false))) << "did not wait for a key";
+    int shell = std::stoi(run_tmux(tmux, {"list-panes", "-F", "#{pane_pid}"}).out);
+    expect_waits_without_spinning(first_child(shell));
 
     run_tmux(tmux, {"send-keys", "x"});
     ASSERT_TRUE(wait_for_pane(
@@ -603,4 +617,44 @@ TEST(ScreenChoice, TerminalNeedsATerminalAndNoScreenSaysHowToGetPngFiles)
     EXPECT_EQ(shown.status, 19);
     EXPECT_EQ(shown.out, "");
     EXPECT_EQ(shown.err, "kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n");
+}
+
+// The picture's form follows what the environment says of the terminal, as
+// libchafa's database knows it: kitty images (the earlier ones deleted
+// first), sixels, iTerm2 images, or block symbols in colour escapes. Every
+// picture starts on a cleared screen.
+TEST(TerminalScreenForms, EachTerminalGetsTheFormItSpeaks)
+{
+    struct form_case {
+        std::vector<std::string> environment;
+        const char* starts;   // what follows the clear
+        const char* holds;    // and somewhere in the picture
+        const char* lacks = "\033[38;5;";   // 256 colours, that none of them want
+    };
+    const form_case cases[] = {
+        {{"TERM=xterm-kitty"}, "\033_Ga=T,", "\033_G"},
+        {{"TERM=mlterm"}, "\033P", "#"},
+        {{"TERM=foot"}, "\033P", "#"},
+        {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, "\033]1337;File=inline=1;", "\a"},
+        // Block symbols: the blue bar in 24-bit colour, or only the sixteen
+        // colours of the Linux console.
+        {{"TERM=xterm-256color", "COLORTERM=truecolor"}, "\033[0m\033[", "48;2;0;0;170m"},
+        {{"TERM=linux"}, "\033[0m\033[", "\033[0m\n", ";2;"},
+    };
+    std::string dir = picture_archive();
+    for (const form_case& c : cases) {
+        SCOPED_TRACE(c.environment[0] + (c.environment.size() > 1 ? " " + c.environment[1] : ""));
+        // env -i: nothing of the test's own terminal leaks into the run.
+        std::vector<std::string> args = {"-i", "KAVREL_SCREEN=terminal"};
+        args.insert(args.end(), c.environment.begin(), c.environment.end());
+        args.insert(args.end(), {KAVREL_BINARY, "-h", "PICS.LZH"});
+        run_result run = run_with_terminal_output("/usr/bin/env", args, dir);
+        EXPECT_EQ(run.status, 19);
+        std::string clear = "\033[0m\033[H\033[2J";
+        std::string expected = (c.environment[0] == "TERM=xterm-kitty" ? "\033_Ga=d\033\\" : "") + clear + c.starts;
+        EXPECT_EQ(run.out.substr(0, expected.size()), expected);
+        EXPECT_NE(run.out.find(c.holds, expected.size()), std::string::npos);
+        EXPECT_EQ(run.out.find(c.lacks), std::string::npos);
+        EXPECT_TRUE(run.out.ends_with("\033[0m")) << "the attributes are not reset at the end";
+    }
 }

@@ -11,11 +11,47 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 void pause_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+long cpu_time_ms(int pid)
+{
+    std::string stat;
+    try {
+        bytes content = read_file("/proc/" + std::to_string(pid) + "/stat");
+        stat.assign(content.begin(), content.end());
+    } catch (const std::exception&) {
+        return -1;
+    }
+    // After the command name in parentheses: state, then fields 4 to 13,
+    // then utime and stime in clock ticks.
+    std::size_t at = stat.rfind(')');
+    if (at == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(at + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; i <= 13; ++i)
+        fields >> field;
+    fields >> user >> system;
+    return (user + system) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+int first_child(int pid)
+{
+    std::string path = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (!file_exists(path))
+        return -1;
+    bytes content = read_file(path);
+    std::istringstream children(std::string(content.begin(), content.end()));
+    int child = -1;
+    children >> child;
+    return child;
 }
 
 bool wait_for_file(const std::string& path, int limit_s)

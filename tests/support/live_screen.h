@@ -69,6 +69,14 @@ bool wait_for_file(const std::string& path, int limit_s = 20);
 
 void pause_ms(int ms);
 
+// The processor time a running process has used so far, user and system,
+// in milliseconds; -1 when it is gone.
+long cpu_time_ms(int pid);
+
+// The first child of a process (the program a pane's shell runs); -1 when
+// it has none.
+int first_child(int pid);
+
 template <typename Condition>
 bool wait_for_pane(const tmux_session& session, Condition done, std::string& screen, int limit_s)
 {
