@@ -166,8 +166,8 @@ static std::string graphics_screen(const screen_frame& frame, const terminal_siz
     chafa_canvas_config_set_pixel_mode(config, mode);
     chafa_canvas_config_set_canvas_mode(config, canvas_mode());
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                                       CHAFA_SYMBOL_TAG_SPACE));
+    chafa_symbol_map_add_by_tags(
+        symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     chafa_canvas_config_set_symbol_map(config, symbols);
 
     ChafaCanvas* canvas = chafa_canvas_new(config);
@@ -201,7 +201,9 @@ void terminal_screen_picture(const screen_frame& frame)
 
 // A printed picture stays in the terminal after the program has ended, as
 // the last picture stayed on the PC's screen: there is nothing to wait for.
-void terminal_screen_hold() {}
+void terminal_screen_hold()
+{
+}
 
 void terminal_screen_stop()
 {

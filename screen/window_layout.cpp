@@ -28,7 +28,8 @@ picture_rect window_picture_rect(int frame_width, int frame_height, int window_w
         int sx = static_cast<int>((height * 4 + frame_width * 3 / 2) / (frame_width * 3));
         long width = static_cast<long>(sx) * frame_width;
         if (sx >= 1 && width <= window_width && near_four_by_three(width, height))
-            return centred(static_cast<int>(width), static_cast<int>(height), window_width, window_height, true);
+            return centred(static_cast<int>(width), static_cast<int>(height), window_width, window_height,
+                           true);
     }
     int height = window_height;
     if (static_cast<long>(window_width) * 3 < static_cast<long>(height) * 4)

@@ -161,7 +161,8 @@ static void handle_event(const SDL_Event& event)
         closed_while_holding = true;
         break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             present();
         break;
     case SDL_TEXTINPUT: queue_text(event.text.text); break;

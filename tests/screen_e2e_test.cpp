@@ -180,8 +180,9 @@ static int compare_window(const rgb_image& shot, const rgb_image& rendering, boo
             ++compared;
             if (rgb_at(shot, sx, sy) != rgb_at(rendering, rx, ry)) {
                 ++differences;
-                EXPECT_FALSE(report) << "rendering (" << rx << ", " << ry << ") " << rgb_text(rgb_at(rendering, rx, ry))
-                                     << ", screenshot (" << sx << ", " << sy << ") " << rgb_text(rgb_at(shot, sx, sy));
+                EXPECT_FALSE(report) << "rendering (" << rx << ", " << ry << ") "
+                                     << rgb_text(rgb_at(rendering, rx, ry)) << ", screenshot (" << sx << ", "
+                                     << sy << ") " << rgb_text(rgb_at(shot, sx, sy));
             }
         }
     if (compared < 200) {
@@ -210,7 +211,8 @@ protected:
         if (!why.empty())
             GTEST_SKIP() << why;
         for (const char* tool : {"xdotool", "xwd"})
-            if (run_x_client(x, {tool, "-version"}).status == 127 && run_x_client(x, {tool, "version"}).status == 127)
+            if (run_x_client(x, {tool, "-version"}).status == 127 &&
+                run_x_client(x, {tool, "version"}).status == 127)
                 GTEST_SKIP() << tool << " is not installed";
         dir = picture_archive();
     }
@@ -302,13 +304,15 @@ TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
 // window lays the picture out again in the 4:3 shape.
 TEST_F(OnXServer, FollowsTheCardAndTheWindowsSize)
 {
-    write_file(dir + "/MIXED.LZH", pack_archive({bars_picture("BARS.BLD", false), {"READ.ME", to_bytes("text\r\n")},
+    write_file(dir + "/MIXED.LZH", pack_archive({bars_picture("BARS.BLD", false),
+                                                 {"READ.ME", to_bytes("text\r\n")},
                                                  bars_picture("LAST.BLD", true)}));
     ASSERT_NO_FATAL_FAILURE(start({"-g", "MIXED.LZH"}));
     rgb_image shot;
     ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
 
-    ASSERT_EQ(run_x_client(x, {"xdotool", "windowsize", "--sync", std::to_string(window), "700", "500"}).status, 0);
+    ASSERT_EQ(
+        run_x_client(x, {"xdotool", "windowsize", "--sync", std::to_string(window), "700", "500"}).status, 0);
     box picture;
     for (int tick = 0; tick < 50; ++tick) {
         ASSERT_TRUE(take_screenshot(x, shot));
@@ -428,8 +432,11 @@ protected:
     // its status and the terminal's modes.
     void start(const std::string& option)
     {
-        std::string command = "cd '" + dir + "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY
-                              "' " + option + " PICS.LZH; echo \"status $?\"; stty -a; exec sleep 60";
+        // The shell catches Ctrl-C, as an interactive one would, so that it
+        // lives on to tell the status; kavrel gets the signal's default.
+        std::string command = "trap : INT; cd '" + dir +
+                              "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY "' " +
+                              option + " PICS.LZH; echo \"status $?\"; stty -a; exec sleep 60";
         std::string why = start_tmux(tmux, 100, 40, command);
         if (!why.empty())
             GTEST_SKIP() << why;
@@ -467,6 +474,19 @@ static void expect_bars_printed(const std::string& screen)
     EXPECT_GT(lines[28].find(background_escape(bars[0].rgb)), lines[28].find(background_escape(bars[7].rgb)));
 }
 
+// Waits until the bars are printed (their white bar is the last one drawn).
+static bool wait_for_bars(const tmux_session& tmux)
+{
+    for (int tick = 0; tick < 200; ++tick) {
+        if (capture_pane(tmux, true).find("48;2;255;255;255") != std::string::npos) {
+            pause_ms(300);
+            return true;
+        }
+        pause_ms(50);
+    }
+    return false;
+}
+
 static void expect_terminal_restored(const std::string& screen)
 {
     EXPECT_NE(screen.find(" icanon"), std::string::npos) << screen;
@@ -478,10 +498,8 @@ static void expect_terminal_restored(const std::string& screen)
 TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
 {
     ASSERT_NO_FATAL_FAILURE(start("-g"));
+    ASSERT_TRUE(wait_for_bars(tmux));
     std::string screen;
-    for (int tick = 0; tick < 200 && capture_pane(tmux, true).find("48;2;255;255;255") == std::string::npos; ++tick)
-        pause_ms(50);
-    pause_ms(300);
     {
         SCOPED_TRACE("the bars");
         expect_bars_printed(capture_pane(tmux, true));
@@ -514,6 +532,19 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
     run_tmux(tmux, {"send-keys", "q"});
     ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
     EXPECT_NE(screen.find("status 0\n"), std::string::npos) << screen;
+    expect_terminal_restored(screen);
+}
+
+// Ctrl-C during the key wait ends the program by its signal, and the
+// terminal's modes are back for the shell.
+TEST_F(TerminalScreen, InterruptDuringTheKeyWaitRestoresTheTerminal)
+{
+    ASSERT_NO_FATAL_FAILURE(start("-g"));
+    ASSERT_TRUE(wait_for_bars(tmux));
+    run_tmux(tmux, {"send-keys", "C-c"});
+    std::string screen;
+    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    EXPECT_NE(screen.find("status 130\n"), std::string::npos) << screen;
     expect_terminal_restored(screen);
 }
 
@@ -552,15 +583,16 @@ TEST_F(OnXServer, ShowsTheSamplePictures)
 // xterm of 100 x 40, with the screenshot once it has ended.
 void OnXServer::run_in_xterm(const std::string& arguments, const std::string& status, rgb_image& shot)
 {
-    std::string command = "cd '" + dir + "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY "' " +
-                          arguments + "; echo $? > status; exec sleep 60";
+    std::string command = "cd '" + dir +
+                          "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY "' " + arguments +
+                          "; echo $? > status; exec sleep 60";
     run_options options;
     options.environment = {"DISPLAY=" + x.display};
     options.time_limit_s = 30;
     std::filesystem::remove(dir + "/status");
     background_run terminal = start_program(
-        "/usr/bin/xterm", {"-geometry", "100x40+0+0", "-bg", "black", "-fg", "grey", "-e", "sh", "-c", command},
-        dir, options);
+        "/usr/bin/xterm",
+        {"-geometry", "100x40+0+0", "-bg", "black", "-fg", "grey", "-e", "sh", "-c", command}, dir, options);
     bool ended = wait_for_file(dir + "/status");
     pause_ms(300);
     bool taken = take_screenshot(x, shot);
@@ -616,7 +648,8 @@ TEST(ScreenChoice, TerminalNeedsATerminalAndNoScreenSaysHowToGetPngFiles)
     run_result shown = run_program(KAVREL_BINARY, {"-h", "PICS.LZH"}, dir, options);
     EXPECT_EQ(shown.status, 19);
     EXPECT_EQ(shown.out, "");
-    EXPECT_EQ(shown.err, "kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n");
+    EXPECT_EQ(shown.err,
+              "kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n");
 }
 
 // The picture's form follows what the environment says of the terminal, as
@@ -627,8 +660,8 @@ TEST(TerminalScreenForms, EachTerminalGetsTheFormItSpeaks)
 {
     struct form_case {
         std::vector<std::string> environment;
-        const char* starts;   // what follows the clear
-        const char* holds;    // and somewhere in the picture
+        const char* starts;                 // what follows the clear
+        const char* holds;                  // and somewhere in the picture
         const char* lacks = "\033[38;5;";   // 256 colours, that none of them want
     };
     const form_case cases[] = {
@@ -651,7 +684,8 @@ TEST(TerminalScreenForms, EachTerminalGetsTheFormItSpeaks)
         run_result run = run_with_terminal_output("/usr/bin/env", args, dir);
         EXPECT_EQ(run.status, 19);
         std::string clear = "\033[0m\033[H\033[2J";
-        std::string expected = (c.environment[0] == "TERM=xterm-kitty" ? "\033_Ga=d\033\\" : "") + clear + c.starts;
+        std::string expected =
+            (c.environment[0] == "TERM=xterm-kitty" ? "\033_Ga=d\033\\" : "") + clear + c.starts;
         EXPECT_EQ(run.out.substr(0, expected.size()), expected);
         EXPECT_NE(run.out.find(c.holds, expected.size()), std::string::npos);
         EXPECT_EQ(run.out.find(c.lacks), std::string::npos);

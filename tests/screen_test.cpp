@@ -18,21 +18,22 @@ TEST(WindowLayout, PlacesEachModeInTheMonitorsShape)
         picture_rect expected;
     };
     const layout_case cases[] = {
-        {640, 480, 1280, 960, {0, 0, 1280, 960, true}},          // 2 x 2
-        {640, 480, 1300, 1000, {10, 20, 1280, 960, true}},       // centred in the rest
-        {640, 480, 700, 500, {30, 10, 640, 480, true}},          // 1 x 1 still fits
-        {640, 480, 600, 400, {33, 0, 533, 400, false}},          // smaller than the frame
-        {320, 200, 1280, 960, {0, 0, 1280, 960, false}},         // 4 x 4.8 is no whole scale
-        {320, 200, 1280, 1000, {0, 0, 1280, 1000, true}},        // 4 x 5, 4% narrow
-        {320, 200, 1600, 1200, {0, 0, 1600, 1200, true}},        // 5 x 6, exact
-        {720, 400, 1280, 960, {0, 0, 1280, 960, false}},         // text mode
-        {640, 350, 1920, 1080, {240, 0, 1440, 1080, false}},     // EGA 640 x 350
-        {720, 348, 1440, 1080, {0, 18, 1440, 1044, true}},       // Hercules, 2 x 3
-        {640, 200, 2000, 600, {600, 0, 800, 600, false}},        // a wide window
-        {640, 200, 1280, 1000, {0, 0, 1280, 1000, true}},        // 2 x 5
+        {640, 480, 1280, 960, {0, 0, 1280, 960, true}},        // 2 x 2
+        {640, 480, 1300, 1000, {10, 20, 1280, 960, true}},     // centred in the rest
+        {640, 480, 700, 500, {30, 10, 640, 480, true}},        // 1 x 1 still fits
+        {640, 480, 600, 400, {33, 0, 533, 400, false}},        // smaller than the frame
+        {320, 200, 1280, 960, {0, 0, 1280, 960, false}},       // 4 x 4.8 is no whole scale
+        {320, 200, 1280, 1000, {0, 0, 1280, 1000, true}},      // 4 x 5, 4% narrow
+        {320, 200, 1600, 1200, {0, 0, 1600, 1200, true}},      // 5 x 6, exact
+        {720, 400, 1280, 960, {0, 0, 1280, 960, false}},       // text mode
+        {640, 350, 1920, 1080, {240, 0, 1440, 1080, false}},   // EGA 640 x 350
+        {720, 348, 1440, 1080, {0, 18, 1440, 1044, true}},     // Hercules, 2 x 3
+        {640, 200, 2000, 600, {600, 0, 800, 600, false}},      // a wide window
+        {640, 200, 1280, 1000, {0, 0, 1280, 1000, true}},      // 2 x 5
     };
     for (const layout_case& c : cases) {
-        picture_rect got = window_picture_rect(c.frame_width, c.frame_height, c.window_width, c.window_height);
+        picture_rect got =
+            window_picture_rect(c.frame_width, c.frame_height, c.window_width, c.window_height);
         SCOPED_TRACE(std::to_string(c.frame_width) + "x" + std::to_string(c.frame_height) + " in " +
                      std::to_string(c.window_width) + "x" + std::to_string(c.window_height));
         EXPECT_EQ(got.x, c.expected.x);

@@ -139,7 +139,8 @@ run_result run_x_client(const x_server& server, const std::vector<std::string>& 
     options.environment = {"DISPLAY=" + server.display};
     options.time_limit_s = 10;
     std::string binary = find_program(command.at(0));
-    return run_program(binary.empty() ? command[0] : binary, {command.begin() + 1, command.end()}, "/", options);
+    return run_program(binary.empty() ? command[0] : binary, {command.begin() + 1, command.end()}, "/",
+                       options);
 }
 
 unsigned long wait_for_window(const x_server& server, const std::string& title)
@@ -192,7 +193,8 @@ bool take_screenshot(const x_server& server, rgb_image& image)
     image.rgb.resize(std::size_t(image.width) * image.height * 3);
     for (std::size_t y = 0; y < image.height; ++y)
         for (std::size_t x = 0; x < image.width; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(file.data()) + pixels + y * bytes_per_line + x * step;
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(file.data()) + pixels + y * bytes_per_line + x * step;
             uint32_t value = 0;
             for (std::size_t i = 0; i < step; ++i)
                 value |= uint32_t(p[i]) << 8 * (byte_order == 0 ? i : step - 1 - i);
