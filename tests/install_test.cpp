@@ -79,6 +79,25 @@ static run_result render(const std::string& page)
     return run_program(GROFF_PROGRAM, {"-man", "-Tutf8", "-ww", "-P-bou", page}, KAVREL_BUILD_DIR);
 }
 
+// The rendered text as one line: words hyphenated at a line's end joined
+// again, every run of blanks and line ends one blank.
+static std::string as_one_line(const std::string& text)
+{
+    static const std::string hyphen_at_end = "\xE2\x80\x90\n";   // U+2010, then the line end
+    std::string joined;
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.compare(at, hyphen_at_end.size(), hyphen_at_end) == 0) {
+            at = text.find_first_not_of(' ', at + hyphen_at_end.size());
+            continue;
+        }
+        bool blank = text[at] == ' ' || text[at] == '\n';
+        if (!blank || joined.empty() || joined.back() != ' ')
+            joined += blank ? ' ' : text[at];
+        ++at;
+    }
+    return joined;
+}
+
 struct manual_case {
     const char* page;
     std::vector<std::string> holds;
@@ -92,16 +111,22 @@ TEST(ManualPages, RenderWithoutWarningsAndCoverTheReference)
         {"kavrel.1",
          {"kavrel " KAVREL_VERSION,
           "SYNOPSIS",
-          "-v (the default)",
-          "\n       -m ",
-          "\n       -x ",
-          "-p, -c",
-          "\n       -g ",
-          "\n       -s ",
-          "\n       -h ",
-          "--help",
-          "--version",
+          "-v (the default) Verbose list",
+          "-m Narrow list",
+          "-x Extract",
+          "-p, -c Type",
+          "-g Show",
+          "-s Show",
+          "-h Show",
+          "--help Print the usage text",
+          "--version Print \xE2\x80\x9C"
+          "kavrel " KAVREL_VERSION,
           "THE @ ARGUMENT",
+          "header The byte offset",
+          "data The byte offset",
+          "size The number of bytes",
+          "number Read and kept",
+          "name The member is taken",
           "PATTERNS",
           "ARCHIVE NAMES",
           "LIST LINES",
@@ -113,15 +138,16 @@ TEST(ManualPages, RenderWithoutWarningsAndCoverTheReference)
           "EXAMPLES",
           "lh1pack(1)"}},
         {"lh1pack.1",
-         {"lh1pack " KAVREL_VERSION, "SYNOPSIS", "\n       -v ", "--help", "--version", "76 bytes",
-          "EXIT STATUS", "EXAMPLES", "kavrel(1)"}},
+         {"lh1pack " KAVREL_VERSION, "SYNOPSIS", "-v Print one line per member", "--help", "--version",
+          "76 bytes of name", "EXIT STATUS", "EXAMPLES", "kavrel(1)"}},
     };
     for (const manual_case& c : cases) {
         run_result r = render(std::string(KAVREL_BUILD_DIR "/man/") + c.page);
         EXPECT_EQ(r.status, 0) << c.page;
         EXPECT_EQ(r.err, "") << c.page;
-        EXPECT_EQ(r.out.find("@PROJECT_VERSION@"), std::string::npos) << c.page;
-        for (const std::string& text : c.holds)
-            EXPECT_NE(r.out.find(text), std::string::npos) << c.page << " lacks \"" << text << "\"";
+        std::string text = as_one_line(r.out);
+        EXPECT_EQ(text.find("@PROJECT_VERSION@"), std::string::npos) << c.page;
+        for (const std::string& part : c.holds)
+            EXPECT_NE(text.find(part), std::string::npos) << c.page << " lacks \"" << part << "\"";
     }
 }
