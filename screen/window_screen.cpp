@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 
@@ -229,6 +230,29 @@ static void initial_size(int& width, int& height)
     }
 }
 
+static bool set(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The video drivers to try: those of the displays the environment names (so
+// that no other is tried and none complains), or whatever SDL_VIDEODRIVER
+// asks for.
+static const char* display_drivers()
+{
+    if (set("SDL_VIDEODRIVER"))
+        return nullptr;
+    bool x11 = set("DISPLAY"), wayland = set("WAYLAND_DISPLAY");
+    return x11 && wayland ? "x11,wayland" : x11 ? "x11" : wayland ? "wayland" : "";
+}
+
+static bool shows_on_a_display(const char* driver)
+{
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+           std::strcmp(driver, "evdev") != 0;
+}
+
 static bool fail(bool quiet, const char* what)
 {
     if (!quiet)
@@ -243,9 +267,26 @@ bool window_screen_start(bool quiet)
         return true;   // named twice in the list: one window
     // Ctrl-C in the terminal that started the program still ends it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const char* drivers = display_drivers();
+    if (drivers && !*drivers) {
+        if (!quiet)
+            std::fputs("kavrel: cannot open a window: no display\n", stderr);
+        return false;
+    }
+    if (drivers)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (!quiet)
             std::fprintf(stderr, "kavrel: cannot open a window: %s\n", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back on drivers that draw into memory: a
+    // window there is seen by no one and its keys never come.
+    if (!shows_on_a_display(SDL_GetCurrentVideoDriver())) {
+        if (!quiet)
+            std::fputs("kavrel: cannot open a window: no display\n", stderr);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
         return false;
     }
     int width = 640, height = 480;

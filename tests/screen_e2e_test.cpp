@@ -631,9 +631,9 @@ TEST_F(OnXServer, TerminalScreenInATerminalEmulator)
     write_png(screenshot_path("terminal.png"), crop(shot, picture, 4));
 }
 
-// Without a terminal on standard output the terminal screen refuses, before
-// any archive is read; with nothing at all to show on, the viewer still runs
-// and says once how to get PNG files.
+// Without a terminal on standard output the terminal screen refuses, and
+// without a display the window, before any archive is read; with nothing at
+// all to show on, the viewer still runs and says once how to get PNG files.
 TEST(ScreenChoice, TerminalNeedsATerminalAndNoScreenSaysHowToGetPngFiles)
 {
     std::string dir = picture_archive();
@@ -643,6 +643,14 @@ TEST(ScreenChoice, TerminalNeedsATerminalAndNoScreenSaysHowToGetPngFiles)
     EXPECT_EQ(refused.status, 255);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "kavrel: the terminal screen needs standard output to be a terminal\n");
+
+    // A window with no display to show on: SDL would draw into memory, where
+    // no one sees it and no key comes.
+    options.environment = {"KAVREL_SCREEN=window", "DISPLAY=", "WAYLAND_DISPLAY="};
+    run_result no_display = run_program(KAVREL_BINARY, {"-g", "PICS.LZH"}, dir, options);
+    EXPECT_EQ(no_display.status, 255);
+    EXPECT_EQ(no_display.out, "");
+    EXPECT_EQ(no_display.err, "kavrel: cannot open a window: no display\n");
 
     options.environment = {"KAVREL_SCREEN=", "DISPLAY=", "WAYLAND_DISPLAY="};
     run_result shown = run_program(KAVREL_BINARY, {"-h", "PICS.LZH"}, dir, options);
