@@ -644,17 +644,24 @@ std::vector<token> zero_code_tokens(const std::vector<token>& head, size_t count
 // by decoder_next and by blocks alike, with the stream at the end of the file.
 TEST(WindowDecoder, CodedDataUsesAtMostEightZeroBytesPastTheEnd)
 {
-    for (size_t head_length = 0; head_length < 12; ++head_length) {
+    int ending_at_the_limit = 0;
+    for (size_t variant = 0; variant < 12 * 12; ++variant) {
+        // Heads of literals and matches, and files that end right after the
+        // head or some zero bytes further: the zero-coded symbols fall
+        // differently against the limit.
+        size_t head_length = variant % 12;
         std::vector<token> head;
         for (size_t i = 0; i < head_length; ++i)
-            head.push_back(i % 4 == 3 ? match(4, 1) : literal('a' + i));
+            head.push_back(i % 4 == 3 ? match(4, 1) : literal(int('a' + i)));
         coded_tokens coded = encode_counted(zero_code_tokens(head, 60));
-        std::string head_bits = encode(head);
-        bytes data = bits(head_bits);
+        bytes data = bits(encode(head));
+        data.resize(data.size() + variant / 12, 0);   // zero bits of the symbols that follow
         size_t limit = (data.size() + 8) * 8;
         size_t expected = 0;
-        for (size_t i = 0; i < coded.bits_after.size() && coded.bits_after[i] <= limit; ++i)
+        for (size_t i = 0; i < coded.bits_after.size() && coded.bits_after[i] <= limit; ++i) {
             expected = coded.bytes_after[i];
+            ending_at_the_limit += coded.bits_after[i] == limit;   // the last bit it may use
+        }
         ASSERT_LT(expected, coded.bytes_after.back());
 
         bytes with_zeros = data;
@@ -687,6 +694,7 @@ TEST(WindowDecoder, CodedDataUsesAtMostEightZeroBytesPastTheEnd)
             EXPECT_EQ(in.taken(), long(data.size()));
         }
     }
+    EXPECT_GT(ending_at_the_limit, 0);   // the edge itself was tried
 }
 
 // The bytes of a whole member, a block at a time.
