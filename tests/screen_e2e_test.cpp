@@ -509,10 +509,15 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
     expect_waits_without_spinning(first_child(shell));
 
     run_tmux(tmux, {"send-keys", "x"});
-    ASSERT_TRUE(wait_for_pane(
-        tmux, [](const std::string& s) { return s.find(text_title) != std::string::npos; }, screen))
-        << screen;
-    pause_ms(300);
+    // The text screen is printed once its last row of blocks is there.
+    bool printed = false;
+    for (int tick = 0; tick < 200 && !printed; ++tick) {
+        std::vector<std::string> rows = lines_of(capture_pane(tmux, false));
+        printed = rows.size() > 24 && rows[0].starts_with(text_title) && rows[20].starts_with("\u2588\u2588");
+        if (!printed)
+            pause_ms(50);
+    }
+    ASSERT_TRUE(printed) << capture_pane(tmux, false);
     screen = capture_pane(tmux, false);
     std::vector<std::string> lines = lines_of(screen);
     ASSERT_GE(lines.size(), 25u);
