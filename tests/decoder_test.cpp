@@ -795,9 +795,17 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
         i += step;
     }
     ASSERT_GT(tokens.size(), 32455u);   // the model is rebuilt at least once
-    input_file in(bits(encode(tokens)));
+    bytes data = bits(encode(tokens));
+    {
+        input_file in(data);
+        ASSERT_EQ(start(uint32_t(text.size())), 0);
+        EXPECT_EQ(drain(), text_bytes(text));
+    }
+    // A block at a time, through many slides of the window to the front.
+    input_file in(data);
     ASSERT_EQ(start(uint32_t(text.size())), 0);
-    EXPECT_EQ(drain(), text_bytes(text));
+    EXPECT_EQ(drain_blocks(), text_bytes(text));
+    EXPECT_EQ(decoder_data_ended(), 0);
 }
 
 // Where a member leaves the stream: the byte-at-a-time reader tops itself
