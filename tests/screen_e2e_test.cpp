@@ -446,6 +446,14 @@ protected:
     std::string dir;
 };
 
+// The shell has said the status and then, with stty -a, the terminal's
+// modes down to the local ones (icanon or -icanon).
+static bool modes_shown(const std::string& screen)
+{
+    std::size_t status = screen.find("status ");
+    return status != std::string::npos && screen.find("icanon", status) != std::string::npos;
+}
+
 static bool status_shown(const std::string& screen)
 {
     return screen.find("status ") != std::string::npos;
@@ -535,7 +543,7 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
     EXPECT_NE(coloured[5].find("48;2;170;0;0"), std::string::npos) << "red background";
 
     run_tmux(tmux, {"send-keys", "q"});
-    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    ASSERT_TRUE(wait_for_pane(tmux, modes_shown, screen)) << screen;
     EXPECT_NE(screen.find("status 0\n"), std::string::npos) << screen;
     expect_terminal_restored(screen);
 }
@@ -548,7 +556,7 @@ TEST_F(TerminalScreen, InterruptDuringTheKeyWaitRestoresTheTerminal)
     ASSERT_TRUE(wait_for_bars(tmux));
     run_tmux(tmux, {"send-keys", "C-c"});
     std::string screen;
-    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    ASSERT_TRUE(wait_for_pane(tmux, modes_shown, screen)) << screen;
     EXPECT_NE(screen.find("status 130\n"), std::string::npos) << screen;
     expect_terminal_restored(screen);
 }
@@ -559,7 +567,7 @@ TEST_F(TerminalScreen, HeldPictureEndsTheRunWithItsMode)
 {
     ASSERT_NO_FATAL_FAILURE(start("-h"));
     std::string screen;
-    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    ASSERT_TRUE(wait_for_pane(tmux, modes_shown, screen)) << screen;
     EXPECT_NE(screen.find("status 19\n"), std::string::npos) << screen;
     expect_bars_printed(capture_pane(tmux, true, true));
     expect_terminal_restored(screen);
