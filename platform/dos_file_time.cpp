@@ -37,5 +37,7 @@ bool dos_local_time(uint16_t dos_date, uint16_t dos_time, std::time_t& when)
 bool dos_set_file_time(std::string_view dos_path, std::time_t when)
 {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {when, 0}};
-    return utimensat(AT_FDCWD, host_path(dos_path).c_str(), times, 0) == 0;
+    // The file was just written as a regular file; should a link have taken
+    // its place since, the link's own time changes, never its target's.
+    return utimensat(AT_FDCWD, host_path(dos_path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
