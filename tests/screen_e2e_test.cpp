@@ -620,6 +620,8 @@ void OnXServer::run_in_xterm(const std::string& arguments, const std::string& st
 // (to within what the terminal's colour rounding changes).
 TEST_F(OnXServer, TerminalScreenInATerminalEmulator)
 {
+    if (!file_exists("/usr/bin/xterm"))
+        GTEST_SKIP() << "xterm is not installed";
     rgb_image shot;
     ASSERT_NO_FATAL_FAILURE(run_in_xterm("-h PICS.LZH", "19", shot));
     box picture = lit_area(shot);
