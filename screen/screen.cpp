@@ -1,15 +1,79 @@
 #include "screen/screen.h"
 
+#include "platform/console.h"
+#include "platform/monitor.h"
 #include "platform/renderer.h"
 #include "screen/backends.h"
+#include "screen/live_screens.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+
+// The window and the terminal, once their module is loaded.
+static const live_screens* live = nullptr;
+static bool load_tried = false;
+static std::string load_failure;
+
+static const live_screens_host host = {live_screens_interface, render_screen, monitor_attach,
+                                       console_attach_keys};
+
+static constexpr char module_name[] = "kavrel-screens.so";
+
+// The running program's directory, from /proc/self/exe; empty if unknown.
+static std::string program_directory()
+{
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof path)
+        return "";
+    return std::filesystem::path(std::string(path, length)).parent_path();
+}
+
+// The module is looked for beside the program (the build directory) and in
+// the installed place relative to it, KAVREL_SCREENS_DIR being the way from
+// the programs' directory to the libraries' kavrel/. Never in the current
+// directory or where the environment says: outside input does not choose
+// the code that runs. Empty on success, else why not.
+static std::string load_module()
+{
+    std::string directory = program_directory();
+    if (directory.empty())
+        return "the program's own path is unknown";
+    std::string installed = (std::filesystem::path(directory) / KAVREL_SCREENS_DIR).lexically_normal();
+    for (const std::string& place : {directory, installed}) {
+        std::string path = place + "/" + module_name;
+        if (access(path.c_str(), F_OK) != 0)
+            continue;
+        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!module)
+            return dlerror();
+        auto entry = reinterpret_cast<live_screens_entry_function>(dlsym(module, live_screens_entry_name));
+        live = entry ? entry(&host) : nullptr;
+        return live ? "" : path + ": built for another kavrel";
+    }
+    return std::string("no ") + module_name + " in " + directory + " or " + installed;
+}
+
+// Loads the live screens once; false when they cannot be, after a line
+// saying why unless `quiet`.
+static bool live_screens_loaded(bool quiet)
+{
+    if (!load_tried) {
+        load_tried = true;
+        load_failure = load_module();
+    }
+    if (!live && !quiet)
+        std::fprintf(stderr, "kavrel: cannot load the live screens: %s\n", load_failure.c_str());
+    return live;
+}
 
 static bool png_open = false;
 static bool window_open = false;
@@ -22,9 +86,9 @@ static bool open_screen(std::string_view name)
     if (name.substr(0, 4) == "png:" && name.size() > 4)
         return png_open = png_screen_start(std::string(name.substr(4)));
     if (name == "window")
-        return window_open = window_screen_start(false);
+        return window_open = live_screens_loaded(false) && live->window_start(false);
     if (name == "terminal")
-        return terminal_open = terminal_screen_start();
+        return terminal_open = live_screens_loaded(false) && live->terminal_start();
     std::fprintf(stderr, "kavrel: unknown KAVREL_SCREEN value '%.*s' (use png:DIR, window or terminal)\n",
                  static_cast<int>(name.size()), name.data());
     return false;
@@ -39,9 +103,9 @@ static bool display_available()
 
 static void open_default_screen()
 {
-    if (display_available() && (window_open = window_screen_start(true)))
+    if (display_available() && live_screens_loaded(true) && (window_open = live->window_start(true)))
         return;
-    if (isatty(STDOUT_FILENO) && (terminal_open = terminal_screen_start()))
+    if (isatty(STDOUT_FILENO) && live_screens_loaded(true) && (terminal_open = live->terminal_start()))
         return;
     std::fputs("kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n",
                stderr);
@@ -76,24 +140,24 @@ void screen_picture(const char* member_name)
     if (png_open)
         png_screen_picture(frame, member_name);
     if (window_open)
-        window_screen_picture(frame);
+        live->window_picture(frame);
     if (terminal_open)
-        terminal_screen_picture(frame);
+        live->terminal_picture(frame);
 }
 
 void screen_hold()
 {
     if (window_open)
-        window_screen_hold();
+        live->window_hold();
     if (terminal_open)
-        terminal_screen_hold();
+        live->terminal_hold();
 }
 
 void screen_stop()
 {
     if (window_open)
-        window_screen_stop();
+        live->window_stop();
     if (terminal_open)
-        terminal_screen_stop();
+        live->terminal_stop();
     window_open = terminal_open = png_open = false;
 }

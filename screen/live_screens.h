@@ -1,0 +1,42 @@
+// The live screens (the window and the terminal) live in a module of their
+// own, kavrel-screens.so, so that only a run that shows pictures on one of
+// them maps SDL2, libchafa and their libraries. The program opens the module
+// with dlopen and calls its one exported function, which takes the program's
+// platform functions it needs and gives back the screens' functions. The
+// module holds none of the platform's state: the emulated card, the monitor
+// hook and the console stay the program's.
+#pragma once
+
+#include <cstdint>
+
+struct screen_frame;
+
+// Raised whenever either table changes, so that a module built for another
+// program is refused instead of called.
+inline constexpr uint32_t live_screens_interface = 1;
+
+// What the module calls in the program (platform/renderer.h, monitor.h,
+// console.h).
+struct live_screens_host {
+    uint32_t interface = live_screens_interface;
+    const screen_frame& (*render_screen)() = nullptr;
+    void (*monitor_attach)(void (*screen_changed)()) = nullptr;
+    void (*console_attach_keys)(int16_t (*test)(), int16_t (*read)()) = nullptr;
+};
+
+// The screens' functions, as screen/backends.h describes them.
+struct live_screens {
+    bool (*window_start)(bool quiet) = nullptr;
+    void (*window_picture)(const screen_frame& frame) = nullptr;
+    void (*window_hold)() = nullptr;
+    void (*window_stop)() = nullptr;
+    bool (*terminal_start)() = nullptr;
+    void (*terminal_picture)(const screen_frame& frame) = nullptr;
+    void (*terminal_hold)() = nullptr;
+    void (*terminal_stop)() = nullptr;
+};
+
+// The module's entry, looked up by this name. Null when `host` was built for
+// another interface. The host table must outlive the module's use.
+inline constexpr char live_screens_entry_name[] = "kavrel_screens_entry";
+using live_screens_entry_function = const live_screens* (*)(const live_screens_host* host);
