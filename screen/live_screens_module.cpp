@@ -33,7 +33,8 @@ static constexpr live_screens screens = {
     terminal_screen_start, terminal_screen_picture, terminal_screen_hold, terminal_screen_stop,
 };
 
-extern "C" [[gnu::visibility("default")]] const live_screens* kavrel_screens_entry(const live_screens_host* given)
+extern "C" [[gnu::visibility("default")]] const live_screens*
+kavrel_screens_entry(const live_screens_host* given)
 {
     if (!given || given->interface != live_screens_interface)
         return nullptr;

@@ -1,6 +1,7 @@
-// The installed tree: `cmake --install` puts the programs, the manual pages
-// and the README in the GNU places under the prefix (or under DESTDIR), and
-// the installed programs run from there. The manual pages render without a
+// The installed tree: `cmake --install` puts the programs, the manual pages,
+// the live screens' module and the README in the GNU places under the prefix
+// (or under DESTDIR), and the installed programs run from there, the
+// terminal screen from the installed module. The manual pages render without a
 // warning and hold what a reader looks them up for.
 #include "tests/support/scratch.h"
 
@@ -12,6 +13,7 @@
 static const char* const installed_files[] = {
     "bin/kavrel",
     "bin/lh1pack",
+    KAVREL_INSTALL_LIBDIR "/kavrel/kavrel-screens.so",
     "share/man/man1/kavrel.1",
     "share/man/man1/lh1pack.1",
     "share/doc/kavrel/README.md",
@@ -39,6 +41,17 @@ static void expect_working_programs(const std::string& prefix, const std::string
     run_result typed = run_program(prefix + "/bin/kavrel", {"-p", "NOTE", "NOTE.TXT"}, work);
     EXPECT_EQ(typed.out, "installed\n");
     EXPECT_EQ(typed.status, 0);
+
+    // The picture printed on a terminal, which only the module can do.
+    std::filesystem::copy_file(KAVREL_SOURCE_DIR "/samples/SAMPLE.LZH", work + "/SAMPLE.LZH");
+    setenv("KAVREL_SCREEN", "terminal", 1);   // the run inherits it
+    run_result shown =
+        run_with_terminal_output(prefix + "/bin/kavrel", {"-h", "SAMPLE.LZH", "MANDEL.PCX"}, work);
+    unsetenv("KAVREL_SCREEN");
+    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.status, 18);
+    EXPECT_NE(shown.out.find("\033[H\033[2J"), std::string::npos) << "no picture was printed";
+    EXPECT_GT(shown.out.size(), 1000u);
 }
 
 TEST(Install, IntoAPrefix)
