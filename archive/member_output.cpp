@@ -260,6 +260,12 @@ int16_t output_member(std::FILE* archive, member_header& header, const char* nam
         std::FILE* messages = member_message_stream();
         std::string method(reinterpret_cast<const char*>(header.store + header_field::method), method_length);
         print_to(messages, "  unsupported method %s -- skipped\n", terminal_safe(messages, method.c_str()));
+        // The viewer still takes the member, as one that holds no picture:
+        // under H the run ends on it, under G it waits for its key.
+        if (output_kind == output_pictures) {
+            uint16_t no_crc = 0;
+            decode_member(archive, 0, nullptr, no_crc);
+        }
         return 1;
     }
     if (output_kind == output_pictures)

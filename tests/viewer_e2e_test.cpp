@@ -5,6 +5,7 @@
 // this project's reader; BLOAD files from the project's own writer.
 #include "tests/support/png_file.h"
 #include "tests/support/psf_font.h"
+#include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
 #include "tools/bload_image.h"
 #include "tools/packer.h"
@@ -329,6 +330,37 @@ TEST_F(ViewerE2e, HoldEndsOnTheFirstMemberWithItsModeAsStatus)
         EXPECT_EQ(r.out + r.err, "") << c.what;
         EXPECT_EQ(pngs().size(), c.pictures) << c.what << ": nothing after the first member";
     }
+}
+
+// A member of a coding the decoder does not read is still a member the viewer
+// takes, as one that holds no picture: -h ends on it with 255, -g waits for
+// its key, and the message says why it was not shown.
+TEST_F(ViewerE2e, MemberOfAnotherCodingIsNoPicture)
+{
+    raw_member other;
+    other.method = "-lh5-";
+    other.name = "OTHER.PCX";
+    other.data = tall_pcx();
+    raw_member a, b;
+    a.name = "A.BLD";
+    a.data = cga_bload();
+    b.name = "B.BLD";
+    b.data = cga_bload();
+    write_file(dir + "/U.LZH", raw_archive({other, a, b}));
+    const std::string message = "  unsupported method -lh5- -- skipped\n";
+
+    run_result h = kavrel({"-h", "U"});
+    EXPECT_EQ(h.status, 255) << "the first member is no picture";
+    EXPECT_EQ(h.err, message);
+    EXPECT_TRUE(pngs().empty()) << "nothing after the first member";
+
+    // x goes to the member of the other coding, q to the first picture.
+    std::filesystem::remove_all(png_dir);
+    std::filesystem::create_directory(png_dir);
+    run_result g = kavrel({"-g", "U"}, "xq");
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.err, message);
+    EXPECT_EQ(pngs(), std::vector<std::string>{"001-A.BLD.png"});
 }
 
 TEST_F(ViewerE2e, UnknownAdapterOrScreenIsAUsageError)
