@@ -162,10 +162,12 @@ static uint32_t walk_members(std::FILE* archive, const pattern_node* patterns)
         failures += visit_member(archive, header, name, patterns, data_ended);
         next_header_seek moved = seek_next_header(archive, header_start, next_header);
         direct_spec_numbers_clear();   // the "@" numbers serve the first member only
-        if (moved == next_header_seek::backwards)
-            return abandon_archive(invalid_header_message, failures);
+        // The member the "@" name asked for was the last: where a next
+        // header would be does not matter.
         if (!direct_spec.name.empty())
             break;
+        if (moved == next_header_seek::backwards)
+            return abandon_archive(invalid_header_message, failures);
         // A member cut short by the end of the file has already been counted.
         if (moved == next_header_seek::past_end)
             return data_ended ? failures : abandon_archive("  unexpected eof\n", failures);

@@ -497,6 +497,12 @@ TEST_F(HostileE2e, PackedSizes)
         run_result r = kavrel({"-m", "K"});
         EXPECT_EQ(r.out, c.out) << c.packed;
         EXPECT_EQ(r.status, c.status) << c.packed;
+        // With an "@" name the walk ends after that member, wherever the next
+        // header would be: the member is all there is to report.
+        run_result named = kavrel({"-p", "@0,-1,-1,0,M.TXT", "K"});
+        EXPECT_EQ(named.out, "abc") << c.packed;
+        EXPECT_EQ(named.err, "") << c.packed;
+        EXPECT_EQ(named.status, 0) << c.packed;
     }
 }
 
