@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "archive/crc16.h"
 #include "decoder/bit_reader.h"
 #include "decoder/decoder.h"
 #include "decoder/huffman_model.h"
@@ -856,6 +858,236 @@ TEST(WindowDecoder, StreamStandsOneBytePastTheLastBitUsedForEverySize)
         ASSERT_EQ(start(uint32_t(size), 1), 0);
         ASSERT_EQ(drain(), bytes(stored.begin(), stored.begin() + long(size)));
         ASSERT_EQ(in.taken(), long(size));
+    }
+}
+
+// ---------------------------------------------------------------- blocks against bytes
+
+namespace both_ways {
+
+uint32_t next_random(uint32_t& state)
+{
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+// What a member shows the rest of the program once it is over: its bytes and
+// their CRC, whether its data ended early, where the stream stands, and the
+// 60 window bytes that the next member finds.
+struct member_outcome {
+    bytes out;
+    uint16_t crc = 0;
+    int16_t ended = 0;
+    long position = 0;
+    bytes tail;
+    bool operator==(const member_outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const member_outcome& o)
+{
+    return os << o.out.size() << " bytes, crc " << o.crc << ", ended " << o.ended << ", stream at "
+              << o.position << ", tail " << testing::PrintToString(o.tail);
+}
+
+// A member of a run: the file around its data, its size, and after how many
+// bytes its reader gives up (as the viewer does once its picture is drawn).
+struct member_case {
+    bytes file;
+    long data_offset = 0;
+    uint32_t size = 0;
+    int16_t stored = 0;
+    uint32_t stop_after = 0;   // 0: read to the end
+};
+
+enum class way { bytes, blocks, stop_early };
+
+member_outcome decode_case(const member_case& c, way how)
+{
+    member_outcome o;
+    {
+        input_file in(c.file);
+        std::fseek(in.file, c.data_offset, SEEK_SET);
+        // A reader that stops after k bytes of a member leaves everything as
+        // a member of k bytes read to its end does.
+        uint32_t size = how != way::stop_early && c.stop_after != 0 ? std::min(c.size, c.stop_after) : c.size;
+        EXPECT_EQ(start(size, c.stored), 0);
+        if (how == way::blocks) {
+            const uint8_t* block;
+            for (uint32_t n; (n = decoder_block(&block)) > 0;) {
+                o.out.insert(o.out.end(), block, block + n);
+                o.crc = crc16_update(o.crc, block, n);
+            }
+        } else {
+            uint32_t limit = how == way::stop_early && c.stop_after != 0 ? c.stop_after : size;
+            for (int16_t b; o.out.size() < limit && (b = decoder_next()) != -1;)
+                o.out.push_back(uint8_t(b));
+            decoder_finish();   // at -1 it has been done already
+            for (uint8_t b : o.out)
+                o.crc = crc16_byte(o.crc, b);
+        }
+        o.ended = decoder_data_ended();
+        o.position = in.taken();
+    }
+    o.tail = oldest_sixty_bytes();   // copies the tail onto itself: nothing changes
+    return o;
+}
+
+// Tokens that try the decoder's edges: few literal values (so that heavy
+// nodes trade places near the root), matches from 1 and 4096 bytes back, and
+// overlapping and long ones.
+std::vector<token> random_tokens(uint32_t& seed, size_t count)
+{
+    std::vector<token> tokens;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t r = next_random(seed);
+        if (r % 3 != 0) {
+            tokens.push_back(literal(int(r % 7 == 0 ? r >> 8 & 0xFF : 'a' + (r >> 8) % 5)));
+            continue;
+        }
+        static const int positions[] = {0, 1, 2, 7, 8, 15, 16, 59, 60, 4034, 4035, 4036, 4094, 4095};
+        uint32_t p = next_random(seed);
+        int position = p % 2 ? positions[(p >> 1) % std::size(positions)] : int(p >> 4 & 0xFFF);
+        int length = (r >> 4) % 4 == 0 ? max_match_length : int(min_match_length + (r >> 8) % 58);
+        tokens.push_back(match(length, position));
+    }
+    return tokens;
+}
+
+bytes random_noise(uint32_t& seed, size_t size)
+{
+    bytes out(size);
+    for (uint8_t& b : out)
+        b = uint8_t(next_random(seed) >> 7);
+    return out;
+}
+
+// A member's data (coded tokens, random bits, or stored bytes), cut or whole,
+// with junk before and behind it in the file, and a size that it fills, ends
+// inside, or falls short of.
+member_case random_case(uint32_t& seed)
+{
+    member_case c;
+    uint32_t r = next_random(seed);
+    bytes data;
+    uint32_t full = 0;
+    size_t scale = r % 8 == 0 ? 40000 : r % 8 < 3 ? 3000 : 200;   // past the input buffer, and small
+    switch (r >> 3 & 3) {
+    case 0:
+    case 1: {
+        std::vector<token> tokens = random_tokens(seed, 1 + next_random(seed) % scale);
+        data = bits(encode(tokens));
+        for (const token& t : tokens)
+            full += t.length == 0 ? 1 : uint32_t(t.length);
+        break;
+    }
+    case 2:
+        data = random_noise(seed, 1 + next_random(seed) % scale);
+        full = uint32_t(data.size() * 3);
+        break;
+    default:
+        c.stored = 1;
+        data = random_noise(seed, 1 + next_random(seed) % (scale * 4));
+        full = uint32_t(data.size());
+        break;
+    }
+    uint32_t s = next_random(seed);
+    if (s % 4 == 0)
+        data.resize(next_random(seed) % (data.size() + 1));   // cut inside the data
+    switch (s >> 2 & 3) {
+    case 0:
+        c.size = full;
+        break;
+    case 1:
+        c.size = 1 + next_random(seed) % full;
+        break;
+    case 2:
+        c.size = full + 1 + next_random(seed) % 5000;
+        break;
+    default:
+        c.size = std::max<uint32_t>(1, full - next_random(seed) % 70);
+        break;
+    }
+    if (s >> 4 & 1)
+        c.stop_after = 1 + next_random(seed) % c.size;
+    uint32_t before = s >> 5 & 1 ? next_random(seed) % 100 : 0;
+    uint32_t after = s >> 6 & 1 ? next_random(seed) % 40 : 0;
+    c.file = random_noise(seed, before);
+    c.file.insert(c.file.end(), data.begin(), data.end());
+    bytes junk = random_noise(seed, after);
+    c.file.insert(c.file.end(), junk.begin(), junk.end());
+    c.data_offset = long(before);
+    return c;
+}
+
+// Every member's outcome in a run from program start. The window's last 60
+// indexes hold what a coded member last wrote there: its byte k went to index
+// 4036 + k modulo 4096.
+std::vector<member_outcome> run(const std::vector<member_case>& cases, way how)
+{
+    decoder_reset();
+    std::vector<member_outcome> outcomes;
+    bytes tail(untouched_window_bytes, 0);
+    for (const member_case& c : cases) {
+        outcomes.push_back(decode_case(c, how));
+        const bytes& out = outcomes.back().out;
+        for (size_t k = 0; k < out.size() && !c.stored; ++k) {
+            if (k % window_size < untouched_window_bytes)
+                tail[k % window_size] = out[k];
+        }
+        EXPECT_EQ(outcomes.back().tail, tail) << "member " << outcomes.size() - 1;
+    }
+    return outcomes;
+}
+
+}   // namespace both_ways
+
+// Runs of random members, stored and coded, whole and cut, with sizes that
+// end inside a match or past the data, decoded by blocks, byte by byte, and
+// byte by byte with readers that stop early: every member must give the same
+// bytes, CRC, end-of-data decision and stream position, and leave the same 60
+// window bytes for the next member, whichever way it was read.
+TEST(WindowDecoder, BlocksAndBytesAgreeOnRandomMembers)
+{
+    using namespace both_ways;
+    uint32_t seed = 0x2545F491;
+    for (int round = 0; round < 12; ++round) {
+        std::vector<member_case> cases;
+        for (int i = 0; i < 25; ++i)
+            cases.push_back(random_case(seed));
+        std::vector<member_outcome> by_bytes = run(cases, way::bytes);
+        std::vector<member_outcome> by_blocks = run(cases, way::blocks);
+        std::vector<member_outcome> stopping = run(cases, way::stop_early);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const member_case& c = cases[i];
+            SCOPED_TRACE("round " + std::to_string(round) + " member " + std::to_string(i) + ": file " +
+                         std::to_string(c.file.size()) + " data at " + std::to_string(c.data_offset) +
+                         " size " + std::to_string(c.size) + " stored " + std::to_string(c.stored) +
+                         " stop after " + std::to_string(c.stop_after));
+            ASSERT_EQ(by_blocks[i], by_bytes[i]);
+            ASSERT_EQ(stopping[i], by_bytes[i]);
+        }
+    }
+}
+
+// One member cut at every length and read with every size up to its whole
+// output: by blocks and by bytes alike.
+TEST(WindowDecoder, BlocksAndBytesAgreeAtEveryCutAndSize)
+{
+    using namespace both_ways;
+    uint32_t seed = 77;
+    bytes data = bits(encode(random_tokens(seed, 120)));
+    for (size_t cut = 0; cut <= data.size(); ++cut) {
+        for (uint32_t size = 1; size < 700; size += 1 + size / 16) {
+            member_case c;
+            c.file = bytes(data.begin(), data.begin() + long(cut));
+            c.file.push_back(0x5A);   // the next header's size byte, say
+            c.size = size;
+            std::vector<member_outcome> by_bytes = run({c}, way::bytes);
+            std::vector<member_outcome> by_blocks = run({c}, way::blocks);
+            ASSERT_EQ(by_blocks, by_bytes) << "cut " << cut << " size " << size;
+        }
     }
 }
 

@@ -2,10 +2,11 @@
 // adaptive Huffman model, so round trips alone cannot catch a fault in it.
 // tests/golden/decoder_vectors.txt holds the results of a separate Python
 // decoder (tools/reference_decoder.py) that shares no code with either: for
-// each member its input recipe, the hash of its output and its first bytes.
-// This program rebuilds every input and decodes the members one after another
-// in file order, since the window's last 60 bytes carry over from member to
-// member and the first member finds zero bytes there, after a reset.
+// each member its input recipe, the hash of its output, its first bytes and
+// where it leaves the stream. This program rebuilds every input and decodes
+// the members one after another in file order, since the window's last 60
+// bytes carry over from member to member and the first member finds zero
+// bytes there, after a reset.
 //
 // Regenerate the vectors with
 //   python3 tools/reference_decoder.py --golden > tests/golden/decoder_vectors.txt
@@ -36,6 +37,7 @@ struct golden_member {
     uint64_t hash = 0;
     std::string first_hex;   // first 16 output bytes, "-" for none
     int16_t ended = 0;       // the input ended before the size was produced
+    long taken = 0;          // where the member leaves the stream
 };
 
 std::vector<golden_member> read_golden(const std::string& path)
@@ -53,7 +55,7 @@ std::vector<golden_member> read_golden(const std::string& path)
         m.line_number = line_number;
         std::string hash_hex;
         fields >> m.source >> m.parameter >> m.input_bytes >> m.original_size >> m.stored >> hash_hex >>
-            m.first_hex >> m.ended;
+            m.first_hex >> m.ended >> m.taken;
         EXPECT_FALSE(fields.fail()) << path << ":" << line_number << ": malformed line";
         m.hash = std::stoull(hash_hex, nullptr, 16);
         members.push_back(m);
@@ -134,7 +136,23 @@ std::vector<uint8_t> decode_all(uint32_t original_size)
     return out;
 }
 
-TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
+// The member's bytes a block at a time, as extraction and typing take them;
+// bounded like decode_all.
+std::vector<uint8_t> decode_blocks(uint32_t original_size)
+{
+    std::vector<uint8_t> out;
+    const uint8_t* block;
+    for (uint32_t n; out.size() <= original_size && (n = decoder_block(&block)) > 0;)
+        out.insert(out.end(), block, block + n);
+    return out;
+}
+
+// How the members of the run are read: all byte by byte (the viewer), all a
+// block at a time (extraction), or by turns, so that each way takes over the
+// window the other left.
+enum class reading { bytes, blocks, by_turns };
+
+void check_members_in_order(reading way)
 {
     const std::string path = std::string(KAVREL_SOURCE_DIR) + "/tests/golden/decoder_vectors.txt";
     const std::vector<golden_member> members = read_golden(path);
@@ -155,11 +173,12 @@ TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
         decoder_stored = m.stored;
         const int16_t started = decoder_start();
         std::vector<uint8_t> out;
+        bool by_blocks = way == reading::blocks || (way == reading::by_turns && m.line_number % 2 == 0);
         if (m.original_size == 0) {
             EXPECT_EQ(started, 1);   // a member of size 0 is refused
         } else {
             EXPECT_EQ(started, 0);
-            out = decode_all(m.original_size);
+            out = by_blocks ? decode_blocks(m.original_size) : decode_all(m.original_size);
             if (m.ended)
                 EXPECT_LT(out.size(), m.original_size);
             else
@@ -170,8 +189,24 @@ TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
         EXPECT_EQ(first_bytes_hex(out), m.first_hex);
         EXPECT_EQ(fnv1a64(out), m.hash)
             << std::hex << "decoded hash " << fnv1a64(out) << ", golden " << m.hash;
+        EXPECT_EQ(std::ftell(stream), m.taken);
         std::fclose(stream);
     }
+}
+
+TEST(GoldenDecoder, MembersDecodedInOrderMatchTheReference)
+{
+    check_members_in_order(reading::bytes);
+}
+
+TEST(GoldenDecoder, MembersDecodedByBlocksMatchTheReference)
+{
+    check_members_in_order(reading::blocks);
+}
+
+TEST(GoldenDecoder, MembersDecodedByTurnsMatchTheReference)
+{
+    check_members_in_order(reading::by_turns);
 }
 
 }   // namespace

@@ -92,6 +92,10 @@ class ReferenceDecoder:
     def stream_offset_taken(self):
         return self.stream_offset
 
+    def stream_position(self):
+        # A read at the end of the input takes nothing.
+        return min(self.stream_offset, len(self.decoder_stream))
+
     def bits_used(self):
         return self.stream_offset * 8 - self.bit_count
 
@@ -385,6 +389,14 @@ GOLDEN_MEMBERS = [
     # A medium member of random bits whose input runs out part of the way.
     ("xorshift32", "12345678", 4000, 40000, 0),
     TAIL_PROBE,
+    # Members that end well inside their input, past many refills of an
+    # input buffer: where they leave the stream is the point.
+    ("xorshift32", "CAFEF00D", 70000, 123457, 0),
+    ("xorshift32", "CAFEF00D", 70000, 400003, 0),
+    TAIL_PROBE,
+    ("xorshift32", "5EED0001", 40000, 33333, 1),
+    ("fill", "A5", 90000, 250000, 0),
+    TAIL_PROBE,
 ]
 
 GOLDEN_HEADER = """\
@@ -418,6 +430,10 @@ GOLDEN_HEADER = """\
 #                the last symbol whose bits lie within 8 zero bytes past the
 #                input's end (a stored member: at the input's end); the hash
 #                and first bytes are then those of the bytes produced
+#   9 taken      input bytes a reader taking one byte at a time has taken
+#                when the member is over (refilling to 9 bits or more before
+#                each read), never more than the input holds: where the
+#                member leaves the stream
 """
 
 
@@ -437,8 +453,9 @@ def golden(out, err):
         assert len(result) == size or decoder.data_ended
         first = result[:16].hex() if result else "-"
         out.write(
-            "%s %s %d %d %d %016x %s %d\n"
-            % (source, parameter, length, size, stored, fnv1a64(result), first, decoder.data_ended)
+            "%s %s %d %d %d %016x %s %d %d\n"
+            % (source, parameter, length, size, stored, fnv1a64(result), first, decoder.data_ended,
+               decoder.stream_position())
         )
         err.write(
             "%-10s %-8s input %7d size %8d stored %d: %6d symbols, %d rebuilds, %7d input bytes taken, %.2f s\n"
