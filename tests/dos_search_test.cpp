@@ -1,6 +1,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,9 @@ TEST(DosNameMatches, Table)
         EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.matches) << c.pattern << " ~ " << c.name;
 }
 
-class DosSearch : public ::testing::Test {
+// The search runs in the test's own directory.
+class DosSearch : public scratch_dir_test {
 protected:
-    std::string dir = make_scratch_dir();
     std::string saved_cwd = std::filesystem::current_path();
 
     void SetUp() override
@@ -52,7 +53,7 @@ protected:
     void TearDown() override
     {
         std::filesystem::current_path(saved_cwd);
-        std::filesystem::remove_all(dir);
+        scratch_dir_test::TearDown();
     }
 
     std::vector<std::string> all(const std::string& pattern, uint16_t attributes)

@@ -3,6 +3,7 @@
 // a skipped or a failed member, and typing leave file times alone.
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,8 @@
 #include <filesystem>
 
 // The zone of the runs is fixed by TZ, a POSIX rule that needs no zone files.
-class FileTimeE2e : public ::testing::Test {
+class FileTimeE2e : public scratch_dir_test {
 protected:
-    std::string dir = make_scratch_dir();
     std::string saved_zone;
     bool had_zone = false;
 
@@ -36,17 +36,13 @@ protected:
         else
             unsetenv("TZ");
         tzset();
-        std::filesystem::remove_all(dir);
+        scratch_dir_test::TearDown();
     }
 
     void use_zone(const char* zone)
     {
         setenv("TZ", zone, 1);   // the runs inherit it
         tzset();
-    }
-    std::string path(const std::string& name)
-    {
-        return dir + "/" + name;
     }
     std::time_t modified(const std::string& name)
     {

@@ -43,13 +43,6 @@ static raw_member stored(const std::string& name, const std::string& data)
     return m;
 }
 
-static std::string announcement(const std::string& name, long size)
-{
-    return "  " + name + " [" + std::to_string(size) + "]\n";
-}
-
-static const std::string prompt = "\nfile exists; overwrite (y/n)? \a";
-
 // Directories are never archives; a file that is not a regular file is
 // refused when it is opened, and no run waits on it or reads it forever.
 TEST_F(HostileE2e, ArchivesThatAreNotFiles)
@@ -92,7 +85,7 @@ TEST_F(HostileE2e, ClosedStandardInputAnswersNo)
     closed.stdin_closed = true;
     run_result r = kavrel({"-x", "Y"}, closed);
     EXPECT_EQ(r.out, announcement("F.TXT", 300) + announcement("F.TXT", 300));
-    EXPECT_EQ(r.err, prompt + "\n" + prompt + "\n");
+    EXPECT_EQ(r.err, overwrite_prompt + "\n" + overwrite_prompt + "\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(path("F.TXT")), to_bytes("old"));
 }
@@ -153,12 +146,6 @@ TEST_F(HostileE2e, ControlBytesInNamesOnATerminal)
     EXPECT_EQ(read_file(path(hiding)), to_bytes("x"));   // the file keeps the stored name
 
     EXPECT_EQ(kavrel({"-m", "C"}).out, hiding + "\n");   // a file gets the stored bytes
-}
-
-static bytes joined(bytes a, const bytes& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 static const std::string invalid = "  invalid file header -- skipping remainder of file\n";

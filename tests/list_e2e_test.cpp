@@ -48,13 +48,6 @@ static raw_member notes_member()
     return m;
 }
 
-static bytes joined(bytes a, const bytes& b)
-{
-    a.reserve(a.size() + b.size());
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 static const char readme_line[] = "  --rw-   12345 /    6789   5 Mar 91  14:07:32   README.TXT\n";
 static const char notes_line[] = "? --r-a     100 /     100  17 0?? 03  09:05:04   NOTES.DOC\n";
 

@@ -22,13 +22,6 @@ static pack_source source(const std::string& name, const bytes& data)
     return s;
 }
 
-static std::string announcement(const std::string& name, std::size_t size)
-{
-    return "  " + name + " [" + std::to_string(size) + "]\n";
-}
-
-static const std::string prompt = "\nfile exists; overwrite (y/n)? \a";
-
 TEST_F(OutputE2e, ExtractsEveryKindOfDataExactly)
 {
     // Long enough members rebuild the model's tree several times.
@@ -103,13 +96,14 @@ TEST_F(OutputE2e, OverwriteQuestion)
         bool overwritten;
     };
     const answer_case cases[] = {
-        {"y", prompt + "y\n", true},
-        {"Y", prompt + "Y\n", true},
-        {"n", prompt + "n\n", false},
-        {"N", prompt + "N\n", false},
-        {"q\nY", prompt + "q\n" + prompt + "\n\n" + prompt + "Y\n", true},   // other keys ask again
-        {"", prompt + "\n", false},                                          // the end of input answers N
-        {"x", prompt + "x\n" + prompt + "\n", false},
+        {"y", overwrite_prompt + "y\n", true},
+        {"Y", overwrite_prompt + "Y\n", true},
+        {"n", overwrite_prompt + "n\n", false},
+        {"N", overwrite_prompt + "N\n", false},
+        // Other keys ask again.
+        {"q\nY", overwrite_prompt + "q\n" + overwrite_prompt + "\n\n" + overwrite_prompt + "Y\n", true},
+        {"", overwrite_prompt + "\n", false},   // the end of input answers N
+        {"x", overwrite_prompt + "x\n" + overwrite_prompt + "\n", false},
     };
     archive("O.LZH", pack_archive({source("F.TXT", word_text(500, 7))}));
     for (const answer_case& c : cases) {
@@ -126,7 +120,7 @@ TEST_F(OutputE2e, SecondMemberOfTheSameBareNameAsks)
 {
     archive("S.LZH", pack_archive({source("A\\X.TXT", {'a'}), source("B\\X.TXT", {'b'})}));
     run_result r = kavrel({"-x", "S"}, "n");
-    EXPECT_EQ(r.err, prompt + "n\n");
+    EXPECT_EQ(r.err, overwrite_prompt + "n\n");
     EXPECT_EQ(read_file(path("X.TXT")), bytes{'a'});
 }
 
@@ -408,7 +402,7 @@ TEST_F(OutputE2e, OverwriteQuestionOnATerminal)
     write_file(path("F.TXT"), "old");
     terminal_run run = run_on_terminal(KAVREL_BINARY, {"-x", "O"}, dir, 'y');
     EXPECT_EQ(run.result.status, 0);
-    EXPECT_EQ(run.result.err, prompt + "y\n");
+    EXPECT_EQ(run.result.err, overwrite_prompt + "y\n");
     EXPECT_TRUE(run.terminal_restored);
     EXPECT_EQ(read_file(path("F.TXT")), to_bytes("new"));
 }
@@ -448,23 +442,19 @@ TEST_F(OutputE2e, DirectMemberFormsGoOnFromWhereTheDecoderLeftTheStream)
     archive("S.LZH", raw_archive({outer}));
     std::string outer_data = std::to_string(raw_member_bytes(outer).size() - outer.data.size());
 
-    auto join = [](bytes a, const bytes& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     struct form_case {
         std::string at, archive;
         bytes out;
     } cases[] = {
-        {"@0", "D", join(first, second)},
-        {"@0," + one_data, "D", join(first, second)},
-        {"@-1," + one_data, "D", join(first, second)},
+        {"@0", "D", joined(first, second)},
+        {"@0," + one_data, "D", joined(first, second)},
+        {"@-1," + one_data, "D", joined(first, second)},
         {"@" + two_at + "," + two_data, "D", second},
         {"@0," + one_data + ",-1,0,NAME", "D", first},
-        {"@0,-1,1234", "D", join(bytes(first.begin(), first.begin() + 1234), second)},
+        {"@0,-1,1234", "D", joined(bytes(first.begin(), first.begin() + 1234), second)},
         {"@" + two_at + ",-1,1", "D", bytes(second.begin(), second.begin() + 1)},
         {"@0," + outer_data + "," + std::to_string(cut), "S",
-         join(bytes(outer.data.begin(), outer.data.begin() + cut), inner_data)},
+         joined(bytes(outer.data.begin(), outer.data.begin() + cut), inner_data)},
     };
     for (const form_case& c : cases) {
         run_result r = kavrel({"-p", c.at, c.archive});

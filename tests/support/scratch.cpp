@@ -53,6 +53,12 @@ bytes read_file(const std::string& path)
     return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+bytes joined(bytes a, const bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 bool file_exists(const std::string& path)
 {
     struct stat st;

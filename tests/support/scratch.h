@@ -16,6 +16,8 @@ void write_file(const std::string& path, const std::string& content);
 bytes read_file(const std::string& path);
 bool file_exists(const std::string& path);
 bytes to_bytes(const std::string& text);
+// `a` followed by `b`.
+bytes joined(bytes a, const bytes& b);
 
 struct run_result {
     std::string out;

@@ -8,6 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+// What extraction prints for a member before it writes the file.
+inline std::string announcement(const std::string& name, long long size)
+{
+    return "  " + name + " [" + std::to_string(size) + "]\n";
+}
+
+// The question before a file is replaced, on standard error.
+inline const std::string overwrite_prompt = "\nfile exists; overwrite (y/n)? \a";
 
 class scratch_dir_test : public ::testing::Test {
 protected:
