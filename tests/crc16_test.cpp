@@ -19,7 +19,7 @@ TEST(Crc16, LongBlocksMatchTheByteAtATimeCrc)
     const bytes noise = random_bytes(1200, 77);
     const uint8_t* data = noise.data();
     for (std::size_t start = 0; start < 9; ++start) {
-        for (std::size_t size = 0; size + start <= noise.size(); size += (size < 200 ? 1 : 37)) {
+        for (std::size_t size = 0; size + start <= noise.size(); size += (size <= 300 ? 1 : 37)) {
             for (uint16_t initial : {uint16_t{0}, uint16_t{0xBEEF}}) {
                 uint16_t expected = initial;
                 for (std::size_t i = 0; i < size; ++i)
