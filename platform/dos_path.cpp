@@ -106,15 +106,6 @@ std::string host_path(std::string_view dos_path)
     return result;
 }
 
-std::FILE* dos_fopen(std::string_view dos_path, const char* mode)
-{
-    std::string path = host_path(dos_path);
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return nullptr;   // MS-DOS cannot open a directory as a file
-    return std::fopen(path.c_str(), mode);
-}
-
 std::FILE* dos_fopen_regular(std::string_view dos_path)
 {
     // Opened without waiting, so that a FIFO cannot block before it is
@@ -129,12 +120,6 @@ std::FILE* dos_fopen_regular(std::string_view dos_path)
     if (!file)
         close(fd);
     return file;
-}
-
-bool dos_file_exists(std::string_view dos_path)
-{
-    struct stat st;
-    return stat(host_path(dos_path).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 static bool same_file(const struct stat& st, std::FILE* keep)

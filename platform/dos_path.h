@@ -26,16 +26,10 @@ inline char dos_upper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// fopen on the mapped path. Opening a directory fails, as it does on MS-DOS.
-std::FILE* dos_fopen(std::string_view dos_path, const char* mode);
-
 // Opens an existing regular file for reading in binary mode, following
 // links. Null for anything else: a directory, a device or a FIFO is no
 // archive, and reading one would block or never end.
 std::FILE* dos_fopen_regular(std::string_view dos_path);
-
-// A file (not a directory) of that name exists.
-bool dos_file_exists(std::string_view dos_path);
 
 // What an output file name finds, links not followed. `other` is anything an
 // output file never goes to: a directory, a link (dangling or not), a FIFO,

@@ -91,15 +91,16 @@ TEST_F(DosSearch, DirectoryPartsMapWithoutCaseAndDrivePrefix)
     EXPECT_EQ(host_path("NEW\\X"), "NEW/X");
 }
 
-TEST_F(DosSearch, DirectoriesDoNotOpenAsFiles)
+TEST_F(DosSearch, OnlyRegularFilesOpenAsArchives)
 {
     mkdir("SUB", 0755);
     write_file("SUB/FILE", "x");
-    EXPECT_EQ(dos_fopen("SUB", "rb"), nullptr);
-    EXPECT_EQ(dos_fopen("sub\\", "rb"), nullptr);
-    EXPECT_FALSE(dos_file_exists("SUB"));
-    EXPECT_TRUE(dos_file_exists("sub\\FILE"));
-    std::FILE* f = dos_fopen("Sub\\FILE", "rb");
+    mkfifo("SUB/PIPE", 0644);
+    EXPECT_EQ(dos_fopen_regular("SUB"), nullptr);
+    EXPECT_EQ(dos_fopen_regular("sub\\"), nullptr);
+    EXPECT_EQ(dos_fopen_regular("SUB\\PIPE"), nullptr);   // refused without blocking
+    std::FILE* f = dos_fopen_regular("Sub\\FILE");
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fgetc(f), 'x');
     std::fclose(f);
 }
