@@ -85,11 +85,7 @@ bool bit_reader_more(bit_cursor& c)
             return false;
         }
     }
-    uint64_t word;
-    std::memcpy(&word, c.next, sizeof word);
-    c.bits |= __builtin_bswap64(word) >> c.count;
-    c.next += (63 - c.count) >> 3;
-    c.count |= 56;
+    bit_load_word(c);
     return !input_at_end;
 }
 

@@ -32,6 +32,17 @@ void bit_reader_save(const bit_cursor& cursor);
 // bit_cursor_overrun after each symbol.
 bool bit_reader_more(bit_cursor& cursor);
 
+// One 8-byte load at `next` tops the cursor up to 56 or more valid bits; the
+// whole bytes it took are passed over.
+inline void bit_load_word(bit_cursor& c)
+{
+    uint64_t word;
+    std::memcpy(&word, c.next, sizeof word);
+    c.bits |= __builtin_bswap64(word) >> c.count;
+    c.next += (63 - c.count) >> 3;
+    c.count |= 56;
+}
+
 // Tops the cursor up to 56 or more valid bits.
 inline bool bit_refill(bit_cursor& c)
 {
@@ -41,11 +52,7 @@ inline bool bit_refill(bit_cursor& c)
         c = slow;
         return unchecked;
     }
-    uint64_t word;
-    std::memcpy(&word, c.next, sizeof word);
-    c.bits |= __builtin_bswap64(word) >> c.count;
-    c.next += (63 - c.count) >> 3;
-    c.count |= 56;
+    bit_load_word(c);
     return true;
 }
 

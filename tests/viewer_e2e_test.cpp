@@ -7,6 +7,7 @@
 #include "tests/support/psf_font.h"
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
 #include "tools/bload_image.h"
 #include "tools/packer.h"
 
@@ -141,18 +142,13 @@ comparison compare_png(const std::string& path, int width, int height,
         EXPECT_EQ(c_.differing, 0) << "first: " << c_.first; \
     } while (0)
 
-class ViewerE2e : public ::testing::Test {
+class ViewerE2e : public scratch_dir_test {
 protected:
-    std::string dir = make_scratch_dir();
     std::string png_dir = dir + "/png";
 
     void SetUp() override
     {
         std::filesystem::create_directory(png_dir);
-    }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(dir);
     }
 
     // kavrel with its PNG screen in png_dir, on the card named (default vga).
@@ -190,7 +186,7 @@ protected:
             source.data = data;
             sources.push_back(source);
         }
-        write_file(dir + "/" + name, pack_archive(sources));
+        write_file(path(name), pack_archive(sources));
     }
 
     // The picture as a PCX file made by ppmtopcx with the palette given (its
