@@ -18,17 +18,15 @@ static char attribute_column(uint8_t attributes, uint8_t bit, char when_set, cha
     return (attributes & bit) ? when_set : when_clear;
 }
 
-void list_member(const member_header& header, const char* stored_name)
+bool list_member(const member_header& header, const char* stored_name, const run_settings& options)
 {
     const char* name = terminal_safe(stdout, stored_name);
-    if (narrow_list) {
-        print_to(stdout, "%s\n", name);
-        return;
-    }
+    if (options.narrow_list)
+        return print_to(stdout, "%s\n", name);
     uint8_t attributes = header.store[header_field::attributes];
     dos_stamp stamp =
         dos_stamp_of(header_u16(header, header_field::date), header_u16(header, header_field::time));
-    print_to(stdout, "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
+    return print_to(stdout, "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
              header_checksum_ok(header) ? ' ' : '?', attribute_column(attributes, dos_attribute_system, 's', '-'),
              attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
              attribute_column(attributes, dos_attribute_read_only, '-', 'w'),

@@ -41,5 +41,8 @@ inline bool header_has_crc(const member_header& header)
     return header.store[header_field::name_length] + fixed_counted_bytes <= header.size;
 }
 
-// The list line of one selected member, verbose or narrow.
-void list_member(const member_header& header, const char* name);
+struct run_settings;
+
+// The list line of one selected member, verbose or narrow; false when the
+// write to standard output failed (and was reported).
+bool list_member(const member_header& header, const char* name, const run_settings& options);

@@ -1,24 +1,44 @@
-// The output of one selected member: a file in the current directory,
-// standard output, or the picture viewer.
+// The output of one selected member: the extractor (a file in the current
+// directory) and the typist (standard output) as member sinks, and the
+// steps every sink shares, which the viewer's sink takes too.
 #pragma once
 
+#include "archive/member_sink.h"
+
 #include <cstdint>
-#include <cstdio>
 
-struct member_header;
+// The extractor's state: one buffer serves every extracted file in turn;
+// only one is open at a time.
+struct extractor {
+    char buffer[8192] = {};
+};
 
-// The output's state back to its start: the buffer of the extracted files.
-void member_output_start();
+// state: an extractor.
+member_result extract_member(void* state, member_entry& member, const run_settings& options);
+// state: unused.
+member_result type_member(void* state, member_entry& member, const run_settings& options);
 
-// 1 when the member failed, else 0. The stream stands at the member's data.
-int16_t output_member(std::FILE* archive, member_header& header, const char* name);
+// The decoder for the member's method field: -lh0- and -lz4- are stored,
+// anything not known to be another coding is -lh1-.
+member_method member_method_of(const member_header& header);
 
-// True when the last output_member failed its member because the member's
-// data ended early (and said so).
-bool output_data_ended();
+// Methods known to be some other coding: running them through this decoder
+// would only write garbage.
+bool method_is_unsupported(const member_header& header);
 
-// Where the messages of the walk and of member output go: standard output,
-// beside the list lines and the announcements, when listing and extracting;
-// standard error when typing or showing pictures, so that no message lands
-// among a member's bytes.
-std::FILE* member_message_stream();
+// "  unsupported method -lhN- -- skipped" on the message stream; false when
+// that was standard output and the write failed.
+bool report_unsupported(const member_header& header, const run_settings& options);
+
+// The member's bare name. A drive prefix stays; no directory is ever created.
+const char* member_bare_name(const char* name);
+
+// The "@" original size stands for both sizes of the header. True when it
+// was given.
+bool override_sizes(member_header& header, const direct_member_spec& direct);
+
+// The decoded member against what its header promised: its data ended early,
+// or (when `crc_checkable`) its CRC does not hold. The failure is reported
+// under `shown_name`.
+member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
+                            const char* shown_name, const run_settings& options);

@@ -1,8 +1,6 @@
 #include "archive/walk.h"
 
 #include "archive/member_header.h"
-#include "archive/member_output.h"
-#include "display/display.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -36,9 +34,9 @@ enum class header_read { ok, skip, end, invalid, short_read };
 
 // Reads the size byte and the header behind it. The tests of the size byte
 // and of the read are waived for a header that the "@" argument points at.
-static header_read read_header(std::FILE* archive, member_header& header)
+static header_read read_header(std::FILE* archive, member_header& header, const direct_member_spec& direct)
 {
-    bool pointed_at = direct_spec.header_offset != -1;
+    bool pointed_at = direct.header_offset != -1;
     int byte = std::fgetc(archive);
     if (std::feof(archive) || byte == EOF)
         return header_read::end;
@@ -58,10 +56,12 @@ static header_read read_header(std::FILE* archive, member_header& header)
 }
 
 // The walk cannot go on in this archive: its message, one more failure.
-static uint32_t abandon_archive(const char* message, uint32_t failures)
+static walk_result abandon_archive(const char* message, uint32_t failures, const run_settings& options)
 {
-    print_to(member_message_stream(), "%s", message);
-    return failures + 1;
+    walk_result result{failures + 1, std::nullopt};
+    if (!print_to(member_message_stream(options), "%s", message))
+        result.stop = run_stop{standard_output_failure_status};
+    return result;
 }
 
 // The length of the archive file, or the largest position when it cannot
@@ -90,9 +90,10 @@ enum class next_header_seek { moved, backwards, past_end };
 // `past_end` when the next header would start beyond the end of the file:
 // the archive is cut short inside the member's data. A header that starts
 // exactly at the end is the end of an archive without its closing 0 byte.
-static next_header_seek seek_next_header(std::FILE* archive, long header_start, long long next_header)
+static next_header_seek seek_next_header(std::FILE* archive, long header_start, long long next_header,
+                                         const direct_member_spec& direct)
 {
-    if (direct_spec.data_offset != -1) {
+    if (direct.data_offset != -1) {
         // The member's data was sought elsewhere: the walk goes on one byte
         // before wherever the stream stands now.
         std::fseek(archive, -1, SEEK_CUR);
@@ -106,29 +107,30 @@ static next_header_seek seek_next_header(std::FILE* archive, long header_start, 
     return next_header_seek::moved;
 }
 
-// The member the walk stands at: listed or put out when it is selected.
-// Returns its failures; `data_ended` tells whether it failed, and said so,
-// because its data ended early.
-static uint32_t visit_member(std::FILE* archive, member_header& header, const char* name,
-                             const pattern_node* patterns, bool& data_ended)
+// The member the walk stands at: listed or handed to the sink when it is
+// selected.
+static member_result visit_member(member_entry& member, const run_settings& options, const member_sink& sink)
 {
-    data_ended = false;
-    bool selected = !direct_spec.name.empty() || member_selected(name, patterns);
+    bool selected = !member.direct.name.empty() || member_selected(member.name, options.selection);
     if (!selected)
-        return 0;
-    if (run_mode & run_list) {
-        list_member(header, name);
-        return 0;
+        return {};
+    if (options.action == run_action::list) {
+        member_result listed;
+        if (!list_member(member.header, member.name, options))
+            listed.stop = run_stop{standard_output_failure_status};
+        return listed;
     }
-    uint32_t failed = output_member(archive, header, name);
-    data_ended = output_data_ended();
-    return failed;
+    member_result result = sink.take(sink.state, member, options);
+    member_input_finish(member.input);
+    return result;
 }
 
-// The members from the stream's position on; the failure count.
-static uint32_t walk_members(std::FILE* archive, const pattern_node* patterns)
+// The members from the stream's position on.
+static walk_result walk_members(member_input& input, const run_settings& options, const member_sink& sink)
 {
+    std::FILE* archive = input.archive;
     uint32_t failures = 0;
+    direct_member_spec direct = options.direct;
     member_header header;
     char name[longest_member_name + 1];
     // Files sent by modem were padded with 0x1A bytes to whole blocks, and
@@ -140,7 +142,7 @@ static uint32_t walk_members(std::FILE* archive, const pattern_node* patterns)
 
     while (!std::feof(archive)) {
         long header_start = std::ftell(archive);
-        header_read result = read_header(archive, header);
+        header_read result = read_header(archive, header, direct);
         if (result == header_read::end)
             break;
         if (result == header_read::skip) {
@@ -148,43 +150,40 @@ static uint32_t walk_members(std::FILE* archive, const pattern_node* patterns)
             continue;
         }
         if (result == header_read::invalid)
-            return abandon_archive(invalid_header_message, failures);
+            return abandon_archive(invalid_header_message, failures, options);
         bool padding = after_end_byte && (result == header_read::short_read || !header_checksum_ok(header));
         if (padding)
             break;
         if (result == header_read::short_read)
-            return abandon_archive("  unexpected eof\n", failures);
+            return abandon_archive("  unexpected eof\n", failures, options);
         after_end_byte = false;
 
         make_member_name(header, name);
         long long next_header = next_header_position(archive, header);
-        bool data_ended = false;
-        failures += visit_member(archive, header, name, patterns, data_ended);
-        next_header_seek moved = seek_next_header(archive, header_start, next_header);
-        direct_spec_numbers_clear();   // the "@" numbers serve the first member only
+        member_entry member{header, name, input, direct};
+        member_result visited = visit_member(member, options, sink);
+        failures += visited.failed;
+        if (visited.stop)
+            return {failures, visited.stop};
+        next_header_seek moved = seek_next_header(archive, header_start, next_header, direct);
+        direct = direct_numbers_cleared(direct);   // the "@" numbers serve the first member only
         // The member the "@" name asked for was the last: where a next
         // header would be does not matter.
-        if (!direct_spec.name.empty())
+        if (!direct.name.empty())
             break;
         if (moved == next_header_seek::backwards)
-            return abandon_archive(invalid_header_message, failures);
+            return abandon_archive(invalid_header_message, failures, options);
         // A member cut short by the end of the file has already been counted.
         if (moved == next_header_seek::past_end)
-            return data_ended ? failures : abandon_archive("  unexpected eof\n", failures);
+            return visited.data_ended ? walk_result{failures, std::nullopt}
+                                      : abandon_archive("  unexpected eof\n", failures, options);
     }
-    return failures;
+    return {failures, std::nullopt};
 }
 
-uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns)
+walk_result walk_archive(member_input& input, const run_settings& options, const member_sink& sink)
 {
-    if (direct_spec.header_offset != -1)
-        std::fseek(archive, direct_spec.header_offset, SEEK_SET);
-    uint32_t failures = walk_members(archive, patterns);
-    // The last picture may still be showing (no key awaited); the screen
-    // goes back to text, and the viewer knows that no picture mode is left.
-    if (output_kind == output_pictures) {
-        set_video_mode(3);
-        current_video_mode = 0;
-    }
-    return failures;
+    if (options.direct.header_offset != -1)
+        std::fseek(input.archive, options.direct.header_offset, SEEK_SET);
+    return walk_members(input, options, sink);
 }

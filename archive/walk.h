@@ -1,12 +1,17 @@
 // The walk over an archive's members: each header in turn, each selected
-// member listed or put out as the settings say.
+// member listed or handed to the sink.
 #pragma once
 
+#include "archive/member_sink.h"
+#include "settings/settings.h"
+
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 
-struct pattern_node;
+struct walk_result {
+    uint32_t failures = 0;   // failed members and damaged headers
+    std::optional<run_stop> stop;
+};
 
-// Walks one archive and returns the number of failed members (and damaged
-// headers). The stream stays open.
-uint32_t walk_archive(std::FILE* archive, const pattern_node* patterns);
+// Walks the archive that `input` holds open; the stream stays open.
+walk_result walk_archive(member_input& input, const run_settings& options, const member_sink& sink);

@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "decoder/bit_reader.h"
-
 // Nodes are positions 0 to 626, kept in order of non-decreasing weight. An
 // internal node's children sit side by side, the first at the lower position;
 // a child entry of 627 or more marks a leaf and holds 627 + its symbol. The
@@ -17,31 +15,17 @@ static constexpr uint16_t weight_sentinel = 0;
 
 // The root, the sum of all leaves, never weighs more than 32768, so every
 // weight and every sum of two weights fits in 16 bits unsigned.
-// Entries 0 to 626 of the parents: the parent of each position (the root's
-// is 0); entry 627 + s: the position of the leaf of symbol s. The three tables
-// lie in one block, so that the update's loop reaches them all from one
-// register.
-static struct {
-    uint16_t weight[node_count + 1];
-    uint16_t child[node_count];
-    uint16_t parent[node_count + symbol_count];
-    uint16_t walk[64];   // see walk_table
-} tree;
-static uint16_t (&node_weight)[node_count + 1] = tree.weight;
-static uint16_t (&node_child)[node_count] = tree.child;
-static uint16_t (&node_parent)[node_count + symbol_count] = tree.parent;
-
 // Positions are held in unsigned locals in the hot paths; they never wrap.
 static bool is_leaf(unsigned child)
 {
     return child >= node_count;
 }
 
-static void link_children(unsigned child, uint16_t parent)
+static void link_children(huffman_model& m, unsigned child, uint16_t parent)
 {
-    node_parent[child] = parent;
+    m.parent[child] = parent;
     if (!is_leaf(child))
-        node_parent[child + 1] = parent;
+        m.parent[child + 1] = parent;
 }
 
 // The first 6 bits of a code in one step: for each value of them, the child
@@ -49,73 +33,65 @@ static void link_children(unsigned child, uint16_t parent)
 // bits it took. An entry depends on the child entries of the positions its
 // walk passes, down to 6 levels; it is patched whenever an exchange changes
 // one of those, and rebuilt with the tree.
-static constexpr unsigned walk_bits = 6;
-static constexpr unsigned walk_used_shift = 10;   // child entries are below 1024
-static uint16_t (&walk_table)[1u << walk_bits] = tree.walk;
-// 1 for every position within 6 levels of the root, and for some deeper
-// ones that were once: an exchange of two positions without the mark leaves
-// the table as it is. A stale mark is cleared when its exchange finds it deep.
-static uint8_t near_root[node_count];
-
 // Fills the entries under position `pos`, reached by the `depth` bits of
 // `code`, and marks the positions on the way.
-static void fill_walk(unsigned pos, unsigned code, unsigned depth)
+static void fill_walk(huffman_model& m, unsigned pos, unsigned code, unsigned depth)
 {
-    near_root[pos] = 1;
-    unsigned n = node_child[pos];
+    m.near_root[pos] = 1;
+    unsigned n = m.child[pos];
     if (is_leaf(n) || depth == walk_bits) {
         unsigned first = code << (walk_bits - depth);
         for (unsigned e = first; e < first + (1u << (walk_bits - depth)); ++e)
-            walk_table[e] = uint16_t(n | depth << walk_used_shift);
+            m.walk[e] = uint16_t(n | depth << walk_used_shift);
         return;
     }
-    fill_walk(n, code * 2, depth + 1);
-    fill_walk(n + 1, code * 2 + 1, depth + 1);
+    fill_walk(m, n, code * 2, depth + 1);
+    fill_walk(m, n + 1, code * 2 + 1, depth + 1);
 }
 
-static void rebuild_walk_table()
+static void rebuild_walk_table(huffman_model& m)
 {
-    std::memset(near_root, 0, sizeof near_root);
-    unsigned n = node_child[root_node];
-    fill_walk(n, 0, 1);
-    fill_walk(n + 1, 1, 1);
+    std::memset(m.near_root, 0, sizeof m.near_root);
+    unsigned n = m.child[root_node];
+    fill_walk(m, n, 0, 1);
+    fill_walk(m, n + 1, 1, 1);
 }
 
 // The subtree at `pos` has changed: its code, found on the way up, tells
 // which entries to fill again when it lies within 6 levels.
-static void patch_walk(unsigned pos)
+static void patch_walk(huffman_model& m, unsigned pos)
 {
     unsigned code = 0, depth = 0;
     for (unsigned x = pos; x != root_node; ++depth) {
         if (depth == walk_bits) {
-            near_root[pos] = 0;
+            m.near_root[pos] = 0;
             return;
         }
-        unsigned parent = node_parent[x];
-        code |= (x - node_child[parent]) << depth;
+        unsigned parent = m.parent[x];
+        code |= (x - m.child[parent]) << depth;
         x = parent;
     }
-    fill_walk(pos, code, depth);
+    fill_walk(m, pos, code, depth);
 }
 
-void model_reset()
+void model_reset(huffman_model& m)
 {
     for (uint16_t s = 0; s < symbol_count; ++s) {
-        node_weight[s] = 1;
-        node_child[s] = node_count + s;
-        node_parent[node_count + s] = s;
+        m.weight[s] = 1;
+        m.child[s] = node_count + s;
+        m.parent[node_count + s] = s;
     }
     // Each new node pairs the next two nodes from the bottom, so the leaves
     // are paired two by two and the pairs again until the root.
     uint16_t i = 0;
     for (uint16_t j = symbol_count; j < node_count; ++j, i += 2) {
-        node_weight[j] = node_weight[i] + node_weight[i + 1];
-        node_child[j] = i;
-        node_parent[i] = node_parent[i + 1] = j;
+        m.weight[j] = m.weight[i] + m.weight[i + 1];
+        m.child[j] = i;
+        m.parent[i] = m.parent[i + 1] = j;
     }
-    node_weight[node_count] = weight_sentinel;
-    node_parent[root_node] = 0;
-    rebuild_walk_table();
+    m.weight[node_count] = weight_sentinel;
+    m.parent[root_node] = 0;
+    rebuild_walk_table(m);
 }
 
 // Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
@@ -128,104 +104,104 @@ void model_reset()
 // sorted queues, the leaves and the new nodes, a leaf first on equal weights;
 // a new node's place is always above the pair it joins, so its weight is
 // known by the time the merge reaches it.
-[[gnu::noinline]] static void model_rebuild()
+[[gnu::noinline]] static void model_rebuild(huffman_model& m)
 {
     // The leaves, taken in position order, are already sorted by weight.
     uint16_t leaf_weight[symbol_count];
     uint16_t leaf_child[symbol_count];
     unsigned leaves = 0;
     for (unsigned i = 0; i < node_count; ++i) {
-        if (is_leaf(node_child[i])) {
-            leaf_weight[leaves] = uint16_t((node_weight[i] + 1) / 2);
-            leaf_child[leaves] = node_child[i];
+        if (is_leaf(m.child[i])) {
+            leaf_weight[leaves] = uint16_t((m.weight[i] + 1) / 2);
+            leaf_child[leaves] = m.child[i];
             ++leaves;
         }
     }
     unsigned next_leaf = 0, next_pair = 0;
     for (unsigned p = 0; p < node_count; ++p) {
         bool pair_ready = 2 * next_pair + 1 < p;
-        uint16_t f = pair_ready ? uint16_t(node_weight[2 * next_pair] + node_weight[2 * next_pair + 1]) : 0;
+        uint16_t f = pair_ready ? uint16_t(m.weight[2 * next_pair] + m.weight[2 * next_pair + 1]) : 0;
         if (next_leaf < leaves && (!pair_ready || leaf_weight[next_leaf] <= f)) {
-            node_weight[p] = leaf_weight[next_leaf];
-            node_child[p] = leaf_child[next_leaf];
+            m.weight[p] = leaf_weight[next_leaf];
+            m.child[p] = leaf_child[next_leaf];
             ++next_leaf;
         } else {
-            node_weight[p] = f;
-            node_child[p] = uint16_t(2 * next_pair);
+            m.weight[p] = f;
+            m.child[p] = uint16_t(2 * next_pair);
             ++next_pair;
         }
     }
     for (uint16_t n = 0; n < node_count; ++n)
-        link_children(node_child[n], n);
-    rebuild_walk_table();
+        link_children(m, m.child[n], n);
+    rebuild_walk_table(m);
 }
 
-[[gnu::noinline]] static void patch_walk_pair(unsigned n, unsigned l)
+[[gnu::noinline]] static void patch_walk_pair(huffman_model& m, unsigned n, unsigned l)
 {
-    if (near_root[n])
-        patch_walk(n);
-    if (near_root[l])
-        patch_walk(l);
+    if (m.near_root[n])
+        patch_walk(m, n);
+    if (m.near_root[l])
+        patch_walk(m, l);
 }
 
 // Swaps the subtrees hanging at positions n and l; each position keeps its
 // own parent. The node at n has just grown to weight k.
-static void exchange(unsigned n, unsigned l, uint16_t k)
+static void exchange(huffman_model& m, unsigned n, unsigned l, uint16_t k)
 {
-    node_weight[n] = node_weight[l];
-    node_weight[l] = k;
-    unsigned i = node_child[n];
-    unsigned j = node_child[l];
-    link_children(i, l);
-    link_children(j, n);
-    node_child[l] = i;
-    node_child[n] = j;
+    m.weight[n] = m.weight[l];
+    m.weight[l] = k;
+    unsigned i = m.child[n];
+    unsigned j = m.child[l];
+    link_children(m, i, l);
+    link_children(m, j, n);
+    m.child[l] = i;
+    m.child[n] = j;
 }
 
 // The node at n has just grown to weight k, past its upper neighbour: it
 // moves past all nodes of its old weight, to the last of them, and that
 // position is returned. Out of line, so that the update's loop stays short.
-[[gnu::noinline]] static unsigned move_up(unsigned n)
+[[gnu::noinline]] static unsigned move_up(huffman_model& m, unsigned n)
 {
-    uint16_t k = node_weight[n];
-    const uint16_t* upper = &node_weight[n + 1];
+    uint16_t k = m.weight[n];
+    const uint16_t* upper = &m.weight[n + 1];
     while (upper[1] < k)
         ++upper;
-    unsigned l = unsigned(upper - node_weight);
-    exchange(n, l, k);
-    if (near_root[n] | near_root[l]) [[unlikely]]
-        patch_walk_pair(n, l);
+    unsigned l = unsigned(upper - m.weight);
+    exchange(m, n, l, k);
+    if (m.near_root[n] | m.near_root[l]) [[unlikely]]
+        patch_walk_pair(m, n, l);
     return l;
 }
 
-void model_update(int16_t symbol)
+void model_update(huffman_model& m, int16_t symbol)
 {
-    if (node_weight[root_node] == weight_limit)
-        model_rebuild();
+    if (m.weight[root_node] == weight_limit)
+        model_rebuild(m);
     // Indexes as wide as a pointer, so that n + 1 is an address offset.
-    std::size_t n = node_parent[node_count + symbol];
+    std::size_t n = m.parent[node_count + symbol];
     for (;;) {
-        uint16_t k = ++node_weight[n];
+        uint16_t k = ++m.weight[n];
         // Only a strictly heavier node breaks the order; the root always
         // seems to, and ends the climb.
-        if (k > node_weight[n + 1]) [[unlikely]] {
+        if (k > m.weight[n + 1]) [[unlikely]] {
             if (n == root_node)
                 break;
-            n = move_up(n);
+            n = move_up(m, n);
         }
-        n = node_parent[n];
+        n = m.parent[n];
     }
 }
 
-int16_t model_walk(uint64_t bits, unsigned& length)
+int16_t model_walk(const huffman_model& m, uint64_t bits, unsigned& length)
 {
-    unsigned entry = walk_table[bits >> (64 - walk_bits)];
+    unsigned entry = m.walk[bits >> (64 - walk_bits)];
     std::size_t n = entry & ((1u << walk_used_shift) - 1);
     unsigned used = entry >> walk_used_shift;
     if (!is_leaf(n)) {
         bits <<= used;
         do {
-            n = node_child[n + std::size_t(bits >> 63)];
+            n = m.child[n + std::size_t(bits >> 63)];
             bits <<= 1;
             ++used;
         } while (!is_leaf(n));
@@ -234,32 +210,17 @@ int16_t model_walk(uint64_t bits, unsigned& length)
     return int16_t(n - node_count);
 }
 
-int16_t decode_symbol()
-{
-    unsigned n = node_child[root_node];
-    while (!is_leaf(n))
-        n = node_child[n + read_bit()];
-    int16_t symbol = n - node_count;
-    model_update(symbol);
-    return symbol;
-}
-
 // A tree whose root weighs at most 32768 is never deeper than about 23
 // levels, so a code always fits in 32 bits.
-symbol_code model_symbol_code(int16_t symbol)
+symbol_code model_symbol_code(const huffman_model& m, int16_t symbol)
 {
     symbol_code code{0, 0};
-    uint16_t n = node_parent[node_count + symbol];
+    uint16_t n = m.parent[node_count + symbol];
     while (n != root_node) {
-        uint16_t parent = node_parent[n];
-        code.bits |= uint32_t(n - node_child[parent]) << code.length;
+        uint16_t parent = m.parent[n];
+        code.bits |= uint32_t(n - m.child[parent]) << code.length;
         ++code.length;
         n = parent;
     }
     return code;
-}
-
-model_tables_view model_tables_for_test()
-{
-    return {node_weight, node_child, node_parent};
 }

@@ -6,22 +6,47 @@
 
 #include "decoder/lh1_format.h"
 
-// A fresh tree, as at the start of every member.
-void model_reset();
+// The first 6 bits of a code are looked up in one step (see `walk`).
+inline constexpr unsigned walk_bits = 6;
+inline constexpr unsigned walk_used_shift = 10;   // child entries are below 1024
 
-// Reads one symbol's code with read_bit, updates the model, returns 0 to 313.
-int16_t decode_symbol();
+// The tree as tables. Nodes are positions 0 to 626, in order of
+// non-decreasing weight; the root stays at 626. The tables lie in one block,
+// so that the update's loop reaches them all from one register.
+struct huffman_model {
+    // 628 weights: entry 627, above the root, is a sentinel that weighs nothing.
+    uint16_t weight[node_count + 1];
+    // An internal node's children sit side by side, the first at the lower
+    // position; an entry of 627 or more marks a leaf and holds 627 + its symbol.
+    uint16_t child[node_count];
+    // Entries 0 to 626: the parent of each position (the root's is 0);
+    // entry 627 + s: the position of the leaf of symbol s.
+    uint16_t parent[node_count + symbol_count];
+    // For each value of a code's first 6 bits, the child entry the walk
+    // reaches (a leaf, or the pair to go on from) and, above
+    // walk_used_shift, the bits it took. Patched whenever an exchange changes
+    // a position it passes, rebuilt with the tree.
+    uint16_t walk[1u << walk_bits];
+    // 1 for every position within 6 levels of the root, and for some deeper
+    // ones that were once: an exchange of two positions without the mark
+    // leaves the walk table as it is. A stale mark is cleared when its
+    // exchange finds it deep.
+    uint8_t near_root[node_count];
+};
+
+// A fresh tree, as at the start of every member.
+void model_reset(huffman_model& model);
 
 // The symbol whose code starts at the top bit of `bits` (at least 24 valid
 // bits: no code is longer than 21), and the length of its code. The model
 // is not changed.
-int16_t model_walk(uint64_t bits, unsigned& length);
+int16_t model_walk(const huffman_model& model, uint64_t bits, unsigned& length);
 
 // Counts one occurrence of the symbol, rebuilding the tree first when the
 // root has reached the weight limit. The decoder calls it after each symbol;
 // an encoder calls it after writing each symbol so that both trees change in
 // step.
-void model_update(int16_t symbol);
+void model_update(huffman_model& model, int16_t symbol);
 
 // The symbol's code in the tree as it stands: the code's bits in the low
 // `length` bits of the result, the first bit to send most significant.
@@ -29,13 +54,4 @@ struct symbol_code {
     uint32_t bits;
     int16_t length;
 };
-symbol_code model_symbol_code(int16_t symbol);
-
-// For tests only: the tree's tables as they stand (628 weights, the last the
-// sentinel 0 above the root; 627 child entries; 941 parent entries).
-struct model_tables_view {
-    const uint16_t* node_weight;
-    const uint16_t* node_child;
-    const uint16_t* node_parent;
-};
-model_tables_view model_tables_for_test();
+symbol_code model_symbol_code(const huffman_model& model, int16_t symbol);

@@ -1,6 +1,5 @@
 #include "decoder/position_code.h"
 
-#include "decoder/bit_reader.h"
 #include "decoder/lh1_format.h"
 
 // A code of L bits fills 2^(8 - L) consecutive entries of each table, the
@@ -22,15 +21,3 @@ constexpr std::array<uint8_t, 256> position_high_table = make_position_table(fal
 constexpr std::array<uint8_t, 256> position_length_table = make_position_table(true);
 static_assert(position_high_table[0x57] == 4 && position_high_table[0x58] == 5);
 static_assert(position_high_table[0xFF] == 63 && position_length_table[0x1F] == 3);
-
-int16_t decode_position()
-{
-    // The first eight bits hold the whole code of U and the leading bits of
-    // the lower 6; the L - 2 further bits complete them. The value is kept in
-    // 16 bits: only its low 6 bits are used.
-    uint16_t bits = read_eight_bits();
-    uint16_t high = position_high_table[bits];
-    for (int16_t n = position_length_table[bits] - 2; n > 0; --n)
-        bits = uint16_t(bits * 2 + read_bit());
-    return int16_t(high << position_low_bits | (bits & 0x3F));
-}

@@ -10,9 +10,6 @@
 extern const std::array<uint8_t, 256> position_high_table;
 extern const std::array<uint8_t, 256> position_length_table;
 
-// Reads one match position, 0 to 4095: eight bits, then 1 to 6 more.
-int16_t decode_position();
-
 // The position whose code starts at the top bit of `bits` (at least 14 valid
 // bits), and the length of that code, 9 to 14 bits.
 inline uint16_t peek_position(uint64_t bits, unsigned& length)

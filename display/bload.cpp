@@ -2,7 +2,7 @@
 #include "display/picture_branches.h"
 #include "display/picture_formats.h"
 
-#include "decoder/decoder.h"
+#include "decoder/member_decoder.h"
 #include "platform/video_memory.h"
 
 #include <cstring>
@@ -12,11 +12,11 @@
 static constexpr uint16_t text_image_limit = 5000;
 
 // The header after its marker; false when the member ends inside it.
-static bool read_bload_header(bload_header& header)
+static bool read_bload_header(member_decoder& member, bload_header& header)
 {
     uint8_t raw[sizeof(bload_header)] = {bload_marker};
     for (std::size_t i = 1; i < sizeof raw; ++i) {
-        int16_t byte = decoder_next();
+        int16_t byte = member_decoder_next(member);
         if (byte < 0)
             return false;
         raw[i] = static_cast<uint8_t>(byte);
@@ -34,10 +34,10 @@ static int16_t mode_for_segment(uint16_t segment)
     return 6;
 }
 
-int16_t show_bload()
+int16_t show_bload(const viewer_state& viewer, member_decoder& member)
 {
     bload_header header;
-    if (!read_bload_header(header))
+    if (!read_bload_header(member, header))
         return no_picture;
     uint16_t segment = le16(header.segment);
     int16_t chosen_mode;
@@ -47,20 +47,20 @@ int16_t show_bload()
         chosen_mode = mode_for_segment(segment);
         if (le16(header.length) < text_image_limit) {   // unsigned: 4999 is text, 5000 is not
             chosen_mode = 3;
-            segment = adapter_kind == adapter_hercules ? segment_b000 : segment_b800;
+            segment = viewer.adapter_kind == adapter_hercules ? segment_b000 : segment_b800;
         }
     }
 
     // A text picture goes into the text screen that is showing; a picture
     // that follows another one (no key awaited) goes into its mode.
-    if (chosen_mode != 3 && current_video_mode == 0)
+    if (chosen_mode != 3 && viewer.current_video_mode == 0)
         set_video_mode(chosen_mode);
 
     // The offset is 16 bits and wraps within the segment, so a picture of
     // more than 64 KB overwrites its own start. Video memory takes only what
     // the card has there; the rest goes nowhere.
     uint16_t offset = 0;
-    for (int16_t byte; (byte = decoder_next()) >= 0; ++offset)
+    for (int16_t byte; (byte = member_decoder_next(member)) >= 0; ++offset)
         video_write(segment, offset, static_cast<uint8_t>(byte));
     return chosen_mode;
 }

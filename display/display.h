@@ -9,15 +9,16 @@ inline constexpr int16_t adapter_cga = 0;
 inline constexpr int16_t adapter_hercules = 1;   // any monochrome adapter
 inline constexpr int16_t adapter_ega_vga = 2;
 
-// The display state, which lives across members and archives. Both are 0 at
-// program start. current_video_mode is the mode of the picture left on the
-// screen, 0 when none is, and -1 after a member that was no picture while no
-// key is awaited.
-extern int16_t adapter_kind;
-extern int16_t current_video_mode;
+struct member_decoder;
+struct run_settings;
 
-// The display state back to its program-start values.
-void display_start();
+// The viewer's state, which lives across members and archives.
+// current_video_mode is the mode of the picture left on the screen, 0 when
+// none is, and -1 after a member that was no picture while no key is awaited.
+struct viewer_state {
+    int16_t adapter_kind = adapter_cga;
+    int16_t current_video_mode = 0;
+};
 
 // Asks the BIOS for the equipment list and the EGA information; an EGA
 // answer wins over monochrome equipment bits.
@@ -33,10 +34,13 @@ enum class hercules_direction : uint8_t { graphics, text };
 // by register.
 void set_hercules_mode(hercules_direction direction);
 
-// The member's bare name, under which the screen keeps the next picture.
-void display_member_name(const char* name);
-
 // Draws the member that the decoder has been started on, if it is a BLOAD or
 // PCX picture, waits for a key unless no_wait is set, and returns the screen
-// to text unless no_wait is set.
-void show_image();
+// to text unless no_wait is set. `name` is the member's bare name, under
+// which the screen keeps the picture.
+void show_image(viewer_state& viewer, member_decoder& member, const char* name, const run_settings& options);
+
+// The end of an archive: the last picture may still be showing (no key
+// awaited); the screen goes back to text, and the viewer knows that no
+// picture mode is left.
+void viewer_archive_end(viewer_state& viewer);

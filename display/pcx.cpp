@@ -3,7 +3,7 @@
 #include "display/display.h"
 #include "display/picture_branches.h"
 
-#include "decoder/decoder.h"
+#include "decoder/member_decoder.h"
 #include "platform/ports.h"
 #include "platform/video_memory.h"
 
@@ -162,11 +162,11 @@ uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t 
 
 // Byte 0 has been read. A header cut short reads as 0xFF bytes, the low 8
 // bits of the decoder's end mark.
-static void read_pcx_header(pcx_header& header)
+static void read_pcx_header(member_decoder& member, pcx_header& header)
 {
     uint8_t raw[sizeof(pcx_header)] = {pcx_manufacturer};
     for (std::size_t i = 1; i < sizeof raw; ++i)
-        raw[i] = static_cast<uint8_t>(decoder_next());
+        raw[i] = static_cast<uint8_t>(member_decoder_next(member));
     std::memcpy(&header, raw, sizeof header);
 }
 
@@ -181,16 +181,16 @@ struct pcx_run {
 };
 
 // False at the end of the member, also when a count byte lacks its value.
-static bool next_run(pcx_run& run)
+static bool next_run(member_decoder& member, pcx_run& run)
 {
-    int16_t byte = decoder_next();
+    int16_t byte = member_decoder_next(member);
     if (byte < 0)
         return false;
     if (byte < run_count_flag) {
         run = {static_cast<uint8_t>(byte), 1};
         return true;
     }
-    int16_t value = decoder_next();
+    int16_t value = member_decoder_next(member);
     if (value < 0)
         return false;
     run = {static_cast<uint8_t>(value), static_cast<uint8_t>(byte & run_count_bits)};
@@ -200,12 +200,12 @@ static bool next_run(pcx_run& run)
 // One pass takes the next line_bytes bytes of the run stream, which runs on
 // across passes and lines: a run longer than what is left of the pass is
 // split, and its rest starts the next pass. False at the end of the member.
-static bool draw_pass(pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t plane_bits,
+static bool draw_pass(member_decoder& member, pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t plane_bits,
                       uint8_t combine_function, screen_layout layout)
 {
     uint8_t left = line_bytes;
     while (left > 0) {
-        if (run.copies_left == 0 && !next_run(run))
+        if (run.copies_left == 0 && !next_run(member, run))
             return false;
         uint8_t piece = std::min(run.copies_left, left);
         if (piece == 0)
@@ -220,7 +220,7 @@ static bool draw_pass(pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t
 // A picture of one plane has one pass a line, in colour 7; any other has
 // four, one for each plane bit, the first replacing and the others ORed in.
 // Pictures of 2 or 3 planes thus take four rows of data per line.
-static void draw_lines(const pcx_header& header, const pcx_mode_choice& choice)
+static void draw_lines(member_decoder& member, const pcx_header& header, const pcx_mode_choice& choice)
 {
     uint8_t line_bytes = header.bytes_per_line[0];   // only the low byte counts
     uint8_t first_plane_bits = header.planes == 1 ? 7 : 1;
@@ -230,7 +230,7 @@ static void draw_lines(const pcx_header& header, const pcx_mode_choice& choice)
         uint8_t combine_function = combine_replace;
         for (uint8_t plane_bits = first_plane_bits; plane_bits < 10; plane_bits = static_cast<uint8_t>(plane_bits * 2)) {
             uint16_t offset = pcx_line_address(choice, line, plane_bits, hercules_bank);
-            if (!draw_pass(run, offset, line_bytes, plane_bits, combine_function, choice.layout))
+            if (!draw_pass(member, run, offset, line_bytes, plane_bits, combine_function, choice.layout))
                 return;   // what was drawn stays
             combine_function = combine_or;
         }
@@ -239,12 +239,12 @@ static void draw_lines(const pcx_header& header, const pcx_mode_choice& choice)
 
 // Unlike a BLOAD picture, a PCX picture always sets its mode, also over a
 // picture that is still showing.
-int16_t show_pcx()
+int16_t show_pcx(const viewer_state& viewer, member_decoder& member)
 {
     pcx_header header;
-    read_pcx_header(header);
-    pcx_mode_choice choice = choose_pcx_mode(header, adapter_kind);
+    read_pcx_header(member, header);
+    pcx_mode_choice choice = choose_pcx_mode(header, viewer.adapter_kind);
     set_video_mode(choice.mode);
-    draw_lines(header, choice);
+    draw_lines(member, header, choice);
     return choice.mode;
 }

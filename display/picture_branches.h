@@ -1,15 +1,18 @@
 // The two format branches of show_image. Each reads the rest of its member
-// through decoder_next, draws it, and returns the video mode it chose.
+// through the member's decoder, draws it, and returns the video mode it chose.
 #pragma once
 
 #include <cstdint>
+
+struct member_decoder;
+struct viewer_state;
 
 // The chosen mode of a member that is no picture.
 inline constexpr int16_t no_picture = -1;
 
 // After the 0xFD marker. A member that ends inside the 7-byte header is no
 // picture: nothing is set or written.
-int16_t show_bload();
+int16_t show_bload(const viewer_state& viewer, member_decoder& member);
 
 // After the manufacturer byte 10.
-int16_t show_pcx();
+int16_t show_pcx(const viewer_state& viewer, member_decoder& member);

@@ -2,28 +2,10 @@
 #include "display/picture_branches.h"
 #include "display/picture_formats.h"
 
-#include "decoder/decoder.h"
+#include "decoder/member_decoder.h"
 #include "platform/console.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
-
-#include <string>
-
-int16_t adapter_kind = adapter_cga;
-int16_t current_video_mode = 0;
-static std::string member_name;
-
-void display_start()
-{
-    adapter_kind = adapter_cga;
-    current_video_mode = 0;
-    member_name.clear();
-}
-
-void display_member_name(const char* name)
-{
-    member_name = name;
-}
 
 // The DOS key test reports the end of standard input as a waiting key, so
 // that this loop ends on a script; the key itself stays for decode_member.
@@ -36,34 +18,40 @@ static void wait_for_key()
 // A picture that is not text is left on the screen when no key is awaited;
 // otherwise the screen goes back to text: a Hercules card by its own
 // programming, every other mode through the BIOS.
-static void end_picture(int16_t chosen_mode)
+static void end_picture(viewer_state& viewer, int16_t chosen_mode, const run_settings& options)
 {
-    current_video_mode = chosen_mode;
+    viewer.current_video_mode = chosen_mode;
     if (chosen_mode != 3) {
-        if (no_wait)
+        if (options.no_wait)
             return;
         if (chosen_mode == 7)
             set_hercules_mode(hercules_direction::text);
         else
             set_video_mode(3);
     }
-    current_video_mode = 0;
+    viewer.current_video_mode = 0;
 }
 
-void show_image()
+void show_image(viewer_state& viewer, member_decoder& member, const char* name, const run_settings& options)
 {
     int16_t chosen_mode = no_picture;
-    adapter_kind = detect_adapter();   // afresh for every member
-    int16_t first = decoder_next();
+    viewer.adapter_kind = detect_adapter();   // afresh for every member
+    int16_t first = member_decoder_next(member);
     if (first == bload_marker)
-        chosen_mode = show_bload();
+        chosen_mode = show_bload(viewer, member);
     else if (first == pcx_manufacturer)
-        chosen_mode = show_pcx();
+        chosen_mode = show_pcx(viewer, member);
 
     if (chosen_mode != no_picture) {
-        screen_picture(member_name.c_str());
-        if (!no_wait)
+        screen_picture(name);
+        if (!options.no_wait)
             wait_for_key();
     }
-    end_picture(chosen_mode);
+    end_picture(viewer, chosen_mode, options);
+}
+
+void viewer_archive_end(viewer_state& viewer)
+{
+    set_video_mode(3);
+    viewer.current_video_mode = 0;
 }

@@ -2,11 +2,13 @@
 
 #include "archive/member_output.h"
 #include "archive/walk.h"
+#include "driver/picture_sink.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
 #include "platform/pc.h"
 #include "screen/screen.h"
+#include "display/display.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,46 +66,48 @@ static void answer_long_option(const char* argument)
     else
         return;
     // An answer that could not be written is no answer.
-    if (std::fflush(stdout) != 0)
+    if (std::fflush(stdout) != 0) {
         standard_output_failed();
+        std::exit(fatal_status);
+    }
     std::exit(0);
 }
 
 // The sixteen option letters (upper and lower case act alike) and what each
-// sets; a setting a row does not name keeps its start value, 0.
+// sets; a setting a row does not name keeps its start value.
 struct option_row {
     char letter;
-    uint16_t run_mode;
-    int16_t output_kind;
-    int16_t narrow_list;
-    int16_t no_wait;
-    int16_t hold_image;
+    run_action action;
+    output_kind output;
+    bool narrow_list;
+    bool no_wait;
+    bool hold_image;
 };
 
 // clang-format off
 static constexpr option_row option_table[] = {
-    {'X', run_decode, output_files,    0, 0, 0},
-    {'V', run_list,   output_files,    0, 0, 0},
-    {'M', run_list,   output_files,    1, 0, 0},
-    {'P', run_decode, output_console,  0, 0, 0},
-    {'C', run_decode, output_console,  0, 0, 0},
-    {'G', run_decode, output_pictures, 0, 0, 0},
-    {'S', run_decode, output_pictures, 0, 1, 0},
-    {'H', run_decode, output_pictures, 0, 1, 1},
+    {'X', run_action::decode, output_kind::files,    false, false, false},
+    {'V', run_action::list,   output_kind::files,    false, false, false},
+    {'M', run_action::list,   output_kind::files,    true,  false, false},
+    {'P', run_action::decode, output_kind::console,  false, false, false},
+    {'C', run_action::decode, output_kind::console,  false, false, false},
+    {'G', run_action::decode, output_kind::pictures, false, false, false},
+    {'S', run_action::decode, output_kind::pictures, false, true,  false},
+    {'H', run_action::decode, output_kind::pictures, false, true,  true},
 };
 // clang-format on
 
-// Sets the settings for the letter after the "-"; false when it is none of the sixteen.
-static bool apply_option(char letter)
+// Sets the options for the letter after the "-"; false when it is none of the sixteen.
+static bool apply_option(char letter, run_settings& options)
 {
     letter = dos_upper(letter);
     for (const option_row& row : option_table) {
         if (row.letter == letter) {
-            run_mode = row.run_mode;
-            output_kind = row.output_kind;
-            narrow_list = row.narrow_list;
-            no_wait = row.no_wait;
-            hold_image = row.hold_image;
+            options.action = row.action;
+            options.output = row.output;
+            options.narrow_list = row.narrow_list;
+            options.no_wait = row.no_wait;
+            options.hold_image = row.hold_image;
             return true;
         }
     }
@@ -119,7 +124,7 @@ static bool fits_in_32_bits(long value)
 // "header offset,data offset,original size,number,name": fields are taken
 // from the left until one does not convert. The name is read up to the first
 // blank and never cut. False when the first field fails.
-static bool scan_direct_spec(const char* text)
+static bool scan_direct_spec(const char* text, direct_member_spec& direct_spec)
 {
     long numbers[4] = {-1, -1, -1, -1};
     std::vector<char> name(std::strlen(text) + 1, '\0');
@@ -159,7 +164,7 @@ static std::string search_pattern_of(const std::string& spec)
 // The picture options run on an emulated PC whose card KAVREL_ADAPTER names
 // (a VGA when it is unset or empty), and its screen goes where KAVREL_SCREEN
 // says. Both are checked before any archive is read.
-static void start_picture_machine()
+static void start_picture_machine(run_settings& options)
 {
     const char* adapter = std::getenv("KAVREL_ADAPTER");
     std::optional<card_kind> card = card_kind_named(adapter && *adapter ? adapter : "vga");
@@ -168,8 +173,11 @@ static void start_picture_machine()
                      terminal_safe(stderr, adapter));
         std::exit(fatal_status);
     }
-    pc_start(*card);
-    if (!screen_start(std::getenv("KAVREL_SCREEN")))
+    options.card = *card;
+    const char* screens = std::getenv("KAVREL_SCREEN");
+    options.screens = screens ? screens : "";
+    pc_start(options.card);
+    if (!screen_start(options.screens.c_str()))
         std::exit(fatal_status);   // screen_start has said why
 }
 
@@ -177,37 +185,68 @@ static void start_picture_machine()
 // there ends the run as a write error, not with the members' count.
 [[noreturn]] static void end_run(uint32_t failure_total)
 {
-    if (std::fflush(stdout) != 0)
+    if (std::fflush(stdout) != 0) {
         standard_output_failed();
+        std::exit(fatal_status);
+    }
     std::exit(static_cast<int>(std::min(failure_total, highest_failure_status)));
 }
 
-void kavrel_main(int argc, char** argv)
+// The options of the run from its arguments and environment; ends the run
+// on the usage text, --help and --version, and the environment's errors.
+// The archive specification is left in `spec`.
+static run_settings options_from(int argc, char** argv, std::string& spec)
 {
-    settings_start();
-    member_output_start();
+    run_settings options;
     int next = 1;
     if (next >= argc)
         usage();
     answer_long_option(argv[next]);
     if (argv[next][0] == '-') {
-        if (!apply_option(argv[next][1]))
+        if (!apply_option(argv[next][1], options))
             usage();
         ++next;
     }
-    direct_spec_clear();
     if (next < argc && argv[next][0] == '@') {
-        run_mode |= run_direct_member;
-        if (!scan_direct_spec(argv[next] + 1))
+        options.direct_member = true;
+        if (!scan_direct_spec(argv[next] + 1, options.direct))
             usage();
         ++next;
     }
     if (next >= argc)
         usage();
-    std::string spec = argv[next++];
-    pattern_list_start(argc - next, argv + next);
-    if (output_kind == output_pictures)
-        start_picture_machine();
+    spec = argv[next++];
+    options.selection = selection_of(argc - next, argv + next);
+    if (options.output == output_kind::pictures)
+        start_picture_machine(options);
+    return options;
+}
+
+// The sink the options choose, and the state it works on, for the whole run.
+struct run_sinks {
+    extractor files;
+    picture_viewer pictures;
+};
+
+static member_sink sink_for(const run_settings& options, run_sinks& sinks)
+{
+    switch (options.output) {
+    case output_kind::files: return {extract_member, &sinks.files};
+    case output_kind::console: return {type_member, nullptr};
+    case output_kind::pictures: break;
+    }
+    return {show_member, &sinks.pictures};
+}
+
+void kavrel_main(int argc, char** argv)
+{
+    std::string spec;
+    const run_settings options = options_from(argc, argv, spec);
+    // The decoder, the archive's buffer and the sinks' state live for the
+    // whole run; they are too large for the stack of every call.
+    auto input = std::make_unique<member_input>();
+    auto sinks = std::make_unique<run_sinks>();
+    const member_sink sink = sink_for(options, *sinks);
 
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
@@ -226,9 +265,18 @@ void kavrel_main(int argc, char** argv)
                          terminal_safe(stderr, archive_path.c_str()));
             std::exit(fatal_status);
         }
-        failure_total += walk_archive(archive, pattern_list);
+        input->archive = archive;
+        walk_result walked = walk_archive(*input, options, sink);
+        failure_total += walked.failures;
+        // "q", a held picture, the window's close and a failed standard
+        // output end the run at once, with their own status.
+        if (walked.stop)
+            std::exit(walked.stop->status);
+        if (options.output == output_kind::pictures)
+            viewer_archive_end(sinks->pictures.viewer);
         std::fclose(archive);
-        if (run_mode & run_direct_member)
+        input->archive = nullptr;
+        if (options.direct_member)
             break;   // only the first archive found is walked
     } while (find_next(search) == 0);
     end_run(failure_total);

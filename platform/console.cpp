@@ -164,15 +164,17 @@ const char* terminal_safe(std::FILE* stream, const char* text)
 void standard_output_failed()
 {
     std::fprintf(stderr, "kavrel: write error: %s\n", std::strerror(errno));
-    std::exit(255);
 }
 
-void print_to(std::FILE* stream, const char* format, ...)
+bool print_to(std::FILE* stream, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
     int written = std::vfprintf(stream, format, arguments);
     va_end(arguments);
-    if (written < 0 && stream == stdout)
+    if (written < 0 && stream == stdout) {
         standard_output_failed();
+        return false;
+    }
+    return true;
 }

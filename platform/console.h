@@ -38,11 +38,11 @@ void standard_descriptors_start();
 const char* terminal_safe(std::FILE* stream, const char* text);
 
 // A write to standard output has failed, errno telling why: "kavrel: write
-// error: REASON" on standard error, and the run ends with status 255, so
-// that a script never takes cut lines or data for the whole.
-[[noreturn]] void standard_output_failed();
+// error: REASON" on standard error. The caller then ends the run with status
+// 255, so that a script never takes cut lines or data for the whole.
+void standard_output_failed();
 
-// Formatted printing on `stream`; a failure on standard output ends the run
-// as above. Nothing is done about a failure on standard error, where it
-// could not be told.
-[[gnu::format(printf, 2, 3)]] void print_to(std::FILE* stream, const char* format, ...);
+// Formatted printing on `stream`. False when the write to standard output
+// failed, which has then been reported as above. Nothing is done about a
+// failure on standard error, where it could not be told.
+[[nodiscard, gnu::format(printf, 2, 3)]] bool print_to(std::FILE* stream, const char* format, ...);

@@ -18,6 +18,8 @@ bool window_screen_start(bool quiet);
 void window_screen_picture(const screen_frame& frame);
 void window_screen_hold();
 void window_screen_stop();
+// True once the window has been closed while no picture was held.
+bool window_screen_closed();
 
 // The terminal, through libchafa; refuses when standard output is no terminal.
 bool terminal_screen_start();

@@ -13,7 +13,7 @@ struct screen_frame;
 
 // Raised whenever either table changes, so that a module built for another
 // program is refused instead of called.
-inline constexpr uint32_t live_screens_interface = 1;
+inline constexpr uint32_t live_screens_interface = 2;
 
 // What the module calls in the program (platform/renderer.h, monitor.h,
 // console.h).
@@ -34,6 +34,7 @@ struct live_screens {
     void (*terminal_picture)(const screen_frame& frame) = nullptr;
     void (*terminal_hold)() = nullptr;
     void (*terminal_stop)() = nullptr;
+    bool (*window_closed)() = nullptr;
 };
 
 // The module's entry, looked up by this name. Null when `host` was built for

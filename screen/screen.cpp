@@ -145,6 +145,11 @@ void screen_picture(const char* member_name)
         live->terminal_picture(frame);
 }
 
+bool screen_closed()
+{
+    return window_open && live->window_closed();
+}
+
 void screen_hold()
 {
     if (window_open)

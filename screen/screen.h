@@ -20,6 +20,10 @@ bool screen_start(const char* setting);
 // member's bare name, for the PNG file's name.
 void screen_picture(const char* member_name);
 
+// True once the window has been closed (while no picture was held): the
+// run then ends as on "q". The window's keys then read as the end of input.
+bool screen_closed();
+
 // Before the program ends with a held picture (option H): a live screen
 // keeps the picture until a key or its window's close.
 void screen_hold();

@@ -33,6 +33,7 @@ static unsigned key_head = 0;
 // While a held picture is shown, the close ends the wait instead of the program.
 static bool holding = false;
 static bool closed_while_holding = false;
+static bool closed = false;   // closed while no picture was held
 
 // Redraws while the card is busy are at most this often apart.
 static constexpr long redraw_interval_ms = 30;
@@ -158,8 +159,9 @@ static void handle_event(const SDL_Event& event)
     switch (event.type) {
     case SDL_QUIT:
         if (!holding)
-            std::exit(0);
-        closed_while_holding = true;
+            closed = true;
+        else
+            closed_while_holding = true;
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -194,6 +196,8 @@ static void card_changed()
 // tenth of a second, then says whether a key is waiting.
 static int16_t window_key_test()
 {
+    if (closed)
+        return 0xFF;   // the end of input, which the next read reports
     if (redraw_pending)
         redraw();
     if (keys_waiting == 0) {
@@ -203,17 +207,19 @@ static int16_t window_key_test()
             handle_waiting_events();
         }
     }
-    return keys_waiting ? 0xFF : 0;
+    return keys_waiting || closed ? 0xFF : 0;
 }
 
 static int16_t window_key_read()
 {
+    if (closed)
+        return -1;
     if (redraw_pending)
         redraw();
     SDL_Event event;
-    while (keys_waiting == 0 && SDL_WaitEvent(&event))
+    while (keys_waiting == 0 && !closed && SDL_WaitEvent(&event))
         handle_event(event);
-    return keys_waiting ? next_key() : -1;
+    return keys_waiting && !closed ? next_key() : -1;
 }
 
 // A window of 4:3 that leaves room for the desktop around it.
@@ -301,7 +307,7 @@ bool window_screen_start(bool quiet)
     if (!renderer)
         return fail(quiet, "renderer");
     keys_waiting = key_head = 0;
-    holding = closed_while_holding = false;
+    holding = closed_while_holding = closed = false;
     SDL_StartTextInput();
     redraw();
     present();
@@ -344,4 +350,9 @@ void window_screen_stop()
     texture_width = texture_height = 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
+}
+
+bool window_screen_closed()
+{
+    return closed;
 }

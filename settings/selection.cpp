@@ -6,31 +6,21 @@
 #include <string>
 #include <vector>
 
-pattern_node* pattern_list = nullptr;
-
-// The nodes live here for the whole run; a new start replaces them.
-static std::vector<pattern_node> pattern_nodes;
 static const char default_pattern[] = "*.*";
 
-void pattern_list_start(int count, char* const* patterns)
+member_selection selection_of(int count, char* const* patterns)
 {
-    pattern_nodes.clear();
-    pattern_nodes.reserve(count > 0 ? count : 1);
-    pattern_list = nullptr;
-    if (count <= 0) {
-        pattern_nodes.push_back({default_pattern, nullptr});
-        pattern_list = &pattern_nodes.back();
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        pattern_nodes.push_back({patterns[i], pattern_list});
-        pattern_list = &pattern_nodes.back();
-    }
+    member_selection selection;
+    for (int i = 0; i < count; ++i)
+        selection.patterns.emplace_back(patterns[i]);
+    if (selection.patterns.empty())
+        selection.patterns.emplace_back(default_pattern);
+    return selection;
 }
 
-static int16_t wildcard_match(const char* text, const char* pattern);
+static bool wildcard_match(const char* text, const char* pattern);
 
-static int16_t name_matches_pattern(const char* name, const char* pattern)
+static bool name_matches_pattern(const char* name, const char* pattern)
 {
     const char* bare = name + dos_name_offset(name);
     // Version suffixes, lists and blanks end the name: "FILE.TXT;1" is FILE.TXT.
@@ -45,7 +35,7 @@ static bool is_match_separator(char c)
 
 // Both strings are walked together; the end of a string counts as a
 // character of its own. "*" and "?" act alike in text and pattern.
-static int16_t wildcard_match(const char* text, const char* pattern)
+static bool wildcard_match(const char* text, const char* pattern)
 {
     for (;;) {
         char t = *text;
@@ -61,7 +51,7 @@ static int16_t wildcard_match(const char* text, const char* pattern)
         }
         if (t == '?' || p == '?') {
             if (is_match_separator(t == '?' ? p : t))
-                return 0;   // "?" covers one character, never a separator or the end
+                return false;   // "?" covers one character, never a separator or the end
             ++text;
             ++pattern;
             continue;
@@ -75,19 +65,19 @@ static int16_t wildcard_match(const char* text, const char* pattern)
             continue;
         }
         if (dos_upper(t) != dos_upper(p))
-            return 0;
+            return false;
         if (t == '\0')
-            return 1;
+            return true;
         ++text;
         ++pattern;
     }
 }
 
-int16_t member_selected(const char* name, const pattern_node* list)
+bool member_selected(const char* name, const member_selection& selection)
 {
-    for (const pattern_node* node = list; node; node = node->next) {
-        if (name_matches_pattern(name, node->pattern))
-            return 1;
+    for (const std::string& pattern : selection.patterns) {
+        if (name_matches_pattern(name, pattern.c_str()))
+            return true;
     }
-    return 0;
+    return false;
 }

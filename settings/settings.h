@@ -1,27 +1,26 @@
-// The settings made from the command line. They are written while the
-// arguments are read and only read afterwards (the walk also clears the
-// numbers of direct_spec after its first member).
+// The options of one run, made by driver/ from the command line and the
+// environment and handed down by const reference: nothing below driver/
+// changes them.
 #pragma once
+
+#include "platform/pc.h"
+#include "settings/selection.h"
 
 #include <cstdint>
 #include <string>
 
-// run_mode: the low nibble says what to do with selected members, bit 0x10
-// marks direct-member mode (an "@" argument).
-inline constexpr uint16_t run_decode = 0x01;
-inline constexpr uint16_t run_list = 0x02;
-inline constexpr uint16_t run_direct_member = 0x10;
+// What is done with the selected members.
+enum class run_action : uint8_t {
+    list,
+    decode,
+};
 
-// output_kind: where decoded members go.
-inline constexpr int16_t output_files = 0;
-inline constexpr int16_t output_console = 4;
-inline constexpr int16_t output_pictures = 8;
-
-extern uint16_t run_mode;
-extern int16_t output_kind;
-extern int16_t narrow_list;   // 1: the list shows bare names
-extern int16_t no_wait;       // 1: no key wait and no return to text after a picture
-extern int16_t hold_image;    // 1: leave the first picture on the screen and end
+// Where decoded members go.
+enum class output_kind : uint8_t {
+    files,      // a file each, in the current directory
+    console,    // standard output
+    pictures,   // the picture viewer
+};
 
 // The values of the "@" argument; -1 or empty when not given.
 struct direct_member_spec {
@@ -31,13 +30,26 @@ struct direct_member_spec {
     int16_t number = -1;   // kept, read by nothing
     std::string name;
 };
-extern direct_member_spec direct_spec;
 
-// Every setting back to its start value.
-void settings_start();
+struct run_settings {
+    run_action action = run_action::list;
+    output_kind output = output_kind::files;
+    bool narrow_list = false;   // the list shows bare names
+    bool no_wait = false;       // no key wait and no return to text after a picture
+    bool hold_image = false;    // leave the first picture on the screen and end
+    bool direct_member = false; // an "@" argument was given
+    direct_member_spec direct;
+    member_selection selection;
+    // The picture options' machine and screens: the card KAVREL_ADAPTER
+    // names and the value of KAVREL_SCREEN (empty for the default).
+    card_kind card = card_kind::vga;
+    std::string screens;
+};
 
-// Every field of direct_spec back to absent.
-void direct_spec_clear();
-
-// The numbers of direct_spec back to absent; the name stays.
-void direct_spec_numbers_clear();
+// The numbers of an "@" argument serve the first member only; the name stays.
+inline direct_member_spec direct_numbers_cleared(const direct_member_spec& spec)
+{
+    direct_member_spec cleared;
+    cleared.name = spec.name;
+    return cleared;
+}

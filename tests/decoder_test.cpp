@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -11,15 +12,151 @@
 
 #include "archive/crc16.h"
 #include "decoder/bit_reader.h"
-#include "decoder/decoder.h"
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_format.h"
+#include "decoder/member_decoder.h"
 #include "decoder/position_code.h"
 #include "tests/support/decoder_input.h"
 
 namespace {
 
 using bytes = std::vector<uint8_t>;
+
+// ---------------------------------------------------------------- the bench
+//
+// The tests below run members one after the other as the walk does: each
+// over bytes of its own, the window bytes carried from one coded member to
+// the next. A member is finished, and what it leaves applied, when its end
+// is read, when it is given up, or at the latest when the next one comes.
+
+struct bench_state {
+    std::unique_ptr<memory_member> member;
+    bool carried = false;   // what the member leaves has been applied
+    decoder_carry carry;
+    bit_reader bits;   // the bit-level tests' reader over the member's bytes
+};
+
+bench_state& bench()
+{
+    static bench_state state;
+    return state;
+}
+
+// Where the member leaves the input; the carried window takes what it leaves.
+long finish_member()
+{
+    const member_decode_end& end = bench().member->finish();
+    if (!bench().carried)
+        decoder_carry_apply(bench().carry, end);
+    bench().carried = true;
+    return long(end.stream_position);
+}
+
+// The next member's bytes, standing at `data_offset`.
+struct input_file {
+    explicit input_file(const bytes& data, long data_offset = 0)
+    {
+        if (bench().member)
+            finish_member();
+        bench().member = std::make_unique<memory_member>(data, std::size_t(data_offset));
+        bench().carried = false;
+    }
+    // Where the member has left its input.
+    long taken() const
+    {
+        return finish_member();
+    }
+    void rewind() const
+    {
+        byte_source& source = bench().member->source;
+        source.next = source.origin;
+    }
+};
+
+// The carried window as at program start; the member before is dropped.
+void forget_carried_window()
+{
+    bench().member.reset();
+    bench().carry = decoder_carry{};
+}
+
+// Starts a member of the given size over the input; 1 when it is refused.
+int16_t start(uint32_t size, int16_t stored = 0)
+{
+    return bench().member->start(size, stored != 0, bench().carry) ? 0 : 1;
+}
+
+int16_t next_byte()
+{
+    return bench().member->next();
+}
+
+uint32_t next_block(const uint8_t** block)
+{
+    return bench().member->block(block);
+}
+
+int16_t data_ended()
+{
+    return bench().member->data_ended() ? 1 : 0;
+}
+
+// A bit at a time over the member's bytes, the way a byte-wise reader works.
+void start_bits()
+{
+    bit_reader_start(bench().bits, bench().member->source);
+}
+
+unsigned take_bits(unsigned n)
+{
+    bit_reader& reader = bench().bits;
+    bit_cursor& c = reader.saved;
+    if (c.count < n)
+        bit_refill(reader, c);
+    unsigned value = unsigned(c.bits >> (64 - n));
+    c.bits <<= n;
+    c.count -= n;
+    return value;
+}
+
+int16_t read_bit()
+{
+    return int16_t(take_bits(1));
+}
+
+int16_t read_eight_bits()
+{
+    return int16_t(take_bits(8));
+}
+
+// The model under test.
+huffman_model& model()
+{
+    static huffman_model tree;
+    return tree;
+}
+
+// One symbol read bit by bit down the tree, then counted.
+int16_t decode_symbol()
+{
+    const huffman_model& tree = model();
+    unsigned n = tree.child[root_node];
+    while (n < node_count)
+        n = tree.child[n + unsigned(read_bit())];
+    int16_t symbol = int16_t(n - node_count);
+    model_update(model(), symbol);
+    return symbol;
+}
+
+// One match position: eight bits, then the 1 to 6 more that its row takes.
+int16_t decode_position()
+{
+    uint16_t bits = uint16_t(read_eight_bits());
+    uint16_t high = position_high_table[bits];
+    for (int16_t n = int16_t(position_length_table[bits] - 2); n > 0; --n)
+        bits = uint16_t(bits * 2 + read_bit());
+    return int16_t(high << position_low_bits | (bits & 0x3F));
+}
 
 
 // Packs a string of '0' and '1' into bytes, first bit most significant,
@@ -50,11 +187,11 @@ std::string binary(unsigned value, int length)
     return text;
 }
 
-// Bytes from decoder_next until it returns -1 (bounded, in case it never does).
+// Bytes from next_byte until it returns -1 (bounded, in case it never does).
 bytes drain(size_t limit = 1 << 20)
 {
     bytes out;
-    for (int16_t c; out.size() < limit && (c = decoder_next()) != -1;)
+    for (int16_t c; out.size() < limit && (c = next_byte()) != -1;)
         out.push_back(uint8_t(c));
     return out;
 }
@@ -110,11 +247,11 @@ token match(int length, int position)
 std::string encode(const std::vector<token>& tokens)
 {
     std::string text;
-    model_reset();
+    model_reset(model());
     for (const token& t : tokens) {
         int16_t symbol = int16_t(t.length == 0 ? t.value : t.length + match_length_bias);
-        text += code_string(model_symbol_code(symbol));
-        model_update(symbol);
+        text += code_string(model_symbol_code(model(), symbol));
+        model_update(model(), symbol);
         if (t.length != 0)
             text += position_bits(t.value);
     }
@@ -141,23 +278,15 @@ coded_tokens encode_counted(const std::vector<token>& tokens)
     return coded;
 }
 
-// Starts a member of the given size over the given data.
-int16_t start(uint32_t size, int16_t stored = 0)
-{
-    decoder_original_size = size;
-    decoder_stored = stored;
-    return decoder_start();
-}
-
 // ---------------------------------------------------------------- bit reader
 
 TEST(BitReader, SingleAndEightBitReadsTakeTheBytesInOrder)
 {
     input_file in(bytes{0xA5, 0x3C, 0x96});
-    bit_reader_start();
+    start_bits();
     EXPECT_EQ(read_bit(), 1);
-    bit_reader_start();   // drops the bits held
-    std::rewind(in.file);
+    start_bits();   // drops the bits held
+    in.rewind();
     EXPECT_EQ(read_eight_bits(), 0xA5);
     EXPECT_EQ(read_eight_bits(), 0x3C);
     EXPECT_EQ(read_eight_bits(), 0x96);
@@ -166,7 +295,7 @@ TEST(BitReader, SingleAndEightBitReadsTakeTheBytesInOrder)
 TEST(BitReader, MixedReadsAreSeamlessAndZerosFollowTheEnd)
 {
     input_file in(bytes{0xB6, 0x5A});   // 10110110 01011010
-    bit_reader_start();
+    start_bits();
     EXPECT_EQ(read_bit(), 1);
     EXPECT_EQ(read_bit(), 0);
     EXPECT_EQ(read_bit(), 1);
@@ -189,7 +318,7 @@ TEST(BitReader, AnyMixOfReadsDeliversTheSameBits)
         expected += binary(b, 8);
 
     input_file in(data);
-    bit_reader_start();
+    start_bits();
     std::string got;
     while (got.size() + 8 <= expected.size()) {
         bool single = (seed = seed * 1103515245 + 12345) >> 16 & 1;
@@ -205,26 +334,26 @@ TEST(BitReader, AnyMixOfReadsDeliversTheSameBits)
 // every symbol on exactly one leaf, the root within the limit.
 void expect_valid_tree()
 {
-    model_tables_view t = model_tables_for_test();
-    ASSERT_EQ(t.node_weight[node_count], 0);   // above the root: where the update's climb ends
-    ASSERT_LE(t.node_weight[root_node], 32768);
-    ASSERT_EQ(t.node_parent[root_node], 0);
+    const huffman_model& t = model();
+    ASSERT_EQ(t.weight[node_count], 0);   // above the root: where the update's climb ends
+    ASSERT_LE(t.weight[root_node], 32768);
+    ASSERT_EQ(t.parent[root_node], 0);
     std::vector<int> seen(symbol_count, 0);
     for (int n = 0; n < node_count; ++n) {
-        ASSERT_GE(t.node_weight[n], 1) << n;
+        ASSERT_GE(t.weight[n], 1) << n;
         if (n < root_node) {
-            ASSERT_LE(t.node_weight[n], t.node_weight[n + 1]) << n;
+            ASSERT_LE(t.weight[n], t.weight[n + 1]) << n;
         }
-        int child = t.node_child[n];
+        int child = t.child[n];
         if (child >= node_count) {
             ASSERT_LT(child - node_count, symbol_count);
             ++seen[child - node_count];
-            ASSERT_EQ(t.node_parent[child], n);
+            ASSERT_EQ(t.parent[child], n);
         } else {
             ASSERT_LT(child + 1, n);
-            ASSERT_EQ(t.node_weight[n], t.node_weight[child] + t.node_weight[child + 1]) << n;
-            ASSERT_EQ(t.node_parent[child], n);
-            ASSERT_EQ(t.node_parent[child + 1], n);
+            ASSERT_EQ(t.weight[n], t.weight[child] + t.weight[child + 1]) << n;
+            ASSERT_EQ(t.parent[child], n);
+            ASSERT_EQ(t.parent[child + 1], n);
         }
     }
     for (int s = 0; s < symbol_count; ++s)
@@ -233,23 +362,23 @@ void expect_valid_tree()
 
 uint16_t leaf_weight(int symbol)
 {
-    model_tables_view t = model_tables_for_test();
-    return t.node_weight[t.node_parent[node_count + symbol]];
+    const huffman_model& t = model();
+    return t.weight[t.parent[node_count + symbol]];
 }
 
 uint16_t root_weight()
 {
-    return model_tables_for_test().node_weight[root_node];
+    return model().weight[root_node];
 }
 
 TEST(HuffmanModel, FreshTreeGivesEightBitCodesFrom116AndNineBitCodesBelow)
 {
-    model_reset();
+    model_reset(model());
     expect_valid_tree();
     EXPECT_EQ(root_weight(), 314);
     for (int s = 0; s < symbol_count; ++s) {
         std::string expected = s >= 116 ? binary(s - 116, 8) : binary(396 + s, 9);
-        EXPECT_EQ(code_string(model_symbol_code(int16_t(s))), expected) << s;
+        EXPECT_EQ(code_string(model_symbol_code(model(), int16_t(s))), expected) << s;
     }
     struct {
         const char* code;
@@ -259,8 +388,8 @@ TEST(HuffmanModel, FreshTreeGivesEightBitCodesFrom116AndNineBitCodesBelow)
     };
     for (const auto& c : cases) {
         input_file in(bits(c.code));
-        bit_reader_start();
-        model_reset();
+        start_bits();
+        model_reset(model());
         EXPECT_EQ(decode_symbol(), c.symbol) << c.code;
     }
 }
@@ -278,40 +407,40 @@ TEST(HuffmanModel, DecodingSymbol65SwapsItWithTheLastLeaf)
     };
     for (const auto& c : cases) {
         input_file in(bits(std::string("111001101") + c.code));
-        bit_reader_start();
-        model_reset();
+        start_bits();
+        model_reset(model());
         ASSERT_EQ(decode_symbol(), 65);
-        EXPECT_EQ(code_string(model_symbol_code(int16_t(c.symbol))), c.code) << c.symbol;
+        EXPECT_EQ(code_string(model_symbol_code(model(), int16_t(c.symbol))), c.code) << c.symbol;
         EXPECT_EQ(decode_symbol(), c.symbol) << c.code;
     }
-    model_reset();
-    model_update(65);
-    model_tables_view t = model_tables_for_test();
-    EXPECT_EQ(t.node_parent[node_count + 65], 313);
-    EXPECT_EQ(t.node_parent[node_count + 313], 65);
+    model_reset(model());
+    model_update(model(), 65);
+    const huffman_model& t = model();
+    EXPECT_EQ(t.parent[node_count + 65], 313);
+    EXPECT_EQ(t.parent[node_count + 313], 65);
     expect_valid_tree();
 }
 
 TEST(HuffmanModel, GrowingToEqualTheNeighbourMovesNothing)
 {
-    model_reset();
-    model_update(65);    // symbol 65 now weighs 2 at position 313
-    model_update(312);   // 312 grows to 2, equal to its neighbour
-    model_tables_view t = model_tables_for_test();
-    EXPECT_EQ(t.node_parent[node_count + 312], 312);
-    EXPECT_EQ(code_string(model_symbol_code(312)), "11000100");
+    model_reset(model());
+    model_update(model(), 65);    // symbol 65 now weighs 2 at position 313
+    model_update(model(), 312);   // 312 grows to 2, equal to its neighbour
+    const huffman_model& t = model();
+    EXPECT_EQ(t.parent[node_count + 312], 312);
+    EXPECT_EQ(code_string(model_symbol_code(model(), 312)), "11000100");
     expect_valid_tree();
 }
 
 TEST(HuffmanModel, RootStopsAtTheLimitAndTheNextUpdateRebuildsFirst)
 {
-    model_reset();
+    model_reset(model());
     for (int i = 0; i < 32454; ++i)
-        model_update(200);
+        model_update(model(), 200);
     EXPECT_EQ(root_weight(), 32768);
     EXPECT_EQ(leaf_weight(200), 32455);
     expect_valid_tree();
-    model_update(200);   // halves 32455 to 16228, then counts
+    model_update(model(), 200);   // halves 32455 to 16228, then counts
     EXPECT_EQ(leaf_weight(200), 16229);
     EXPECT_EQ(leaf_weight(0), 1);
     EXPECT_EQ(root_weight(), 16229 + 313);
@@ -323,34 +452,34 @@ TEST(HuffmanModel, RootStopsAtTheLimitAndTheNextUpdateRebuildsFirst)
 // leaves of weight 2.
 TEST(HuffmanModel, RebuildHalvesRoundingUpAndPlacesNewNodesAfterEqualWeights)
 {
-    model_reset();
+    model_reset(model());
     for (int s = 0; s < 120; ++s) {
         for (int i = 0; i < s % 4; ++i)
-            model_update(int16_t(s));
+            model_update(model(), int16_t(s));
     }
     while (root_weight() < 32768)
-        model_update(300);
+        model_update(model(), 300);
     std::vector<uint16_t> before(symbol_count);
     for (int s = 0; s < symbol_count; ++s)
         before[s] = leaf_weight(s);
-    model_update(300);
+    model_update(model(), 300);
     expect_valid_tree();
     for (int s = 0; s < symbol_count; ++s) {
         EXPECT_EQ(leaf_weight(s), (before[s] + 1) / 2 + (s == 300)) << s;
     }
     // The heavy leaf hangs at the root, so its own update changed no other
     // node: every leaf still lies below every internal node of its weight.
-    model_tables_view t = model_tables_for_test();
-    ASSERT_EQ(t.node_parent[t.node_parent[node_count + 300]], root_node);
+    const huffman_model& t = model();
+    ASSERT_EQ(t.parent[t.parent[node_count + 300]], root_node);
     std::vector<int> last_leaf(65536, -1);
     for (int n = 0; n < root_node; ++n) {
-        if (t.node_child[n] >= node_count)
-            last_leaf[t.node_weight[n]] = n;
+        if (t.child[n] >= node_count)
+            last_leaf[t.weight[n]] = n;
     }
     int ties = 0;
     for (int n = 0; n < root_node; ++n) {
-        if (t.node_child[n] < node_count && last_leaf[t.node_weight[n]] >= 0) {
-            EXPECT_GT(n, last_leaf[t.node_weight[n]]) << n;
+        if (t.child[n] < node_count && last_leaf[t.weight[n]] >= 0) {
+            EXPECT_GT(n, last_leaf[t.weight[n]]) << n;
             ++ties;
         }
     }
@@ -364,8 +493,8 @@ TEST(HuffmanModel, RandomBitsDecodeThroughRebuildsKeepingTheTreeValid)
     for (uint8_t& b : data)
         b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
     input_file in(data);
-    bit_reader_start();
-    model_reset();
+    start_bits();
+    model_reset(model());
     int rebuilds = 0;
     uint16_t last_root = root_weight();
     for (int i = 0; i < 80000; ++i) {
@@ -391,14 +520,14 @@ TEST(HuffmanModel, CodesFromTheModelDecodeBackThroughRebuilds)
         symbols.push_back(int16_t(r % 3 == 0 ? r % symbol_count : 'a' + r % 7));
     }
     std::string text;
-    model_reset();
+    model_reset(model());
     for (int16_t s : symbols) {
-        text += code_string(model_symbol_code(s));
-        model_update(s);
+        text += code_string(model_symbol_code(model(), s));
+        model_update(model(), s);
     }
     input_file in(bits(text));
-    bit_reader_start();
-    model_reset();
+    start_bits();
+    model_reset(model());
     for (size_t i = 0; i < symbols.size(); ++i)
         ASSERT_EQ(decode_symbol(), symbols[i]) << i;
 }
@@ -408,23 +537,23 @@ TEST(HuffmanModel, CodesFromTheModelDecodeBackThroughRebuilds)
 // root and rebuilds.
 TEST(HuffmanModel, TableWalkAgreesWithTheTreeAsItChanges)
 {
-    model_reset();
+    model_reset(model());
     uint32_t seed = 11;
     for (int step = 0; step < 80000; ++step) {
         seed = seed * 1103515245 + 12345;
         int r = seed >> 16 & 0x7FFF;
         // Few symbols often, so that heavy nodes near the root trade places.
-        model_update(int16_t(r % 5 == 0 ? r % symbol_count : r % 3));
+        model_update(model(), int16_t(r % 5 == 0 ? r % symbol_count : r % 3));
         if (step % 61 != 0)
             continue;
-        model_tables_view t = model_tables_for_test();
+        const huffman_model& t = model();
         for (uint64_t prefix = 0; prefix < 64; ++prefix) {
             uint64_t bits = prefix << 58 | (uint64_t(seed) * 0x9E3779B97F4A7C15u) >> 6;
-            unsigned n = t.node_child[root_node], length = 0;
+            unsigned n = t.child[root_node], length = 0;
             while (n < node_count)
-                n = t.node_child[n + unsigned(bits >> (63 - length++) & 1)];
+                n = t.child[n + unsigned(bits >> (63 - length++) & 1)];
             unsigned walked = 0;
-            ASSERT_EQ(model_walk(bits, walked), int16_t(n - node_count)) << step << " " << prefix;
+            ASSERT_EQ(model_walk(model(), bits, walked), int16_t(n - node_count)) << step << " " << prefix;
             ASSERT_EQ(walked, length) << step << " " << prefix;
         }
     }
@@ -463,14 +592,14 @@ TEST(PositionCode, DecodesTheExamplesAndEveryPosition)
     };
     for (const auto& c : cases) {
         input_file in(bits(c.code));
-        bit_reader_start();
+        start_bits();
         EXPECT_EQ(decode_position(), c.position) << c.code;
     }
     std::string text;
     for (int p = 0; p < 4096; ++p)
         text += position_bits(p);
     input_file in(bits(text));
-    bit_reader_start();
+    start_bits();
     for (int p = 0; p < 4096; ++p)
         ASSERT_EQ(decode_position(), p);
 }
@@ -483,11 +612,11 @@ TEST(WindowDecoder, WorkedExampleYieldsSixLettersFromFourBytes)
     input_file in(bytes{0xE6, 0xC7, 0x00, 0x00, 0xAA});
     ASSERT_EQ(start(6), 0);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(decoder_next(), 0x41);
+        EXPECT_EQ(next_byte(), 0x41);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(decoder_next(), -1);
+        EXPECT_EQ(next_byte(), -1);
     EXPECT_EQ(in.taken(), 5);   // 26 bits used, and the byte-wise reader's one more
-    EXPECT_EQ(decoder_data_ended(), 0);
+    EXPECT_EQ(data_ended(), 0);
 }
 
 TEST(WindowDecoder, SizeZeroIsRefused)
@@ -522,7 +651,7 @@ TEST(WindowDecoder, LiteralsAndMatchesDecodeToTheirText)
         input_file in(bits(encode(c.tokens)));
         ASSERT_EQ(start(c.size), 0);
         EXPECT_EQ(drain(), text_bytes(c.expected)) << c.name;
-        EXPECT_EQ(decoder_next(), -1) << c.name;
+        EXPECT_EQ(next_byte(), -1) << c.name;
     }
 }
 
@@ -579,7 +708,7 @@ TEST(WindowDecoder, UntouchedWindowBytesAreZeroInTheFirstMemberAfterAReset)
         ASSERT_EQ(drain().size(), 60u);
     }
     ASSERT_NE(oldest_sixty_bytes(), bytes(60, 0));
-    decoder_reset();
+    forget_carried_window();
     EXPECT_EQ(oldest_sixty_bytes(), bytes(60, 0));
 }
 
@@ -607,16 +736,16 @@ TEST(WindowDecoder, StoredMemberCopiesBytesAndStopsAtTheEndOfTheFile)
     input_file in(text_bytes("abc"));
     ASSERT_EQ(start(5, 1), 0);
     for (int c : {'a', 'b', 'c'})
-        EXPECT_EQ(decoder_next(), c);
-    EXPECT_EQ(decoder_data_ended(), 0);
-    EXPECT_EQ(decoder_next(), -1);
-    EXPECT_EQ(decoder_data_ended(), 1);
-    EXPECT_EQ(decoder_next(), -1);
+        EXPECT_EQ(next_byte(), c);
+    EXPECT_EQ(data_ended(), 0);
+    EXPECT_EQ(next_byte(), -1);
+    EXPECT_EQ(data_ended(), 1);
+    EXPECT_EQ(next_byte(), -1);
     EXPECT_EQ(in.taken(), 3);
     input_file again(text_bytes("abc"));
     ASSERT_EQ(start(3, 1), 0);
     EXPECT_EQ(drain(), text_bytes("abc"));
-    EXPECT_EQ(decoder_data_ended(), 0);   // exactly its size is not short
+    EXPECT_EQ(data_ended(), 0);   // exactly its size is not short
 }
 
 // Symbols whose codes are all zeros as the model stands, one after another:
@@ -624,26 +753,26 @@ TEST(WindowDecoder, StoredMemberCopiesBytesAndStopsAtTheEndOfTheFile)
 std::vector<token> zero_code_tokens(const std::vector<token>& head, size_t count)
 {
     std::vector<token> tokens = head;
-    model_reset();
+    model_reset(model());
     for (const token& t : head)
-        model_update(int16_t(t.length == 0 ? t.value : t.length + match_length_bias));
+        model_update(model(), int16_t(t.length == 0 ? t.value : t.length + match_length_bias));
     while (count-- > 0) {
         int16_t zero_symbol = -1;
         for (int16_t s = 0; s < symbol_count; ++s) {
-            if (model_symbol_code(s).bits == 0)
+            if (model_symbol_code(model(), s).bits == 0)
                 zero_symbol = s;   // the leaf at the end of the all-zero path
         }
         // Position 0 is nine zero bits.
         tokens.push_back(zero_symbol < first_match_symbol ? literal(zero_symbol)
                                                           : match(zero_symbol - match_length_bias, 0));
-        model_update(zero_symbol);
+        model_update(model(), zero_symbol);
     }
     return tokens;
 }
 
 // Zero bytes past the end of the file stand in for 8 bytes at most: a symbol
 // whose bits reach beyond them is not decoded, and the member stops there,
-// by decoder_next and by blocks alike, with the stream at the end of the file.
+// byte by byte and by blocks alike, with the stream at the end of the file.
 TEST(WindowDecoder, CodedDataUsesAtMostEightZeroBytesPastTheEnd)
 {
     int ending_at_the_limit = 0;
@@ -673,15 +802,15 @@ TEST(WindowDecoder, CodedDataUsesAtMostEightZeroBytesPastTheEnd)
             input_file in(with_zeros);
             ASSERT_EQ(start(100000), 0);
             full = drain(expected + 100);
-            ASSERT_EQ(decoder_data_ended(), 0);
+            ASSERT_EQ(data_ended(), 0);
         }
         {
             input_file in(data);
             ASSERT_EQ(start(100000), 0);
             bytes out = drain();
             EXPECT_EQ(out, bytes(full.begin(), full.begin() + long(expected))) << head_length;
-            EXPECT_EQ(decoder_data_ended(), 1);
-            EXPECT_EQ(decoder_next(), -1);
+            EXPECT_EQ(data_ended(), 1);
+            EXPECT_EQ(next_byte(), -1);
             EXPECT_EQ(in.taken(), long(data.size()));
         }
         {
@@ -689,10 +818,10 @@ TEST(WindowDecoder, CodedDataUsesAtMostEightZeroBytesPastTheEnd)
             ASSERT_EQ(start(100000), 0);
             bytes out;
             const uint8_t* block;
-            for (uint32_t n; (n = decoder_block(&block)) > 0;)
+            for (uint32_t n; (n = next_block(&block)) > 0;)
                 out.insert(out.end(), block, block + n);
             EXPECT_EQ(out.size(), expected) << head_length;
-            EXPECT_EQ(decoder_data_ended(), 1);
+            EXPECT_EQ(data_ended(), 1);
             EXPECT_EQ(in.taken(), long(data.size()));
         }
     }
@@ -704,7 +833,7 @@ bytes drain_blocks()
 {
     bytes out;
     const uint8_t* block;
-    for (uint32_t n; (n = decoder_block(&block)) > 0;)
+    for (uint32_t n; (n = next_block(&block)) > 0;)
         out.insert(out.end(), block, block + n);
     return out;
 }
@@ -739,7 +868,7 @@ TEST(WindowDecoder, MembersCutAtEveryLengthStopShortTheSameWayByBlocksAndBytes)
             by_bytes = drain();
             EXPECT_EQ(in.taken(), long(cut)) << cut;
         }
-        int16_t ended = decoder_data_ended();
+        int16_t ended = data_ended();
         {
             input_file in(input);
             ASSERT_EQ(start(size), 0);
@@ -752,7 +881,7 @@ TEST(WindowDecoder, MembersCutAtEveryLengthStopShortTheSameWayByBlocksAndBytes)
                   bytes(full.begin(), full.begin() + long(whole)))
             << cut;
         EXPECT_EQ(ended, by_bytes.size() < size ? 1 : 0) << cut;
-        EXPECT_EQ(decoder_data_ended(), ended) << cut;
+        EXPECT_EQ(data_ended(), ended) << cut;
     }
 }
 
@@ -807,7 +936,7 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
     input_file in(data);
     ASSERT_EQ(start(uint32_t(text.size())), 0);
     EXPECT_EQ(drain_blocks(), text_bytes(text));
-    EXPECT_EQ(decoder_data_ended(), 0);
+    EXPECT_EQ(data_ended(), 0);
 }
 
 // Where a member leaves the stream: the byte-at-a-time reader tops itself
@@ -849,7 +978,7 @@ TEST(WindowDecoder, StreamStandsOneBytePastTheLastBitUsedForEverySize)
     {
         input_file in(data);   // a member given up before its first byte reads nothing
         ASSERT_EQ(start(10), 0);
-        decoder_finish();
+        finish_member();
         EXPECT_EQ(in.taken(), 0);
     }
     bytes stored = text_bytes("stored bytes, one per call");
@@ -907,27 +1036,26 @@ member_outcome decode_case(const member_case& c, way how)
 {
     member_outcome o;
     {
-        input_file in(c.file);
-        std::fseek(in.file, c.data_offset, SEEK_SET);
+        input_file in(c.file, c.data_offset);
         // A reader that stops after k bytes of a member leaves everything as
         // a member of k bytes read to its end does.
         uint32_t size = how != way::stop_early && c.stop_after != 0 ? std::min(c.size, c.stop_after) : c.size;
         EXPECT_EQ(start(size, c.stored), 0);
         if (how == way::blocks) {
             const uint8_t* block;
-            for (uint32_t n; (n = decoder_block(&block)) > 0;) {
+            for (uint32_t n; (n = next_block(&block)) > 0;) {
                 o.out.insert(o.out.end(), block, block + n);
                 o.crc = crc16_update(o.crc, block, n);
             }
         } else {
             uint32_t limit = how == way::stop_early && c.stop_after != 0 ? c.stop_after : size;
-            for (int16_t b; o.out.size() < limit && (b = decoder_next()) != -1;)
+            for (int16_t b; o.out.size() < limit && (b = next_byte()) != -1;)
                 o.out.push_back(uint8_t(b));
-            decoder_finish();   // at -1 it has been done already
+            finish_member();   // at -1 it has been done already
             for (uint8_t b : o.out)
                 o.crc = crc16_byte(o.crc, b);
         }
-        o.ended = decoder_data_ended();
+        o.ended = data_ended();
         o.position = in.taken();
     }
     o.tail = oldest_sixty_bytes();   // copies the tail onto itself: nothing changes
@@ -1026,7 +1154,7 @@ member_case random_case(uint32_t& seed)
 // 4036 + k modulo 4096.
 std::vector<member_outcome> run(const std::vector<member_case>& cases, way how)
 {
-    decoder_reset();
+    forget_carried_window();
     std::vector<member_outcome> outcomes;
     bytes tail(untouched_window_bytes, 0);
     for (const member_case& c : cases) {

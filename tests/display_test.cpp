@@ -69,14 +69,26 @@ std::vector<recorded_step> hercules_steps(bool graphics)
     return steps;
 }
 
+// The viewer's state and the run's settings, as the tests set them.
+struct viewer_bench {
+    viewer_state viewer;
+    run_settings settings;
+};
+
+viewer_bench& bench()
+{
+    static viewer_bench state;
+    return state;
+}
+
 // A fresh machine, recording, with the viewer's state and settings at
 // their start values and no key awaited.
 void start_machine(card_kind card)
 {
-    settings_start();
-    output_kind = output_pictures;
-    no_wait = 1;
-    display_start();
+    bench() = viewer_bench{};
+    bench().settings.action = run_action::decode;
+    bench().settings.output = output_kind::pictures;
+    bench().settings.no_wait = true;
     recorder_start(true);
     pc_start(card);
 }
@@ -93,10 +105,12 @@ std::vector<recorded_step> log_after_detection()
     return std::vector<recorded_step>(log.begin() + 2, log.end());
 }
 
+// The bytes as a stored member, shown as the walk shows it.
 void show(const bytes& member)
 {
-    stored_member input(member);
-    show_image();
+    memory_member input(member);
+    input.start(static_cast<uint32_t>(member.size()), true, decoder_carry{});
+    show_image(bench().viewer, *input.decoder, "", bench().settings);
 }
 
 bytes pattern(std::size_t size, unsigned seed)
@@ -306,7 +320,7 @@ TEST(Bload, ModeAndDestinationByHeader)
         std::size_t data_size;
         int16_t mode_set;   // -1: none
         uint16_t destination;
-        int16_t left_mode;   // current_video_mode afterwards (no key awaited)
+        int16_t left_mode;   // bench().viewer.current_video_mode afterwards (no key awaited)
     };
     const bload_case cases[] = {
         {"CGA graphics screen", card_kind::vga, 0xB800, 0, 16384, 16384, 6, 0xB800, 6},
@@ -332,7 +346,7 @@ TEST(Bload, ModeAndDestinationByHeader)
         else
             EXPECT_EQ(log, std::vector<recorded_step>{int10_step(static_cast<uint16_t>(c.mode_set))}) << c.what;
         EXPECT_EQ(memory(c.destination, 0, data.size()), data) << c.what;
-        EXPECT_EQ(current_video_mode, c.left_mode) << c.what;
+        EXPECT_EQ(bench().viewer.current_video_mode, c.left_mode) << c.what;
     }
 }
 
@@ -341,14 +355,14 @@ TEST(Bload, ModeAndDestinationByHeader)
 TEST(Bload, PictureAfterAPictureKeepsItsMode)
 {
     start_machine(card_kind::vga);
-    current_video_mode = 16;
+    bench().viewer.current_video_mode = 16;
     bytes data = pattern(16384, 1);
     show(bload_image(0xB800, 0, 16384, data));
     EXPECT_TRUE(log_after_detection().empty());
-    EXPECT_EQ(current_video_mode, 6);
+    EXPECT_EQ(bench().viewer.current_video_mode, 6);
 
     start_machine(card_kind::vga);
-    current_video_mode = 16;
+    bench().viewer.current_video_mode = 16;
     show(pcx({}, {}));
     EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0006)});
 }
@@ -393,16 +407,16 @@ TEST(Bload, MemberEndingInsideTheHeaderIsNoPicture)
         member.resize(size);
         show(member);
         EXPECT_TRUE(log_after_detection().empty()) << size;
-        EXPECT_EQ(current_video_mode, -1) << size;
+        EXPECT_EQ(bench().viewer.current_video_mode, -1) << size;
         EXPECT_EQ(memory(0xB800, 0, 4000), screen_before) << size;
     }
     // With a key awaited the screen goes back to text, as for any member
     // that is no picture.
     start_machine(card_kind::vga);
-    no_wait = 0;
+    bench().settings.no_wait = false;
     show({0xFD, 0x00, 0xB8});
     EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0003)});
-    EXPECT_EQ(current_video_mode, 0);
+    EXPECT_EQ(bench().viewer.current_video_mode, 0);
 }
 
 // ---- PCX pictures ----
@@ -553,12 +567,12 @@ TEST(Pcx, MemberEndingInTheHeaderSetsItsModeAndDrawsNothing)
     start_machine(card_kind::vga);
     show({10});
     EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x000D)});
-    EXPECT_EQ(current_video_mode, 13);
+    EXPECT_EQ(bench().viewer.current_video_mode, 13);
 
     start_machine(card_kind::hercules);
     show({10});
     EXPECT_EQ(log_after_detection(), hercules_steps(true));
-    EXPECT_EQ(current_video_mode, 7);
+    EXPECT_EQ(bench().viewer.current_video_mode, 7);
 
     // A cut header whose fields still make sense draws nothing either.
     start_machine(card_kind::vga);
@@ -577,7 +591,7 @@ TEST(Pcx, HerculesCardTakesEveryPictureInItsBanks)
         for (uint8_t plane = 0; plane < 4; ++plane)
             data.insert(data.end(), {static_cast<uint8_t>(line * 16 + plane), 0x80});
     show(pcx({639, 479, 0, 0, 4, 1, 2}, data));
-    EXPECT_EQ(current_video_mode, 7);
+    EXPECT_EQ(bench().viewer.current_video_mode, 7);
     const uint16_t line_starts[] = {0, 8192, 16384, 24576, 90, 8282};
     for (uint8_t line = 0; line < 6; ++line)
         EXPECT_EQ(memory(0xB000, line_starts[line], 3), bytes({static_cast<uint8_t>(line * 16), 0x80, 0x00}))
@@ -595,7 +609,7 @@ TEST(Pcx, PlanarPictureOfMoreThan819LinesWraps)
         data.insert(data.end(), {0xE8, value, 0xE8, value});   // 40 + 40 copies
     }
     show(pcx({639, 899, 0, 0, 1, 1, 80}, data));
-    EXPECT_EQ(current_video_mode, 17);
+    EXPECT_EQ(bench().viewer.current_video_mode, 17);
     EXPECT_EQ(memory(0xA000, 60, 4), bytes({0x00, 0x00, 0x00, 0x00}) ) << "line 0 where line 819 wrapped";
     EXPECT_EQ(memory(0xA000, 64, 80), bytes(80, 0xFF)) << "line 820 at offset 64";
     EXPECT_EQ(memory(0xA000, 144, 4), bytes(4, 0x00));

@@ -12,8 +12,8 @@
 //   python3 tools/reference_decoder.py --golden > tests/golden/decoder_vectors.txt
 // If the golden results change, confirm that the change was intentional.
 
-#include "decoder/decoder.h"
-#include "tests/support/decode_bytes.h"
+#include "decoder/member_decoder.h"
+#include "tests/support/decoder_input.h"
 
 #include <gtest/gtest.h>
 
@@ -122,13 +122,13 @@ std::string first_bytes_hex(const std::vector<uint8_t>& bytes)
     return hex;
 }
 
-// The member's bytes until decoder_next reports the end; one call more than
+// The member's bytes until the decoder reports the end; one call more than
 // the original size at most, so a decoder that never ends still stops here.
-std::vector<uint8_t> decode_all(uint32_t original_size)
+std::vector<uint8_t> decode_all(memory_member& member, uint32_t original_size)
 {
     std::vector<uint8_t> out;
     for (uint64_t calls = 0; calls <= original_size; ++calls) {
-        int16_t c = decoder_next();
+        int16_t c = member.next();
         if (c < 0)
             break;
         out.push_back(static_cast<uint8_t>(c));
@@ -138,11 +138,11 @@ std::vector<uint8_t> decode_all(uint32_t original_size)
 
 // The member's bytes a block at a time, as extraction and typing take them;
 // bounded like decode_all.
-std::vector<uint8_t> decode_blocks(uint32_t original_size)
+std::vector<uint8_t> decode_blocks(memory_member& member, uint32_t original_size)
 {
     std::vector<uint8_t> out;
     const uint8_t* block;
-    for (uint32_t n; out.size() <= original_size && (n = decoder_block(&block)) > 0;)
+    for (uint32_t n; out.size() <= original_size && (n = member.block(&block)) > 0;)
         out.insert(out.end(), block, block + n);
     return out;
 }
@@ -158,39 +158,35 @@ void check_members_in_order(reading way)
     const std::vector<golden_member> members = read_golden(path);
     ASSERT_FALSE(members.empty()) << "no vectors in " << path;
 
-    decoder_reset();
+    decoder_carry carry;   // as at program start
     for (const golden_member& m : members) {
         SCOPED_TRACE("line " + std::to_string(m.line_number) + ": " + m.source + " " +
                      m.parameter.substr(0, 16) + " input " + std::to_string(m.input_bytes) + " size " +
                      std::to_string(m.original_size) + " stored " + std::to_string(m.stored));
         const std::vector<uint8_t> input = member_input(m);
         ASSERT_EQ(input.size(), m.input_bytes);
-        std::FILE* stream = bytes_stream(input);
-        ASSERT_NE(stream, nullptr);
-
-        decoder_stream = stream;
-        decoder_original_size = m.original_size;
-        decoder_stored = m.stored;
-        const int16_t started = decoder_start();
+        memory_member member(input);
+        const bool started = member.start(m.original_size, m.stored != 0, carry);
         std::vector<uint8_t> out;
         bool by_blocks = way == reading::blocks || (way == reading::by_turns && m.line_number % 2 == 0);
         if (m.original_size == 0) {
-            EXPECT_EQ(started, 1);   // a member of size 0 is refused
+            EXPECT_FALSE(started);   // a member of size 0 is refused
         } else {
-            EXPECT_EQ(started, 0);
-            out = by_blocks ? decode_blocks(m.original_size) : decode_all(m.original_size);
+            EXPECT_TRUE(started);
+            out = by_blocks ? decode_blocks(member, m.original_size) : decode_all(member, m.original_size);
             if (m.ended)
                 EXPECT_LT(out.size(), m.original_size);
             else
                 EXPECT_EQ(out.size(), m.original_size);
-            EXPECT_EQ(decoder_data_ended(), m.ended);
-            EXPECT_EQ(decoder_next(), -1);   // the end stays the end
+            EXPECT_EQ(member.data_ended() ? 1 : 0, m.ended);
+            EXPECT_EQ(member.next(), -1);   // the end stays the end
         }
         EXPECT_EQ(first_bytes_hex(out), m.first_hex);
         EXPECT_EQ(fnv1a64(out), m.hash)
             << std::hex << "decoded hash " << fnv1a64(out) << ", golden " << m.hash;
-        EXPECT_EQ(std::ftell(stream), m.taken);
-        std::fclose(stream);
+        const member_decode_end& end = member.finish();
+        decoder_carry_apply(carry, end);
+        EXPECT_EQ(long(end.stream_position), m.taken);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "archive/crc16.h"
 #include "archive/header_format.h"
-#include "decoder/decoder.h"
+#include "decoder/member_decoder.h"
 #include "decoder/position_code.h"
 #include "tests/support/decode_bytes.h"
 #include "tests/support/scratch_test.h"
@@ -37,12 +37,20 @@ static std::string method_of(const bytes& member)
     return std::string(member.begin() + 2, member.begin() + 7);
 }
 
-// Decodes a packed member from its own header fields.
-static bytes decode_member(const bytes& member)
+// Decodes a packed member from its own header fields, with the window bytes
+// that the members before it in the walk left, and hands on what it leaves.
+static bytes decode_member(const bytes& member, decoder_carry& carry)
 {
     std::size_t data_at = 24 + member[21];
     bytes body(member.begin() + static_cast<std::ptrdiff_t>(data_at), member.end());
-    return decode_bytes(body, le32(member, 11), method_of(member) == "-lh0-");
+    return decode_bytes(body, le32(member, 11), method_of(member) == "-lh0-", carry);
+}
+
+// The same as the first member of a walk.
+static bytes decode_member(const bytes& member)
+{
+    decoder_carry carry;
+    return decode_member(member, carry);
 }
 
 // Fixed-width records as a program's data file holds them: counters,
@@ -156,7 +164,8 @@ TEST_P(PackerRoundTrip, DecodesToTheOriginal)
 
     bytes coded = lh1_compress(data);
     if (!data.empty()) {
-        EXPECT_EQ(decode_bytes(coded, static_cast<uint32_t>(data.size()), false), data) << "lh1 stream";
+        decoder_carry carry;
+        EXPECT_EQ(decode_bytes(coded, static_cast<uint32_t>(data.size()), false, carry), data) << "lh1 stream";
     }
     if (c.max_ratio > 0) {
         EXPECT_LT(static_cast<double>(coded.size()), c.max_ratio * static_cast<double>(data.size()));
@@ -233,13 +242,14 @@ TEST(PackerArchive, MembersDecodeInTurnAndEndWithZero)
     };
     bytes archive = pack_archive(sources);
     std::size_t at = 0;
+    decoder_carry carry;
     for (const pack_source& source : sources) {
         ASSERT_LT(at + 24, archive.size());
         std::size_t header_bytes = archive[at] + 2u;
         bytes member(archive.begin() + static_cast<std::ptrdiff_t>(at), archive.end());
         EXPECT_EQ(std::string(member.begin() + 22, member.begin() + 22 + member[21]), source.name);
         member.resize(header_bytes + le32(member, 7));
-        EXPECT_EQ(decode_member(member), source.data) << source.name;
+        EXPECT_EQ(decode_member(member, carry), source.data) << source.name;
         at += member.size();
     }
     ASSERT_EQ(at + 1, archive.size());

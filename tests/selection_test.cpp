@@ -61,8 +61,7 @@ static const pattern_case pattern_cases[] = {
 // 1 when the one pattern selects the name.
 static int16_t selected_by(const char* name, const char* pattern)
 {
-    const pattern_node node{pattern, nullptr};
-    return member_selected(name, &node);
+    return member_selected(name, member_selection{{pattern}}) ? 1 : 0;
 }
 
 TEST(NameMatchesPattern, Table)
@@ -92,35 +91,32 @@ static std::vector<char*> arguments(std::vector<std::string>& texts)
 
 TEST(PatternList, DefaultIsStarDotStar)
 {
-    pattern_list_start(0, nullptr);
-    ASSERT_NE(pattern_list, nullptr);
-    EXPECT_STREQ(pattern_list->pattern, "*.*");
-    EXPECT_EQ(pattern_list->next, nullptr);
-    EXPECT_EQ(member_selected("README.TXT", pattern_list), 1);
-    EXPECT_EQ(member_selected("A.B.C", pattern_list), 0);
-    EXPECT_EQ(member_selected("C:A", pattern_list), 0);
+    member_selection selection = selection_of(0, nullptr);
+    EXPECT_EQ(selection.patterns, std::vector<std::string>{"*.*"});
+    EXPECT_TRUE(member_selected("README.TXT", selection));
+    EXPECT_FALSE(member_selected("A.B.C", selection));
+    EXPECT_FALSE(member_selected("C:A", selection));
 }
 
-TEST(PatternList, ReversedAndAnyPatternSelects)
+TEST(PatternList, AnyPatternSelects)
 {
     std::vector<std::string> texts = {"*.TXT", "*.BAT"};
     std::vector<char*> args = arguments(texts);
-    pattern_list_start(2, args.data());
-    // The list refers to the arguments themselves, the last one at the head.
-    EXPECT_EQ(pattern_list->pattern, args[1]);
-    EXPECT_EQ(pattern_list->next->pattern, args[0]);
-    EXPECT_EQ(pattern_list->next->next, nullptr);
-    EXPECT_EQ(member_selected("A.TXT", pattern_list), 1);
-    EXPECT_EQ(member_selected("DIR\\B.BAT", pattern_list), 1);
-    EXPECT_EQ(member_selected("X.DOC", pattern_list), 0);
+    member_selection selection = selection_of(2, args.data());
+    // The selection holds copies of the arguments, in their order.
+    EXPECT_EQ(selection.patterns, texts);
+    texts[0] = "*.DOC";
+    EXPECT_TRUE(member_selected("A.TXT", selection));
+    EXPECT_TRUE(member_selected("DIR\\B.BAT", selection));
+    EXPECT_FALSE(member_selected("X.DOC", selection));
 }
 
-TEST(PatternList, StartReplacesTheList)
+TEST(PatternList, EachSelectionStandsAlone)
 {
     std::vector<std::string> texts = {"*.DOC"};
     std::vector<char*> args = arguments(texts);
-    pattern_list_start(1, args.data());
-    EXPECT_EQ(member_selected("A.TXT", pattern_list), 0);
-    pattern_list_start(0, nullptr);
-    EXPECT_EQ(member_selected("A.TXT", pattern_list), 1);
+    member_selection documents = selection_of(1, args.data());
+    member_selection everything = selection_of(0, nullptr);
+    EXPECT_FALSE(member_selected("A.TXT", documents));
+    EXPECT_TRUE(member_selected("A.TXT", everything));
 }

@@ -73,11 +73,13 @@ position_code_bits position_code(uint16_t position)
 
 // The decoder reads a symbol with the tree as it stands and then counts it;
 // the coder does the same so that both trees change in step.
+static huffman_model coder_model;
+
 static void put_symbol(int16_t symbol)
 {
-    symbol_code code = model_symbol_code(symbol);
+    symbol_code code = model_symbol_code(coder_model, symbol);
     put_bits(code.bits, code.length);
-    model_update(symbol);
+    model_update(coder_model, symbol);
 }
 
 static void put_literal(uint8_t byte)
@@ -136,7 +138,7 @@ std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
     std::vector<uint8_t> output;
     output.reserve(data.size() / 2 + 16);
     bit_writer_start(output);
-    model_reset();
+    model_reset(coder_model);
     match_finder_start(text.data(), text.size(), initial_spaces);
     code_text(text);
     bit_writer_finish();

@@ -3,7 +3,7 @@
 #include "archive/header_format.h"
 #include "archive/member_output.h"
 #include "archive/walk.h"
-#include "decoder/decoder.h"
+#include "decoder/member_decoder.h"
 #include "display/display.h"
 #include "platform/pc.h"
 #include "platform/renderer.h"
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace walk_prefix {
@@ -58,34 +59,40 @@ static std::FILE* archive_file(const uint8_t* archive, std::size_t size)
     return file;
 }
 
-// Walks the archive from an in-memory file; false when none can be made.
-static bool walk_in_memory(const uint8_t* archive, std::size_t size)
+// Walks the archive from an in-memory file, as a run from its start does;
+// false when no file can be made.
+static bool walk_in_memory(const uint8_t* archive, std::size_t size, const run_settings& options)
 {
     std::FILE* file = archive_file(archive, size);
     if (!file)
         return false;
-    walk_archive(file, pattern_list);
+    auto input = std::make_unique<member_input>();
+    auto files = std::make_unique<extractor>();
+    input->archive = file;
+    member_sink sink = options.output == output_kind::files ? member_sink{extract_member, files.get()}
+                                                             : member_sink{type_member, nullptr};
+    walk_archive(*input, options, sink);
     std::fclose(file);
     std::fflush(stdout);
     return true;
 }
 
-static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
+static run_settings walk_options(const uint8_t* prefix, std::size_t archive_size)
 {
-    settings_start();
-    member_output_start();
-    pattern_list_start(0, nullptr);
+    run_settings options;
+    options.selection = selection_of(0, nullptr);
+    direct_member_spec& direct_spec = options.direct;
     uint8_t flags = prefix[walk_prefix::flags];
     bool typing = (flags & mode_mask) >= 2;
-    run_mode = typing ? run_decode : run_list;
-    output_kind = typing ? output_console : output_files;
-    narrow_list = (flags & mode_mask) == mode_narrow_list;
+    options.action = typing ? run_action::decode : run_action::list;
+    options.output = typing ? output_kind::console : output_kind::files;
+    options.narrow_list = (flags & mode_mask) == mode_narrow_list;
     // Only a named member ends the walk: after typing an unnamed one the walk
     // goes on from wherever the decoder stopped reading, which the typing
     // budget cannot foresee.
     bool data_offset_usable = !typing || (flags & name_given);
     if (flags & (header_offset_given | data_offset_given | original_size_given | name_given))
-        run_mode |= run_direct_member;
+        options.direct_member = true;
     if (flags & header_offset_given)
         direct_spec.header_offset =
             static_cast<int32_t>(read_le(prefix + walk_prefix::header_offset, 2) % (archive_size + 1));
@@ -97,6 +104,7 @@ static void set_walk_settings(const uint8_t* prefix, std::size_t archive_size)
             static_cast<int32_t>(read_le(prefix + walk_prefix::original_size, 3) & original_size_mask);
     if (flags & name_given)
         direct_spec.name = "FUZZ.OUT";
+    return options;
 }
 
 // The header field at `offset` as the walk sees it: bytes past the header
@@ -116,8 +124,9 @@ static uint32_t seen_field(const uint8_t* archive, std::size_t size, std::size_t
 // Follows the walk from header to header, with its tests of the size byte
 // and its next-header positions, and adds up the bytes that typing or
 // extracting every member would produce.
-static bool output_within_budget(const uint8_t* archive, std::size_t size)
+static bool output_within_budget(const uint8_t* archive, std::size_t size, const run_settings& options)
 {
+    const direct_member_spec& direct_spec = options.direct;
     bool first = true;
     bool pointed = direct_spec.header_offset != -1;
     long long start = pointed ? direct_spec.header_offset : 0;
@@ -159,10 +168,10 @@ bool walk_fuzz_input(const uint8_t* data, std::size_t size)
         return false;
     const uint8_t* archive = data + walk_prefix::size;
     std::size_t archive_size = size - walk_prefix::size;
-    set_walk_settings(data, archive_size);
-    if (output_kind == output_console && !output_within_budget(archive, archive_size))
+    const run_settings options = walk_options(data, archive_size);
+    if (options.output == output_kind::console && !output_within_budget(archive, archive_size, options))
         return false;
-    return walk_in_memory(archive, archive_size);
+    return walk_in_memory(archive, archive_size, options);
 }
 
 namespace extract_prefix {
@@ -246,11 +255,11 @@ extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size)
         return extract_outcome::left_out;
     const uint8_t* archive = data + extract_prefix::size;
     std::size_t archive_size = size - extract_prefix::size;
-    settings_start();
-    pattern_list_start(0, nullptr);
-    run_mode = run_decode;
-    output_kind = output_files;
-    if (!output_within_budget(archive, archive_size))
+    run_settings options;
+    options.selection = selection_of(0, nullptr);
+    options.action = run_action::decode;
+    options.output = output_kind::files;
+    if (!output_within_budget(archive, archive_size, options))
         return extract_outcome::left_out;
 
     extract_fuzz_start();
@@ -261,7 +270,7 @@ extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size)
     answer_keys = data + extract_prefix::answers;
     answers_left = extract_prefix::answer_count;
     console_attach_keys(fuzz_key_waiting, fuzz_key);
-    bool walked = walk_in_memory(archive, archive_size);
+    bool walked = walk_in_memory(archive, archive_size, options);
     console_attach_keys(nullptr, nullptr);
     extract_outcome outcome = !walked                        ? extract_outcome::left_out
                               : !only_inside_in_root()       ? extract_outcome::escaped
@@ -277,21 +286,17 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
         return false;
     run = decode_run{};
     run.original_size = read_le(data, 3) & original_size_mask;
-    // The stream is only read; the cast drops the const that fmemopen lacks.
-    std::FILE* stream = fmemopen(const_cast<uint8_t*>(data + 3), size - 3, "rb");
-    if (!stream)
-        return false;
-    decoder_stream = stream;
-    decoder_original_size = run.original_size;
-    decoder_stored = data[2] >> 7;
-    run.started = decoder_start() == 0;
+    byte_source source = span_source({data + 3, size - 3});
+    auto decoder = std::make_unique<member_decoder>();
+    member_method method = data[2] >> 7 ? member_method::stored : member_method::lh1;
+    run.started = member_decoder_start(*decoder, method, source, run.original_size, decoder_carry{});
     if (run.started) {
-        while (decoder_next() >= 0)
+        while (member_decoder_next(*decoder) >= 0)
             ++run.produced;
-        run.stays_ended = decoder_next() == -1;
-        run.data_ended = decoder_data_ended() == 1;
+        run.stays_ended = member_decoder_next(*decoder) == -1;
+        run.data_ended = member_decoder_data_ended(*decoder);
     }
-    std::fclose(stream);
+    member_decoder_finish(*decoder);
     return true;
 }
 
@@ -334,31 +339,28 @@ bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
     std::size_t member_size = size - viewer_prefix::size;
     bool coded = flags & viewer_coded;
 
-    settings_start();
-    run_mode = run_decode;
-    output_kind = output_pictures;
-    no_wait = (flags & viewer_no_wait) ? 1 : 0;
+    run_settings options;
+    options.action = run_action::decode;
+    options.output = output_kind::pictures;
+    options.no_wait = flags & viewer_no_wait;
     run = viewer_run{};
-    run.waited = !no_wait;
-    display_start();
+    run.waited = !options.no_wait;
+    viewer_state viewer;
     pc_start(cards[flags & viewer_card_mask]);
     if (flags & viewer_picture_showing)
-        current_video_mode = 16;
-    std::FILE* member = archive_file(member_data, member_size);
-    if (!member)
-        return false;
+        viewer.current_video_mode = 16;
     console_attach_keys(key_always_waiting, any_key);
-    decoder_stream = member;
-    decoder_stored = coded ? 0 : 1;
-    decoder_original_size = coded ? read_le(data + viewer_prefix::original_size, 3) & original_size_mask
-                                  : static_cast<uint32_t>(member_size);
-    decoder_start();
-    show_image();
-    decoder_finish();
-    run.mode_left = current_video_mode;
-    if (current_video_mode > 0)
+    byte_source source = span_source({member_data, member_size});
+    auto decoder = std::make_unique<member_decoder>();
+    uint32_t original_size = coded ? read_le(data + viewer_prefix::original_size, 3) & original_size_mask
+                                   : static_cast<uint32_t>(member_size);
+    member_decoder_start(*decoder, coded ? member_method::lh1 : member_method::stored, source, original_size,
+                         decoder_carry{});
+    show_image(viewer, *decoder, "", options);
+    member_decoder_finish(*decoder);
+    run.mode_left = viewer.current_video_mode;
+    if (viewer.current_video_mode > 0)
         render_screen();   // the picture left on the screen, as a live screen would show it
-    std::fclose(member);
     console_attach_keys(nullptr, nullptr);
     return true;
 }

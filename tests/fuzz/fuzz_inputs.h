@@ -15,8 +15,8 @@
 //   3-4   data offset, the same
 //   5-7   original size, 24 bits, of which the low 20 are used
 //
-// Resets the settings and the patterns and walks the archive from an
-// in-memory file. False when the input is left out: too short, or typing
+// Builds the options of such a run and walks the archive from an in-memory
+// file. False when the input is left out: too short, or typing
 // that would decode more than output_budget bytes.
 bool walk_fuzz_input(const uint8_t* data, std::size_t size);
 
@@ -51,10 +51,10 @@ void extract_fuzz_start();
 // the rest is the member's data.
 struct decode_run {
     uint32_t original_size = 0;
-    bool started = false;       // decoder_start returned 0
+    bool started = false;       // the decoder started: the size is not 0
     uint32_t produced = 0;      // bytes before the first -1
     bool stays_ended = false;   // the call after the first -1 returned -1 too
-    bool data_ended = false;    // decoder_data_ended: the input ran out first
+    bool data_ended = false;    // the input ran out first
 };
 // False when the input is shorter than its 3 leading bytes.
 bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
@@ -78,7 +78,7 @@ bool decode_run_ok(const decode_run& run);
 // the input is too short.
 struct viewer_run {
     bool waited = false;     // a key was awaited
-    int16_t mode_left = 0;   // current_video_mode after the picture
+    int16_t mode_left = 0;   // the viewer's current video mode after the picture
 };
 bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run);
 

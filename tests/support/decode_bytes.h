@@ -1,17 +1,13 @@
-// Runs the decoder over bytes held in memory, as the walk runs it over an
-// archive: a stream standing at the member's data, the original size, and
-// whether the member is stored.
+// Runs a decoder over bytes held in memory, as the walk runs one over an
+// archive: the original size, whether the member is stored, and the window
+// bytes carried from the members before.
 #pragma once
 
+#include "decoder/member_decoder.h"
 #include "tests/support/scratch.h"
 
 #include <cstdint>
-#include <cstdio>
-
-// A temporary file holding `content`, standing at its start; null when none
-// can be made.
-std::FILE* bytes_stream(const bytes& content);
 
 // What the decoder yields for the member, up to its first end; empty when it
-// refuses to start.
-bytes decode_bytes(const bytes& data, uint32_t original_size, bool stored);
+// refuses to start. `carry` takes what the member leaves for the next one.
+bytes decode_bytes(const bytes& data, uint32_t original_size, bool stored, decoder_carry& carry);

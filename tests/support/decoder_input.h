@@ -1,43 +1,62 @@
-// A member's bytes as the decoder's input, for tests of what pulls bytes
-// through decoder_next.
+// A member's decoder over bytes held in memory, as the walk runs one over an
+// archive: a byte source standing at the member's data, the original size,
+// the method, and the window bytes carried from the members before.
 #pragma once
 
-#include "decoder/decoder.h"
+#include "decoder/member_decoder.h"
 #include "tests/support/scratch.h"
 
-#include <cstdio>
+#include <cstddef>
+#include <memory>
+#include <optional>
 
-// A temporary file holding the given bytes, read from the start, and made
-// the decoder's input.
-struct input_file {
-    std::FILE* file;
-    explicit input_file(const bytes& data) : file(std::tmpfile())
-    {
-        if (!data.empty())
-            std::fwrite(data.data(), 1, data.size(), file);
-        std::rewind(file);
-        decoder_stream = file;
-    }
-    ~input_file()
-    {
-        std::fclose(file);
-    }
-    input_file(const input_file&) = delete;
-    input_file& operator=(const input_file&) = delete;
-    long taken() const
-    {
-        return std::ftell(file);
-    }
-};
+struct memory_member {
+    bytes data;
+    byte_source source;
+    std::unique_ptr<member_decoder> decoder = std::make_unique<member_decoder>();
+    std::optional<member_decode_end> end;
 
-// The bytes as a stored member that the decoder has been started on: it
-// yields exactly these bytes, then -1.
-struct stored_member {
-    input_file input;
-    explicit stored_member(const bytes& data) : input(data)
+    // The source stands at `data_offset`.
+    explicit memory_member(bytes content, std::size_t data_offset = 0)
+        : data(std::move(content)), source(span_source(data))
     {
-        decoder_original_size = static_cast<uint32_t>(data.size());
-        decoder_stored = 1;
-        decoder_start();
+        source.next += data_offset;
+    }
+    memory_member(const memory_member&) = delete;
+    memory_member& operator=(const memory_member&) = delete;
+
+    // False when the size is 0.
+    bool start(uint32_t original_size, bool stored, const decoder_carry& carry)
+    {
+        end.reset();
+        return member_decoder_start(*decoder, stored ? member_method::stored : member_method::lh1, source,
+                                    original_size, carry);
+    }
+    // The next byte, or -1 at the end, where the member is finished.
+    int16_t next()
+    {
+        int16_t byte = member_decoder_next(*decoder);
+        if (byte < 0)
+            finish();
+        return byte;
+    }
+    // The next block, or 0 at the end, where the member is finished.
+    uint32_t block(const uint8_t** bytes)
+    {
+        uint32_t size = member_decoder_block(*decoder, bytes);
+        if (size == 0)
+            finish();
+        return size;
+    }
+    bool data_ended() const
+    {
+        return member_decoder_data_ended(*decoder);
+    }
+    // What the member leaves behind, worked out once.
+    const member_decode_end& finish()
+    {
+        if (!end)
+            end = member_decoder_finish(*decoder);
+        return *end;
     }
 };

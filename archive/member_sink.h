@@ -1,0 +1,73 @@
+// How the walk hands a selected member on: driver/ chooses the sink (the
+// extractor, the typist or the viewer) and the walk calls it once for each
+// member it does not list. The sink reads the member's data through the
+// member input, which the walk owns and closes after it.
+#pragma once
+
+#include "archive/archive_reader.h"
+#include "archive/member_header.h"
+#include "decoder/member_decoder.h"
+#include "settings/settings.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+
+// The run must end now, with this exit status: "q" or the window's close
+// (0), a held picture (its video mode), a failed write to standard output
+// (255, said on standard error).
+struct run_stop {
+    int status;
+};
+inline constexpr int standard_output_failure_status = 255;
+
+// The archive file and the decoding of the member the walk stands at. The
+// decoder and the reader live here for the whole run, and the carried window
+// bytes from one member to the next.
+struct member_input {
+    std::FILE* archive = nullptr;
+    archive_reader reader;
+    member_decoder decoder;
+    decoder_carry carry;
+    bool decoding = false;   // a decoder has been started on this member
+};
+
+// Moves the archive to the "@" data offset, when one is given.
+void member_input_seek_data(member_input& input, int32_t data_offset);
+
+// Starts the member's decoder where the archive stands. False when the size
+// is 0 (nothing to decode).
+bool member_input_start(member_input& input, member_method method, uint32_t original_size);
+
+// Ends the member's decoding, if one was started: the carried window bytes
+// take what it leaves, and the archive stands where its data ends.
+void member_input_finish(member_input& input);
+
+// One member as the walk hands it on; the header's sizes may be replaced
+// by the "@" size.
+struct member_entry {
+    member_header& header;
+    const char* name;   // the stored name with its directory part
+    member_input& input;
+    const direct_member_spec& direct;   // the "@" values for this member
+};
+
+struct member_result {
+    uint32_t failed = 0;       // 1 when the member failed
+    bool data_ended = false;   // it failed, and said so, because its data ended early
+    std::optional<run_stop> stop;
+};
+
+struct member_sink {
+    member_result (*take)(void* state, member_entry& member, const run_settings& options) = nullptr;
+    void* state = nullptr;
+};
+
+// Where the messages of the walk and of member output go: standard output,
+// beside the list lines and the announcements, when listing and extracting;
+// standard error when typing or showing pictures, so that no message lands
+// among a member's bytes.
+inline std::FILE* member_message_stream(const run_settings& options)
+{
+    return options.output == output_kind::files ? stdout : stderr;
+}

@@ -1,0 +1,154 @@
+#include "decoder/lh1_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/position_code.h"
+
+void lh1_start(lh1_decoder& d, byte_source& source, uint32_t original_size, const lh1_window_tail& tail)
+{
+    bit_reader_start(d.input, source);
+    d.carried = tail;
+    d.original_size = original_size;
+    d.data_ended = false;
+    d.produced_count = 0;
+    d.decoded_count = 0;
+    model_reset(d.model);
+    std::memcpy(d.line, tail.bytes, untouched_window_bytes);
+    std::memset(d.line + untouched_window_bytes, initial_window_byte, window_size - untouched_window_bytes);
+    d.write_index = d.read_index = window_size;
+}
+
+// The ring index 4036 + j was last written by the member's byte k, the last
+// k below the produced count with k = j modulo 4096, when there is one. The
+// bytes handed out last stand right before the read index.
+lh1_window_tail lh1_tail_after(const lh1_decoder& d)
+{
+    lh1_window_tail tail = d.carried;
+    uint32_t produced = d.produced_count;
+    for (uint32_t j = 0; j < untouched_window_bytes && j < produced; ++j) {
+        uint32_t k = j + window_size * ((produced - 1 - j) / window_size);
+        tail.bytes[j] = d.line[d.read_index - (produced - k)];
+    }
+    return tail;
+}
+
+// Copies a match of `length` bytes from `distance` bytes back. Every byte is
+// in place before a later one is read, so a distance shorter than the length
+// repeats the bytes just produced; whole chunks are moved when the distance
+// allows, and the last one may pass the match's end.
+static inline void copy_match(uint8_t* out, unsigned distance, unsigned length)
+{
+    const uint8_t* from = out - distance;
+    if (distance >= 16) {
+        for (unsigned i = 0; i < length; i += 16)
+            std::memcpy(out + i, from + i, 16);
+    } else if (distance >= 8) {
+        for (unsigned i = 0; i < length; i += 8)
+            std::memcpy(out + i, from + i, 8);
+    } else {
+        for (unsigned i = 0; i < length; ++i)
+            out[i] = from[i];
+    }
+}
+
+// Decodes symbols until `stop` is reached; the last match may run past it.
+// Unchecked, it returns early when the input comes near its end; checked,
+// it tests after each symbol whether its bits lay within the zero tail, and
+// drops the symbol and ends the data when not.
+template <bool checked>
+[[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& cursor)
+{
+    bit_cursor c = cursor;   // held in registers for the loop
+    huffman_model& model = d.model;
+    while (out < stop) {
+        if (c.count < 40 && !bit_refill(d.input, c) && !checked)
+            break;
+        uint8_t* symbol_start = out;
+        unsigned length;
+        int16_t symbol = model_walk(model, c.bits, length);
+        c.bits <<= length;
+        c.count -= length;
+        if (symbol < first_match_symbol) {
+            *out++ = uint8_t(symbol);
+        } else {
+            // Position p copies from p + 1 bytes back.
+            uint16_t position = peek_position(c.bits, length);
+            c.bits <<= length;
+            c.count -= length;
+            unsigned match_length = unsigned(symbol - match_length_bias);
+            copy_match(out, position + 1u, match_length);
+            out += match_length;
+        }
+        // Counted once its bytes are out, so that nothing but the model's
+        // own state lives across the update.
+        model_update(model, symbol);
+        if (checked && bit_cursor_overrun(d.input, c)) {
+            d.data_ended = true;
+            out = symbol_start;
+            break;
+        }
+    }
+    cursor = c;
+    return out;
+}
+
+// Decodes `wanted` bytes or more behind the write index (fewer when the data
+// ends), sliding the window to the front first when the block is full.
+static void decode_more(lh1_decoder& d, uint32_t wanted)
+{
+    if (d.write_index + wanted > lh1_line_end) {
+        std::memmove(d.line, d.line + d.write_index - window_size, window_size);
+        d.read_index -= d.write_index - window_size;
+        d.write_index = window_size;
+    }
+    uint8_t* out = d.line + d.write_index;
+    uint8_t* stop = out + wanted;
+    bit_cursor c = d.input.saved;
+    if (!bit_reader_near_end(d.input))
+        out = decode_symbols<false>(d, out, stop, c);
+    if (out < stop)
+        out = decode_symbols<true>(d, out, stop, c);
+    d.input.saved = c;
+    uint32_t got = uint32_t(out - (d.line + d.write_index));
+    d.write_index += got;
+    d.decoded_count += got;
+}
+
+// Bytes ready to hand out, at most the rest of the member.
+static uint32_t ready_bytes(const lh1_decoder& d)
+{
+    return std::min(d.write_index - d.read_index, d.original_size - d.produced_count);
+}
+
+int16_t lh1_next(lh1_decoder& d)
+{
+    if (d.produced_count < d.original_size && !d.data_ended) {
+        if (d.read_index == d.write_index)
+            decode_more(d, 1);
+        if (ready_bytes(d) > 0) {
+            ++d.produced_count;
+            return d.line[d.read_index++];
+        }
+    }
+    return -1;
+}
+
+uint32_t lh1_block(lh1_decoder& d, const uint8_t** bytes)
+{
+    if (d.produced_count >= d.original_size)
+        return 0;
+    if (d.read_index == d.write_index && !d.data_ended && d.decoded_count < d.original_size) {
+        // The rest of the block, or a whole block after a slide.
+        // (The last match of a block may have run past its end.)
+        uint32_t room = d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
+        decode_more(d, std::min(room, d.original_size - d.decoded_count));
+    }
+    uint32_t ready = ready_bytes(d);
+    if (ready == 0)
+        return 0;
+    *bytes = d.line + d.read_index;
+    d.read_index += ready;
+    d.produced_count += ready;
+    return ready;
+}

@@ -1,0 +1,71 @@
+// A member's data decoded by its method: one value that holds a decoder for
+// each method and hands out the member's bytes by blocks or one at a time.
+//
+// A new method plugs in as a sibling of lh1_decoder: its own struct (state,
+// window, model and a bit_reader over the byte source), with its own start,
+// block, next, data-ended and finish functions; then an enumerator in
+// `member_method`, a member in `member_decoder`, and one case in each switch
+// of member_decoder.cpp. The choice is made once per call, never per byte,
+// and no decoder allocates per member.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "decoder/byte_source.h"
+#include "decoder/lh1_decoder.h"
+#include "decoder/stored_decoder.h"
+
+enum class member_method : uint8_t {
+    stored,   // -lh0-, -lz4-
+    lh1,      // -lh1-, and any method not known to be another coding
+};
+
+// What lives on from one member to the next, program start to end: the
+// window bytes that no -lh1- member start fills.
+struct decoder_carry {
+    lh1_window_tail lh1_tail;
+};
+
+struct member_decoder {
+    member_method method = member_method::lh1;
+    bool empty = true;   // a member of original size 0: nothing to decode
+    uint64_t start = 0;  // input offset of the member's data
+    stored_decoder stored;
+    lh1_decoder lh1;
+};
+
+// Starts a member of `original_size` bytes whose data begins at the source's
+// next byte. False when the size is 0: the decoder then yields nothing and
+// leaves the input where it stands.
+bool member_decoder_start(member_decoder& decoder, member_method method, byte_source& source,
+                          uint32_t original_size, const decoder_carry& carry);
+
+// The next bytes of the member, as many as one block holds, valid until the
+// next call; 0 once the member is over.
+uint32_t member_decoder_block(member_decoder& decoder, const uint8_t** bytes);
+
+// The next byte of the member, 0 to 255, or -1 once it is over (and on every
+// call after that).
+int16_t member_decoder_next(member_decoder& decoder);
+
+// True when the member's data ended before its original size was produced.
+bool member_decoder_data_ended(const member_decoder& decoder);
+
+// What a member leaves behind after the bytes handed out so far, for the
+// caller to apply: where the input must stand for what follows the member
+// (one byte past the byte holding the last bit used, for coded data; right
+// after the last byte, for stored data; never past the end of the input),
+// and, after a coded member, the window tail that the next one starts with.
+struct member_decode_end {
+    uint64_t stream_position;
+    std::optional<lh1_window_tail> lh1_tail;
+};
+member_decode_end member_decoder_finish(member_decoder& decoder);
+
+// Applies a member's end to the carried state.
+inline void decoder_carry_apply(decoder_carry& carry, const member_decode_end& end)
+{
+    if (end.lh1_tail)
+        carry.lh1_tail = *end.lh1_tail;
+}

@@ -1,0 +1,13 @@
+// The viewer as a member sink: each selected member goes to the picture
+// viewer, and the key after it (or the held picture) may end the run.
+#pragma once
+
+#include "archive/member_sink.h"
+#include "display/display.h"
+
+struct picture_viewer {
+    viewer_state viewer;
+};
+
+// state: a picture_viewer.
+member_result show_member(void* state, member_entry& member, const run_settings& options);
