@@ -10,7 +10,7 @@
 // The extractor's state: one buffer serves every extracted file in turn;
 // only one is open at a time.
 struct extractor {
-    char buffer[8192] = {};
+    char buffer[8192];
 };
 
 // state: an extractor.

@@ -243,9 +243,10 @@ void kavrel_main(int argc, char** argv)
     std::string spec;
     const run_settings options = options_from(argc, argv, spec);
     // The decoder, the archive's buffer and the sinks' state live for the
-    // whole run; they are too large for the stack of every call.
-    auto input = std::make_unique<member_input>();
-    auto sinks = std::make_unique<run_sinks>();
+    // whole run. Their buffers and tables are filled before they are read,
+    // so they are not cleared first.
+    auto input = std::make_unique_for_overwrite<member_input>();
+    auto sinks = std::make_unique_for_overwrite<run_sinks>();
     const member_sink sink = sink_for(options, *sinks);
 
     std::string directory_prefix = directory_prefix_of(spec);
