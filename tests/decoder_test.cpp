@@ -13,6 +13,7 @@
 #include "archive/crc16.h"
 #include "decoder/bit_reader.h"
 #include "decoder/huffman_model.h"
+#include "decoder/lh1_decoder.h"
 #include "decoder/lh1_format.h"
 #include "decoder/member_decoder.h"
 #include "decoder/position_code.h"
@@ -885,21 +886,24 @@ TEST(WindowDecoder, MembersCutAtEveryLengthStopShortTheSameWayByBlocksAndBytes)
     }
 }
 
-// Words from a small vocabulary, coded with a plain greedy match search over
-// the last 4096 bytes: long enough to wrap the window many times and to
-// rebuild the model.
-TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
+// Words from a small vocabulary and now and then a byte of any value.
+std::string word_text(uint32_t seed, size_t size)
 {
     const char* words[] = {"the ", "window ", "of ",    "bytes ", "wraps ", "round ",
                            "and ", "tree ",   "grows ", "\n",     "zq",     "\xff\x01"};
     std::string text;
-    uint32_t seed = 5;
-    while (text.size() < 200000) {
+    while (text.size() < size) {
         seed = seed * 1103515245 + 12345;
         text += words[(seed >> 16) % 12];
         if ((seed >> 8 & 7) == 0)
             text += char(seed >> 20);
     }
+    return text;
+}
+
+// The tokens of a plain greedy match search over the last 4096 bytes.
+std::vector<token> greedy_tokens(const std::string& text)
+{
     std::vector<token> tokens;
     std::unordered_map<uint32_t, size_t> last_seen;
     auto key = [&](size_t i) {
@@ -925,6 +929,14 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
             last_seen[key(j)] = j;
         i += step;
     }
+    return tokens;
+}
+
+// Long enough to wrap the window many times and to rebuild the model.
+TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
+{
+    std::string text = word_text(5, 200000);
+    std::vector<token> tokens = greedy_tokens(text);
     ASSERT_GT(tokens.size(), 32455u);   // the model is rebuilt at least once
     bytes data = bits(encode(tokens));
     {
@@ -937,6 +949,46 @@ TEST(WindowDecoder, LongTextRoundTripsThroughWrapsAndRebuilds)
     ASSERT_EQ(start(uint32_t(text.size())), 0);
     EXPECT_EQ(drain_blocks(), text_bytes(text));
     EXPECT_EQ(data_ended(), 0);
+}
+
+// Two decoders are two values: two members decode at once from two spans,
+// by turns of a block of one and a few bytes of the other, and each comes
+// out whole, as it would alone.
+TEST(WindowDecoder, TwoMembersDecodeAtOnceFromTwoSpans)
+{
+    const std::string texts[2] = {word_text(21, 150000), word_text(97, 90000)};
+    bytes data[2];
+    for (int i = 0; i < 2; ++i)
+        data[i] = bits(encode(greedy_tokens(texts[i])));
+    byte_source sources[2] = {span_source(data[0]), span_source(data[1])};
+    std::unique_ptr<lh1_decoder> decoders[2] = {std::make_unique<lh1_decoder>(), std::make_unique<lh1_decoder>()};
+    for (int i = 0; i < 2; ++i)
+        lh1_start(*decoders[i], sources[i], uint32_t(texts[i].size()), lh1_window_tail{});
+    bytes out[2];
+    bool over[2] = {false, false};
+    for (int turn = 0; !(over[0] && over[1]); ++turn) {
+        int i = turn % 2;
+        if (over[i])
+            continue;
+        if (turn % 3 == 0) {
+            const uint8_t* block;
+            uint32_t n = lh1_block(*decoders[i], &block);
+            out[i].insert(out[i].end(), block, block + n);
+            over[i] = n == 0;
+        } else {
+            for (int k = 0; k < 500 && !over[i]; ++k) {
+                int16_t byte = lh1_next(*decoders[i]);
+                over[i] = byte < 0;
+                if (!over[i])
+                    out[i].push_back(uint8_t(byte));
+            }
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(out[i], text_bytes(texts[i])) << "member " << i;
+        EXPECT_FALSE(lh1_data_ended(*decoders[i])) << "member " << i;
+        EXPECT_EQ(lh1_finish(*decoders[i]), data[i].size()) << "member " << i;
+    }
 }
 
 // Where a member leaves the stream: the byte-at-a-time reader tops itself
