@@ -15,18 +15,18 @@ static constexpr uint16_t ega_information_function = 0x1200;
 static constexpr uint16_t ega_information_request = 0xFF10;   // BL = 10h, BH preset to 0xFF
 static constexpr uint16_t ega_information_unused_bits = 0xFEFC;
 
-int16_t adapter_from_answers(uint16_t equipment, uint16_t ega_bx)
+display_adapter adapter_from_answers(uint16_t equipment, uint16_t ega_bx)
 {
-    int16_t kind = adapter_cga;
+    display_adapter kind = display_adapter::cga;
     if ((equipment & equipment_video_bits) == equipment_monochrome)
-        kind = adapter_hercules;   // any monochrome adapter is taken for a Hercules card
+        kind = display_adapter::hercules;   // any monochrome adapter is taken for a Hercules card
     // A BIOS without EGA support leaves BX at 0xFF10, which keeps bits here.
     if ((ega_bx & ega_information_unused_bits) == 0)
-        kind = adapter_ega_vga;   // also an EGA or VGA driving a monochrome monitor
+        kind = display_adapter::ega_vga;   // also an EGA or VGA driving a monochrome monitor
     return kind;
 }
 
-int16_t detect_adapter()
+display_adapter detect_adapter()
 {
     uint16_t equipment = bios_int11();
     bios_registers registers;

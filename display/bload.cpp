@@ -47,7 +47,7 @@ int16_t show_bload(const viewer_state& viewer, member_decoder& member)
         chosen_mode = mode_for_segment(segment);
         if (le16(header.length) < text_image_limit) {   // unsigned: 4999 is text, 5000 is not
             chosen_mode = 3;
-            segment = viewer.adapter_kind == adapter_hercules ? segment_b000 : segment_b800;
+            segment = viewer.adapter_kind == display_adapter::hercules ? segment_b000 : segment_b800;
         }
     }
 

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 // What detect_adapter finds.
-inline constexpr int16_t adapter_cga = 0;
-inline constexpr int16_t adapter_hercules = 1;   // any monochrome adapter
-inline constexpr int16_t adapter_ega_vga = 2;
+enum class display_adapter : uint8_t {
+    cga,
+    hercules,   // any monochrome adapter
+    ega_vga,
+};
 
 struct member_decoder;
 struct run_settings;
@@ -16,13 +18,13 @@ struct run_settings;
 // current_video_mode is the mode of the picture left on the screen, 0 when
 // none is, and -1 after a member that was no picture while no key is awaited.
 struct viewer_state {
-    int16_t adapter_kind = adapter_cga;
+    display_adapter adapter_kind = display_adapter::cga;
     int16_t current_video_mode = 0;
 };
 
 // Asks the BIOS for the equipment list and the EGA information; an EGA
 // answer wins over monochrome equipment bits.
-int16_t detect_adapter();
+display_adapter detect_adapter();
 
 // Mode 7 is Hercules graphics, programmed on the card; every other mode goes
 // through the BIOS, which takes the low 8 bits.

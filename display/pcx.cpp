@@ -44,9 +44,9 @@ static bool row_matches(const pcx_mode_row& row, int16_t width, int16_t height, 
            (!row.width_above || width > *row.width_above);
 }
 
-pcx_mode_choice choose_pcx_mode(const pcx_header& header, int16_t adapter)
+pcx_mode_choice choose_pcx_mode(const pcx_header& header, display_adapter adapter)
 {
-    if (adapter == adapter_hercules)
+    if (adapter == display_adapter::hercules)
         return hercules_choice;
     // The size fields are signed 16-bit numbers and compare as such; a
     // resolution greater than the picture's extent counts as its size.

@@ -2,6 +2,7 @@
 // mode and layout, the line addresses and the run writer.
 #pragma once
 
+#include "display/display.h"
 #include "display/picture_formats.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct pcx_mode_choice {
 
 // From the header's size, plane and resolution fields; every PCX picture on
 // a Hercules card is Hercules graphics of 348 lines.
-pcx_mode_choice choose_pcx_mode(const pcx_header& header, int16_t adapter);
+pcx_mode_choice choose_pcx_mode(const pcx_header& header, display_adapter adapter);
 
 // Where a pass of `line` starts. The Hercules bank of the line is
 // `hercules_bank`, which the first pass of every line then moves on to the

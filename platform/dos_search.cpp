@@ -8,7 +8,9 @@
 #include <algorithm>
 
 // One part (name or extension). Characters after a "*" are never looked at,
-// as in MS-DOS.
+// as in MS-DOS. The directory search's rules, for archive names; member
+// names are matched by the program's own rules (settings/selection.cpp),
+// which differ from these at "?" and at dots.
 static bool part_matches(std::string_view pattern, std::string_view text)
 {
     std::size_t t = 0;

@@ -176,13 +176,13 @@ TEST(Adapter, EachCardIsDetectedWithTheTwoBiosCalls)
 {
     struct card_case {
         card_kind card;
-        int16_t kind;
+        display_adapter kind;
         bool monochrome_equipment;
     };
     const card_case cases[] = {
-        {card_kind::vga, adapter_ega_vga, false},
-        {card_kind::cga, adapter_cga, false},
-        {card_kind::hercules, adapter_hercules, true},
+        {card_kind::vga, display_adapter::ega_vga, false},
+        {card_kind::cga, display_adapter::cga, false},
+        {card_kind::hercules, display_adapter::hercules, true},
     };
     for (const card_case& c : cases) {
         start_machine(c.card);
@@ -202,19 +202,19 @@ TEST(Adapter, ClassifiesEveryKindOfAnswer)
     struct answer_case {
         uint16_t equipment;
         uint16_t bx;
-        int16_t kind;
+        display_adapter kind;
     };
     const answer_case cases[] = {
-        {0x0020, 0xFF10, adapter_cga},        // colour equipment, BX untouched
-        {0x0030, 0xFF10, adapter_hercules},   // monochrome equipment, BX untouched
-        {0x0030, 0x0103, adapter_ega_vga},    // an EGA answer wins over mono equipment
-        {0x0020, 0x0000, adapter_ega_vga},    // colour, 64 KB
-        {0x0020, 0x0003, adapter_ega_vga},    // 256 KB
-        {0x0020, 0x0004, adapter_cga},        // BL 4 is no EGA answer
-        {0x0020, 0x00FF, adapter_cga},
-        {0x0030, 0x0200, adapter_hercules},   // BH 2 is none either
-        {0x0020, 0xFE10, adapter_cga},
-        {0x0010, 0x0010, adapter_cga},        // BL 10h left as it was
+        {0x0020, 0xFF10, display_adapter::cga},        // colour equipment, BX untouched
+        {0x0030, 0xFF10, display_adapter::hercules},   // monochrome equipment, BX untouched
+        {0x0030, 0x0103, display_adapter::ega_vga},    // an EGA answer wins over mono equipment
+        {0x0020, 0x0000, display_adapter::ega_vga},    // colour, 64 KB
+        {0x0020, 0x0003, display_adapter::ega_vga},    // 256 KB
+        {0x0020, 0x0004, display_adapter::cga},        // BL 4 is no EGA answer
+        {0x0020, 0x00FF, display_adapter::cga},
+        {0x0030, 0x0200, display_adapter::hercules},   // BH 2 is none either
+        {0x0020, 0xFE10, display_adapter::cga},
+        {0x0010, 0x0010, display_adapter::cga},        // BL 10h left as it was
     };
     for (const answer_case& c : cases)
         EXPECT_EQ(adapter_from_answers(c.equipment, c.bx), c.kind) << std::hex << c.equipment << " " << c.bx;
@@ -426,33 +426,33 @@ TEST(Pcx, ModeChoiceBySizePlanesAndResolution)
     struct choice_case {
         const char* what;
         pcx_fields fields;
-        int16_t adapter;
+        display_adapter adapter;
         int16_t mode;
         screen_layout layout;
         int16_t lines;
     };
     const choice_case cases[] = {
-        {"640x480 four planes", {639, 479, 0, 0, 4, 1, 80}, adapter_ega_vga, 18, screen_layout::planar, 480},
-        {"640x480 one plane", {639, 479, 0, 0, 1, 1, 80}, adapter_ega_vga, 17, screen_layout::planar, 480},
-        {"640x480 two planes", {639, 479, 0, 0, 2, 1, 80}, adapter_ega_vga, 17, screen_layout::planar, 480},
-        {"640x350 four planes", {639, 349, 0, 0, 4, 1, 80}, adapter_ega_vga, 16, screen_layout::planar, 350},
-        {"351 lines count as tall", {639, 351, 0, 0, 4, 1, 80}, adapter_ega_vga, 18, screen_layout::planar, 352},
-        {"320x200 2 bits", {319, 199, 0, 0, 1, 2, 80}, adapter_ega_vga, 4, screen_layout::cga, 200},
-        {"640x200 1 bit", {639, 199, 0, 0, 1, 1, 80}, adapter_ega_vga, 6, screen_layout::cga, 200},
-        {"320x200 8 bits", {319, 199, 0, 0, 1, 8, 320}, adapter_ega_vga, 6, screen_layout::cga, 200},
-        {"resolution 300x300", {319, 199, 300, 300, 1, 2, 80}, adapter_ega_vga, 16, screen_layout::planar, 200},
-        {"320x200 four planes", {319, 199, 0, 0, 4, 1, 40}, adapter_ega_vga, 13, screen_layout::planar, 200},
-        {"640x200 four planes", {639, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 14, screen_layout::planar, 200},
-        {"Xmax 320 is not wider", {320, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 13, screen_layout::planar, 200},
-        {"Xmax 321 is", {321, 199, 0, 0, 4, 1, 80}, adapter_ega_vga, 14, screen_layout::planar, 200},
-        {"100x100 resolution 640x350", {99, 99, 640, 350, 4, 1, 13}, adapter_ega_vga, 16, screen_layout::planar, 100},
-        {"300 lines one plane", {319, 299, 0, 0, 1, 1, 40}, adapter_ega_vga, 16, screen_layout::planar, 300},
-        {"signed: Ymax -2", {319, -2, 0, 0, 4, 1, 40}, adapter_ega_vga, 13, screen_layout::planar, -1},
-        {"Ymax 32767 makes no lines", {639, 32767, 0, 0, 4, 1, 80}, adapter_ega_vga, 18, screen_layout::planar,
+        {"640x480 four planes", {639, 479, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 18, screen_layout::planar, 480},
+        {"640x480 one plane", {639, 479, 0, 0, 1, 1, 80}, display_adapter::ega_vga, 17, screen_layout::planar, 480},
+        {"640x480 two planes", {639, 479, 0, 0, 2, 1, 80}, display_adapter::ega_vga, 17, screen_layout::planar, 480},
+        {"640x350 four planes", {639, 349, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 16, screen_layout::planar, 350},
+        {"351 lines count as tall", {639, 351, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 18, screen_layout::planar, 352},
+        {"320x200 2 bits", {319, 199, 0, 0, 1, 2, 80}, display_adapter::ega_vga, 4, screen_layout::cga, 200},
+        {"640x200 1 bit", {639, 199, 0, 0, 1, 1, 80}, display_adapter::ega_vga, 6, screen_layout::cga, 200},
+        {"320x200 8 bits", {319, 199, 0, 0, 1, 8, 320}, display_adapter::ega_vga, 6, screen_layout::cga, 200},
+        {"resolution 300x300", {319, 199, 300, 300, 1, 2, 80}, display_adapter::ega_vga, 16, screen_layout::planar, 200},
+        {"320x200 four planes", {319, 199, 0, 0, 4, 1, 40}, display_adapter::ega_vga, 13, screen_layout::planar, 200},
+        {"640x200 four planes", {639, 199, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 14, screen_layout::planar, 200},
+        {"Xmax 320 is not wider", {320, 199, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 13, screen_layout::planar, 200},
+        {"Xmax 321 is", {321, 199, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 14, screen_layout::planar, 200},
+        {"100x100 resolution 640x350", {99, 99, 640, 350, 4, 1, 13}, display_adapter::ega_vga, 16, screen_layout::planar, 100},
+        {"300 lines one plane", {319, 299, 0, 0, 1, 1, 40}, display_adapter::ega_vga, 16, screen_layout::planar, 300},
+        {"signed: Ymax -2", {319, -2, 0, 0, 4, 1, 40}, display_adapter::ega_vga, 13, screen_layout::planar, -1},
+        {"Ymax 32767 makes no lines", {639, 32767, 0, 0, 4, 1, 80}, display_adapter::ega_vga, 18, screen_layout::planar,
          -32768},
-        {"CGA card", {639, 479, 0, 0, 4, 1, 80}, adapter_cga, 18, screen_layout::planar, 480},
-        {"Hercules card", {639, 479, 0, 0, 4, 1, 80}, adapter_hercules, 7, screen_layout::hercules, 348},
-        {"short on Hercules", {719, 99, 0, 0, 1, 1, 90}, adapter_hercules, 7, screen_layout::hercules, 348},
+        {"CGA card", {639, 479, 0, 0, 4, 1, 80}, display_adapter::cga, 18, screen_layout::planar, 480},
+        {"Hercules card", {639, 479, 0, 0, 4, 1, 80}, display_adapter::hercules, 7, screen_layout::hercules, 348},
+        {"short on Hercules", {719, 99, 0, 0, 1, 1, 90}, display_adapter::hercules, 7, screen_layout::hercules, 348},
     };
     for (const choice_case& c : cases) {
         pcx_mode_choice choice = choose_pcx_mode(pcx_header_of(c.fields), c.adapter);
