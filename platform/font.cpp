@@ -1,5 +1,6 @@
 #include "platform/font.h"
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -23,23 +24,53 @@ static bool font_tried = false;
 static bool font_loaded = false;
 static uint8_t glyphs[font_glyphs][glyph_rows];
 
+// zlib is loaded when the font is first read, so that a run that shows no
+// picture does not map it.
+#define KAVREL_TEXT(x) #x
+#define KAVREL_NUMBER(x) KAVREL_TEXT(x)
+static constexpr char zlib_name[] = "libz.so." KAVREL_NUMBER(ZLIB_VER_MAJOR);
+
+struct zlib_functions {
+    decltype(&gzopen) open;
+    decltype(&gzread) read;
+    decltype(&gzclose) close;
+};
+
+static bool load_zlib(zlib_functions& zlib, std::string& reason)
+{
+    void* library = dlopen(zlib_name, RTLD_NOW | RTLD_LOCAL);
+    if (library) {
+        zlib.open = reinterpret_cast<decltype(&gzopen)>(dlsym(library, "gzopen"));
+        zlib.read = reinterpret_cast<decltype(&gzread)>(dlsym(library, "gzread"));
+        zlib.close = reinterpret_cast<decltype(&gzclose)>(dlsym(library, "gzclose"));
+    }
+    if (!library || !zlib.open || !zlib.read || !zlib.close) {
+        reason = "zlib cannot be loaded";
+        return false;
+    }
+    return true;
+}
+
 static bool read_font(const char* path, std::string& reason)
 {
-    gzFile file = gzopen(path, "rb");
+    zlib_functions zlib;
+    if (!load_zlib(zlib, reason))
+        return false;
+    gzFile file = zlib.open(path, "rb");
     if (!file) {
         reason = "cannot open it";
         return false;
     }
     psf1_header header{};
-    bool ok = gzread(file, &header, sizeof header) == sizeof header && header.magic[0] == 0x36 &&
+    bool ok = zlib.read(file, &header, sizeof header) == sizeof header && header.magic[0] == 0x36 &&
               header.magic[1] == 0x04 && header.glyph_bytes == glyph_rows;
     if (!ok)
         reason = "not a PSF1 font of 8 x 16 glyphs";
-    else if (gzread(file, glyphs, sizeof glyphs) != static_cast<int>(sizeof glyphs)) {
+    else if (zlib.read(file, glyphs, sizeof glyphs) != static_cast<int>(sizeof glyphs)) {
         reason = "it ends before its 256th glyph";
         ok = false;
     }
-    gzclose(file);
+    zlib.close(file);
     return ok;
 }
 

@@ -40,6 +40,18 @@ static bool names_any(const std::vector<std::string>& libraries, const std::vect
     return false;
 }
 
+// libpng and zlib serve the PNG screen and the PC font only: the program
+// loads them when a picture run needs them, so that -x and the list do not.
+TEST(ScreensModule, ProgramNeedsNeitherLibpngNorZlib)
+{
+    if (!file_exists("/usr/bin/readelf"))
+        GTEST_SKIP() << "readelf is not installed (binutils)";
+    std::vector<std::string> program = needed_libraries(KAVREL_BINARY);
+    EXPECT_FALSE(program.empty());
+    for (const std::string& library : program)
+        EXPECT_FALSE(names_any({library}, {"libpng", "libz."})) << "build/kavrel needs " << library;
+}
+
 TEST(ScreensModule, ProgramNeedsNeitherSdlNorChafaAndTheModuleExportsOnlyItsEntry)
 {
     if (!file_exists("/usr/bin/readelf"))
