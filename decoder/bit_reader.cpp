@@ -44,7 +44,8 @@ bool bit_reader_more(bit_reader& reader, bit_cursor& c)
         // The last bytes of data and the zeros behind them: loads may go on
         // as long as the bits used can still lie within the zero tail.
         uint32_t held = uint32_t(source.end - source.next);
-        std::memcpy(reader.last, source.next, held);
+        if (held > 0)   // an empty span may have no address at all
+            std::memcpy(reader.last, source.next, held);
         std::memset(reader.last + held, 0, sizeof reader.last - held);
         reader.last_held = held;
         reader.last_offset = byte_source_position(source);
