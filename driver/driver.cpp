@@ -176,8 +176,11 @@ static void start_picture_machine(run_settings& options)
     options.card = *card;
     const char* screens = std::getenv("KAVREL_SCREEN");
     options.screens = screens ? screens : "";
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    options.display_available = (x11 && *x11) || (wayland && *wayland);
     pc_start(options.card);
-    if (!screen_start(options.screens.c_str()))
+    if (!screen_start(options.screens.c_str(), options.display_available))
         std::exit(fatal_status);   // screen_start has said why
 }
 

@@ -94,16 +94,9 @@ static bool open_screen(std::string_view name)
     return false;
 }
 
-static bool display_available()
+static void open_default_screen(bool display_available)
 {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
-
-static void open_default_screen()
-{
-    if (display_available() && live_screens_loaded(true) && (window_open = live->window_start(true)))
+    if (display_available && live_screens_loaded(true) && (window_open = live->window_start(true)))
         return;
     if (isatty(STDOUT_FILENO) && live_screens_loaded(true) && (terminal_open = live->terminal_start()))
         return;
@@ -111,14 +104,14 @@ static void open_default_screen()
                stderr);
 }
 
-bool screen_start(const char* setting)
+bool screen_start(const char* setting, bool display_available)
 {
     if (!stop_registered) {
         std::atexit(screen_stop);
         stop_registered = true;
     }
     if (!setting || !*setting) {
-        open_default_screen();
+        open_default_screen(display_available);
         return true;
     }
     std::string_view rest = setting;

@@ -8,12 +8,13 @@
 
 // Opens the screens that `setting` names: the value of KAVREL_SCREEN, a
 // comma-separated list of "png:DIR", "window" and "terminal"; null or empty
-// for the default (a window when a display is available and it opens, else
+// for the default (a window when a display is available (the environment
+// names one: `display_available`) and it opens, else
 // the terminal when standard output is a terminal, else no live screen, with
 // one line on standard error saying how to get PNG files). False after a
 // one-line message on standard error for a value it does not know or a
 // screen that cannot run here; the caller then ends with status 255.
-bool screen_start(const char* setting);
+bool screen_start(const char* setting, bool display_available);
 
 // A picture has been drawn (before the key wait, and also when no key is
 // awaited): each screen gets the rendered frame. `member_name` is the

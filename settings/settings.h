@@ -44,6 +44,7 @@ struct run_settings {
     // names and the value of KAVREL_SCREEN (empty for the default).
     card_kind card = card_kind::vga;
     std::string screens;
+    bool display_available = false;   // DISPLAY or WAYLAND_DISPLAY names a display
 };
 
 // The numbers of an "@" argument serve the first member only; the name stays.
