@@ -26,12 +26,13 @@ bool list_member(const member_header& header, const char* stored_name, const run
     uint8_t attributes = header.store[header_field::attributes];
     dos_stamp stamp =
         dos_stamp_of(header_u16(header, header_field::date), header_u16(header, header_field::time));
-    return print_to(stdout, "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
-             header_checksum_ok(header) ? ' ' : '?', attribute_column(attributes, dos_attribute_system, 's', '-'),
-             attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
-             attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
-             attribute_column(attributes, dos_attribute_archive, '-', 'a'),
-             static_cast<long>(header_i32(header, header_field::original_size)),
-             static_cast<long>(header_i32(header, header_field::packed_size)), stamp.day, month_names[stamp.month],
-             stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds, name);
+    return print_to(
+        stdout, "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
+        header_checksum_ok(header) ? ' ' : '?', attribute_column(attributes, dos_attribute_system, 's', '-'),
+        attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
+        attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
+        attribute_column(attributes, dos_attribute_archive, '-', 'a'),
+        static_cast<long>(header_i32(header, header_field::original_size)),
+        static_cast<long>(header_i32(header, header_field::packed_size)), stamp.day, month_names[stamp.month],
+        stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds, name);
 }

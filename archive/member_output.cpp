@@ -39,7 +39,8 @@ bool report_unsupported(const member_header& header, const run_settings& options
 {
     std::FILE* messages = member_message_stream(options);
     std::string method(reinterpret_cast<const char*>(header.store + header_field::method), method_length);
-    return print_to(messages, "  unsupported method %s -- skipped\n", terminal_safe(messages, method.c_str()));
+    return print_to(messages, "  unsupported method %s -- skipped\n",
+                    terminal_safe(messages, method.c_str()));
 }
 
 const char* member_bare_name(const char* name)
@@ -116,7 +117,8 @@ static uint32_t decode_member(member_entry& member, int32_t original_size, membe
     // to decode.
     if (original_size == 0)
         return 0;
-    if (!member_input_start(member.input, member_method_of(member.header), static_cast<uint32_t>(original_size))) {
+    if (!member_input_start(member.input, member_method_of(member.header),
+                            static_cast<uint32_t>(original_size))) {
         if (!print_to(member_message_stream(options), "Decinit failed\n"))
             destination.standard_output_failed = true;
         return 1;
@@ -154,7 +156,8 @@ static output_open open_output_file(const std::string& file_name, std::FILE* arc
                  ? nullptr
                  : dos_open_output(file_name, entry == dos_entry::regular_file, archive);
     if (!output) {
-        stdout_failed = !print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, file_name.c_str()));
+        stdout_failed =
+            !print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, file_name.c_str()));
         return output_open::failed;
     }
     std::setvbuf(output, state.buffer, _IOFBF, sizeof state.buffer);
@@ -216,8 +219,8 @@ static bool apply_member_time(const std::string& file_name, const member_header&
     if (!dos_local_time(header_u16(header, header_field::date), header_u16(header, header_field::time), when))
         return true;
     if (!dos_set_file_time(file_name, when))
-        return print_to(stdout, "  cannot set the date of '%s': %s\n", terminal_safe(stdout, file_name.c_str()),
-                        std::strerror(errno));
+        return print_to(stdout, "  cannot set the date of '%s': %s\n",
+                        terminal_safe(stdout, file_name.c_str()), std::strerror(errno));
     return true;
 }
 
@@ -243,10 +246,12 @@ static member_result output_member(extractor* state, member_entry& member, const
     }
 
     member_destination destination{stdout};
-    const std::string file_name = member.direct.name.empty() ? member_bare_name(member.name) : member.direct.name;
+    const std::string file_name =
+        member.direct.name.empty() ? member_bare_name(member.name) : member.direct.name;
     if (to_files) {
         bool stdout_failed = false;
-        output_open opened = open_output_file(file_name, member.input.archive, *state, destination.file, stdout_failed);
+        output_open opened =
+            open_output_file(file_name, member.input.archive, *state, destination.file, stdout_failed);
         if (opened != output_open::opened) {
             member_result result{opened == output_open::failed ? 1u : 0u, false, std::nullopt};   // N skips
             return stdout_failed ? stopped(result) : result;

@@ -30,12 +30,12 @@ inline constexpr uint32_t zero_tail_bytes = 8;
 // on from there.
 struct bit_reader {
     byte_source* source = nullptr;
-    uint64_t start = 0;        // input offset of the member's first byte
-    bit_cursor saved{};        // the cursor between calls
-    bool loaded = false;       // the cursor reads from the source or from `last`
-    bool at_end = false;       // the cursor reads from `last`
-    uint32_t last_held = 0;    // data bytes in `last`
-    uint64_t last_offset = 0;  // input offset of last[0]
+    uint64_t start = 0;         // input offset of the member's first byte
+    bit_cursor saved{};         // the cursor between calls
+    bool loaded = false;        // the cursor reads from the source or from `last`
+    bool at_end = false;        // the cursor reads from `last`
+    uint32_t last_held = 0;     // data bytes in `last`
+    uint64_t last_offset = 0;   // input offset of last[0]
     // The held bytes (fewer than 8), the zero tail, and room for the loads
     // of a cursor that has used it up.
     uint8_t last[8 + 4 * zero_tail_bytes] = {};

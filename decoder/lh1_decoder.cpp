@@ -57,7 +57,8 @@ static inline void copy_match(uint8_t* out, unsigned distance, unsigned length)
 // it tests after each symbol whether its bits lay within the zero tail, and
 // drops the symbol and ends the data when not.
 template <bool checked>
-[[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& cursor)
+[[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop,
+                                                 bit_cursor& cursor)
 {
     bit_cursor c = cursor;   // held in registers for the loop
     huffman_model& model = d.model;
@@ -141,7 +142,8 @@ uint32_t lh1_block(lh1_decoder& d, const uint8_t** bytes)
     if (d.read_index == d.write_index && !d.data_ended && d.decoded_count < d.original_size) {
         // The rest of the block, or a whole block after a slide.
         // (The last match of a block may have run past its end.)
-        uint32_t room = d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
+        uint32_t room =
+            d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
         decode_more(d, std::min(room, d.original_size - d.decoded_count));
     }
     uint32_t ready = ready_bytes(d);

@@ -1,7 +1,7 @@
 #include "decoder/member_decoder.h"
 
-bool member_decoder_start(member_decoder& d, member_method method, byte_source& source, uint32_t original_size,
-                          const decoder_carry& carry)
+bool member_decoder_start(member_decoder& d, member_method method, byte_source& source,
+                          uint32_t original_size, const decoder_carry& carry)
 {
     d.method = method;
     d.start = byte_source_position(source);

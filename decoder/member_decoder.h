@@ -29,8 +29,8 @@ struct decoder_carry {
 
 struct member_decoder {
     member_method method = member_method::lh1;
-    bool empty = true;   // a member of original size 0: nothing to decode
-    uint64_t start = 0;  // input offset of the member's data
+    bool empty = true;    // a member of original size 0: nothing to decode
+    uint64_t start = 0;   // input offset of the member's data
     stored_decoder stored;
     lh1_decoder lh1;
 };

@@ -2,13 +2,13 @@
 
 #include "archive/member_output.h"
 #include "archive/walk.h"
+#include "display/display.h"
 #include "driver/picture_sink.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"
 #include "platform/pc.h"
 #include "screen/screen.h"
-#include "display/display.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 

@@ -29,8 +29,8 @@ static std::optional<run_stop> after_picture(const viewer_state& viewer, const r
 // the viewer, which reads what its picture takes, which may be less than
 // the member holds. A member of size 0 holds no picture: the decoder yields
 // nothing and the viewer passes over it like any other member that is none.
-static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint32_t size, const char* name,
-                                    const run_settings& options)
+static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint32_t size,
+                                    const char* name, const run_settings& options)
 {
     member_input_start(member.input, member_method_of(member.header), size);
     show_image(state.viewer, member.input.decoder, name, options);

@@ -103,9 +103,11 @@ static std::string load_png()
                look_up(library, "png_create_info_struct", libpng.create_info_struct) &&
                look_up(library, "png_destroy_write_struct", libpng.destroy_write_struct) &&
                look_up(library, "png_get_error_ptr", libpng.get_error_ptr) &&
-               look_up(library, "png_init_io", libpng.init_io) && look_up(library, "png_set_IHDR", libpng.set_IHDR) &&
+               look_up(library, "png_init_io", libpng.init_io) &&
+               look_up(library, "png_set_IHDR", libpng.set_IHDR) &&
                look_up(library, "png_write_info", libpng.write_info) &&
-               look_up(library, "png_write_row", libpng.write_row) && look_up(library, "png_write_end", libpng.write_end);
+               look_up(library, "png_write_row", libpng.write_row) &&
+               look_up(library, "png_write_end", libpng.write_end);
     if (!all)
         return std::string(png_library_name) + ": a function is missing";
     png_loaded = true;
@@ -161,7 +163,7 @@ static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& f
     }
     libpng.init_io(png, file);
     libpng.set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     libpng.write_info(png, info);
     for (unsigned y = 0; y < frame.height; ++y)
         libpng.write_row(png, frame.rgb + static_cast<std::size_t>(y) * frame.width * 3);

@@ -34,10 +34,10 @@ struct direct_member_spec {
 struct run_settings {
     run_action action = run_action::list;
     output_kind output = output_kind::files;
-    bool narrow_list = false;   // the list shows bare names
-    bool no_wait = false;       // no key wait and no return to text after a picture
-    bool hold_image = false;    // leave the first picture on the screen and end
-    bool direct_member = false; // an "@" argument was given
+    bool narrow_list = false;     // the list shows bare names
+    bool no_wait = false;         // no key wait and no return to text after a picture
+    bool hold_image = false;      // leave the first picture on the screen and end
+    bool direct_member = false;   // an "@" argument was given
     direct_member_spec direct;
     member_selection selection;
     // The picture options' machine and screens: the card KAVREL_ADAPTER

@@ -159,7 +159,6 @@ int16_t decode_position()
     return int16_t(high << position_low_bits | (bits & 0x3F));
 }
 
-
 // Packs a string of '0' and '1' into bytes, first bit most significant,
 // the last byte padded with zero bits.
 bytes bits(const std::string& text)
@@ -961,7 +960,8 @@ TEST(WindowDecoder, TwoMembersDecodeAtOnceFromTwoSpans)
     for (int i = 0; i < 2; ++i)
         data[i] = bits(encode(greedy_tokens(texts[i])));
     byte_source sources[2] = {span_source(data[0]), span_source(data[1])};
-    std::unique_ptr<lh1_decoder> decoders[2] = {std::make_unique<lh1_decoder>(), std::make_unique<lh1_decoder>()};
+    std::unique_ptr<lh1_decoder> decoders[2] = {std::make_unique<lh1_decoder>(),
+                                                std::make_unique<lh1_decoder>()};
     for (int i = 0; i < 2; ++i)
         lh1_start(*decoders[i], sources[i], uint32_t(texts[i].size()), lh1_window_tail{});
     bytes out[2];
@@ -1176,18 +1176,10 @@ member_case random_case(uint32_t& seed)
     if (s % 4 == 0)
         data.resize(next_random(seed) % (data.size() + 1));   // cut inside the data
     switch (s >> 2 & 3) {
-    case 0:
-        c.size = full;
-        break;
-    case 1:
-        c.size = 1 + next_random(seed) % full;
-        break;
-    case 2:
-        c.size = full + 1 + next_random(seed) % 5000;
-        break;
-    default:
-        c.size = std::max<uint32_t>(1, full - next_random(seed) % 70);
-        break;
+    case 0: c.size = full; break;
+    case 1: c.size = 1 + next_random(seed) % full; break;
+    case 2: c.size = full + 1 + next_random(seed) % 5000; break;
+    default: c.size = std::max<uint32_t>(1, full - next_random(seed) % 70); break;
     }
     if (s >> 4 & 1)
         c.stop_after = 1 + next_random(seed) % c.size;

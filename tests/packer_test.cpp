@@ -165,7 +165,8 @@ TEST_P(PackerRoundTrip, DecodesToTheOriginal)
     bytes coded = lh1_compress(data);
     if (!data.empty()) {
         decoder_carry carry;
-        EXPECT_EQ(decode_bytes(coded, static_cast<uint32_t>(data.size()), false, carry), data) << "lh1 stream";
+        EXPECT_EQ(decode_bytes(coded, static_cast<uint32_t>(data.size()), false, carry), data)
+            << "lh1 stream";
     }
     if (c.max_ratio > 0) {
         EXPECT_LT(static_cast<double>(coded.size()), c.max_ratio * static_cast<double>(data.size()));
@@ -429,14 +430,15 @@ TEST_F(PackerCommand, PacksTheFilesUnderDirectoriesInByteOrderOfTheirPaths)
     for (const char* sub : {"tree", "tree/a", "tree/a/b", "tree/empty"})
         ASSERT_EQ(mkdir((dir + "/" + sub).c_str(), 0755), 0);
     const std::time_t stamp = local_time(1999, 12, 31, 23, 59, 58);
-    for (const char* file : {"tree/b.txt", "tree/a/z.txt", "tree/a/b/c.txt", "tree/a-x.txt", "tree/a0", "tree/A.TXT",
-                             "solo.txt"})
+    for (const char* file : {"tree/b.txt", "tree/a/z.txt", "tree/a/b/c.txt", "tree/a-x.txt", "tree/a0",
+                             "tree/A.TXT", "solo.txt"})
         write_stamped(file, bytes(std::strlen(file), 'f'), stamp, 0644);
 
     ASSERT_EQ(run({"OUT.LZH", "tree/", "./solo.txt"}), 0) << last.err;
     bytes archive = read("OUT.LZH");
     const std::vector<std::string> expected = {
-        "tree\\A.TXT", "tree\\a-x.txt", "tree\\a\\b\\c.txt", "tree\\a\\z.txt", "tree\\a0", "tree\\b.txt", "solo.txt",
+        "tree\\A.TXT", "tree\\a-x.txt", "tree\\a\\b\\c.txt", "tree\\a\\z.txt",
+        "tree\\a0",    "tree\\b.txt",   "solo.txt",
     };
     EXPECT_EQ(member_names(archive), expected);
     EXPECT_EQ(le16(archive, 17), 19 << 9 | 12 << 5 | 31);   // each file keeps its own date

@@ -70,7 +70,7 @@ static bool walk_in_memory(const uint8_t* archive, std::size_t size, const run_s
     auto files = std::make_unique<extractor>();
     input->archive = file;
     member_sink sink = options.output == output_kind::files ? member_sink{extract_member, files.get()}
-                                                             : member_sink{type_member, nullptr};
+                                                            : member_sink{type_member, nullptr};
     walk_archive(*input, options, sink);
     std::fclose(file);
     std::fflush(stdout);
@@ -272,10 +272,10 @@ extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size)
     console_attach_keys(fuzz_key_waiting, fuzz_key);
     bool walked = walk_in_memory(archive, archive_size, options);
     console_attach_keys(nullptr, nullptr);
-    extract_outcome outcome = !walked                        ? extract_outcome::left_out
-                              : !only_inside_in_root()       ? extract_outcome::escaped
-                              : traps && !traps_kept()       ? extract_outcome::trap_changed
-                                                             : extract_outcome::contained;
+    extract_outcome outcome = !walked                  ? extract_outcome::left_out
+                              : !only_inside_in_root() ? extract_outcome::escaped
+                              : traps && !traps_kept() ? extract_outcome::trap_changed
+                                                       : extract_outcome::contained;
     std::filesystem::current_path(caller_directory);
     return outcome;
 }
@@ -331,7 +331,8 @@ static int16_t any_key()
 
 bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
 {
-    static constexpr card_kind cards[4] = {card_kind::vga, card_kind::cga, card_kind::hercules, card_kind::vga};
+    static constexpr card_kind cards[4] = {card_kind::vga, card_kind::cga, card_kind::hercules,
+                                           card_kind::vga};
     if (size < viewer_prefix::size)
         return false;
     uint8_t flags = data[viewer_prefix::flags];
