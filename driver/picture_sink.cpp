@@ -11,13 +11,13 @@
 // window's close.
 static std::optional<run_stop> after_picture(const viewer_state& viewer, const run_settings& options)
 {
+    if (screen_closed())
+        return run_stop{0};
     if (options.no_wait) {
         if (options.hold_image) {
             screen_hold();
             return run_stop{static_cast<uint8_t>(viewer.current_video_mode)};
         }
-        if (screen_closed())
-            return run_stop{0};
         return std::nullopt;
     }
     if (read_key_no_echo() == 'q' || screen_closed())

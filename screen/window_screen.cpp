@@ -324,7 +324,7 @@ void window_screen_picture(const screen_frame& frame)
 
 void window_screen_hold()
 {
-    if (!window)
+    if (!window || closed)
         return;
     holding = true;
     redraw();
