@@ -13,9 +13,9 @@
 //   2  method, 5 bytes ("-lh1-", "-lh0-", ...)
 //   7  packed size, 32 bits: compressed bytes after the header
 //  11  original size, 32 bits
-//  15  time, MS-DOS form (platform/dos_date_time.h)
+//  15  time, MS-DOS form (dos/dos_date_time.h)
 //  17  date, MS-DOS form
-//  19  attributes, MS-DOS bits (platform/dos_attributes.h)
+//  19  attributes, MS-DOS bits (dos/dos_attributes.h)
 //  20  header level
 //  21  name length L
 //  22  name, L bytes; a directory part is separated by "\" or "/"

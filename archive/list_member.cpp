@@ -1,8 +1,8 @@
 #include "archive/member_header.h"
 
-#include "platform/console.h"
-#include "platform/dos_attributes.h"
-#include "platform/dos_date_time.h"
+#include "dos/console.h"
+#include "dos/dos_attributes.h"
+#include "dos/dos_date_time.h"
 #include "settings/settings.h"
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.

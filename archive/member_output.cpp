@@ -2,9 +2,9 @@
 
 #include "archive/crc16.h"
 #include "archive/member_header.h"
-#include "platform/console.h"
-#include "platform/dos_file_time.h"
-#include "platform/dos_path.h"
+#include "dos/console.h"
+#include "dos/dos_file_time.h"
+#include "dos/dos_path.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "settings/selection.h"
 #include "settings/settings.h"
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 #include <sys/stat.h>
 

@@ -1,9 +1,10 @@
 #include "display/adapter.h"
 #include "display/display.h"
 
-#include "platform/bios.h"
-#include "platform/ports.h"
-#include "platform/video_memory.h"
+#include "pc/bios.h"
+#include "pc/hercules_card.h"
+#include "pc/ports.h"
+#include "pc/video_memory.h"
 
 // Bits 4 and 5 of the equipment list give the initial video mode; 3 is
 // 80 x 25 monochrome.
@@ -48,24 +49,6 @@ void set_video_mode(int16_t mode)
     bios_int10(registers);
 }
 
-// The 6845 CRT controller's registers 0 to 11. Graphics: 45 character
-// positions of 16 pixels (720 pixels, 90 bytes a row) and 87 rows of 4 scan
-// lines (348 lines). Text: 80 x 25 characters of 14 scan lines, the cursor
-// on scan lines 11 and 12.
-static constexpr uint8_t hercules_graphics_crtc[12] = {
-    0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00,
-};
-static constexpr uint8_t hercules_text_crtc[12] = {
-    0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19, 0x02, 0x0D, 0x0B, 0x0C,
-};
-
-// The mode-control port's bits.
-static constexpr uint8_t hercules_graphics_bit = 0x02;
-static constexpr uint8_t hercules_video_enable_bit = 0x08;
-static constexpr uint8_t hercules_blink_bit = 0x20;
-// The configuration switch: graphics allowed, second page off.
-static constexpr uint8_t hercules_allow_graphics = 0x01;
-
 struct hercules_setting {
     uint8_t bios_mode;   // stored at 0040:0049
     uint8_t mode_control;
@@ -77,8 +60,8 @@ struct hercules_setting {
 // Graphics clears the whole first page of 32 KB; text fills 16 KB with
 // spaces of attribute 07h.
 static constexpr hercules_setting hercules_settings[] = {
-    {6, hercules_graphics_bit | hercules_video_enable_bit, hercules_graphics_crtc, 0x0000, 16384},
-    {7, hercules_blink_bit | hercules_video_enable_bit, hercules_text_crtc, 0x0720, 8192},
+    {6, hercules_mode_graphics | hercules_mode_video_enable, hercules_graphics_crtc, 0x0000, 16384},
+    {7, hercules_mode_blink | hercules_mode_video_enable, hercules_text_crtc, 0x0720, 8192},
 };
 
 void set_hercules_mode(hercules_direction direction)
@@ -86,11 +69,12 @@ void set_hercules_mode(hercules_direction direction)
     const hercules_setting& setting = hercules_settings[static_cast<int>(direction)];
     bios_data_write(bios_video_mode_offset, setting.bios_mode);
     port_out(hercules_mode_control_port, setting.mode_control);
-    port_out(hercules_config_port, hercules_allow_graphics);
-    for (uint8_t r = 0; r < 12; ++r) {
+    // Graphics allowed, the second page off.
+    port_out(hercules_config_port, hercules_config_allow_graphics);
+    for (uint8_t r = 0; r < hercules_crtc_table_size; ++r) {
         port_out(hercules_crtc_index_port, r);
         port_out(hercules_crtc_data_port, setting.crtc[r]);
     }
     video_fill16(segment_b000, 0, setting.fill_word, setting.fill_words);
-    port_out(hercules_mode_control_port, static_cast<uint8_t>(setting.mode_control | hercules_video_enable_bit));
+    port_out(hercules_mode_control_port, static_cast<uint8_t>(setting.mode_control | hercules_mode_video_enable));
 }

@@ -3,7 +3,7 @@
 #include "display/picture_formats.h"
 
 #include "decoder/member_decoder.h"
-#include "platform/video_memory.h"
+#include "pc/video_memory.h"
 
 #include <cstring>
 

@@ -4,8 +4,12 @@
 #include "display/picture_branches.h"
 
 #include "decoder/member_decoder.h"
-#include "platform/ports.h"
-#include "platform/video_memory.h"
+#include "pc/cga_card.h"
+#include "pc/hercules_card.h"
+#include "pc/ports.h"
+#include "pc/vga_card.h"
+#include "pc/video_memory.h"
+#include "pc/video_mode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,24 +22,23 @@ struct pcx_mode_row {
     std::optional<uint8_t> planes;
     std::optional<uint8_t> bits_per_pixel;
     std::optional<int16_t> width_above;
-    int16_t mode;
-    screen_layout layout;
-    uint16_t row_bytes;
+    video_mode mode;
 };
 
 // clang-format off
 static constexpr pcx_mode_row pcx_mode_rows[] = {
-    {350,          4,            {},           {},  18, screen_layout::planar, 80},   // 640 x 480, 16 colours
-    {350,          {},           {},           {},  17, screen_layout::planar, 80},   // 640 x 480, 2 colours
-    {200,          {},           {},           {},  16, screen_layout::planar, 80},   // 640 x 350, 16 colours
-    {{},           1,            2,            {},   4, screen_layout::cga,    80},   // 320 x 200, 4 colours
-    {{},           1,            {},           {},   6, screen_layout::cga,    80},   // 640 x 200, 2 colours
-    {{},           {},           {},           320, 14, screen_layout::planar, 80},   // 640 x 200, 16 colours
-    {{},           {},           {},           {},  13, screen_layout::planar, 40},   // 320 x 200, 16 colours
+    {350,          4,            {},           {},  video_mode::vga_640_16},       // 640 x 480, 16 colours
+    {350,          {},           {},           {},  video_mode::vga_640_2},        // 640 x 480, 2 colours
+    {200,          {},           {},           {},  video_mode::ega_640_350_16},   // 640 x 350, 16 colours
+    {{},           1,            2,            {},  video_mode::cga_320_4},        // 320 x 200, 4 colours
+    {{},           1,            {},           {},  video_mode::cga_640_2},        // 640 x 200, 2 colours
+    {{},           {},           {},           320, video_mode::ega_640_16},       // 640 x 200, 16 colours
+    {{},           {},           {},           {},  video_mode::ega_320_16},       // 320 x 200, 16 colours
 };
 // clang-format on
 
-static constexpr pcx_mode_choice hercules_choice = {7, screen_layout::hercules, 90, 348};
+// The viewer's mode 7: Hercules graphics, programmed on the card.
+static constexpr int16_t hercules_graphics_number = 7;
 
 static bool row_matches(const pcx_mode_row& row, int16_t width, int16_t height, const pcx_header& header)
 {
@@ -46,8 +49,10 @@ static bool row_matches(const pcx_mode_row& row, int16_t width, int16_t height, 
 
 pcx_mode_choice choose_pcx_mode(const pcx_header& header, display_adapter adapter)
 {
-    if (adapter == display_adapter::hercules)
-        return hercules_choice;
+    if (adapter == display_adapter::hercules) {
+        const video_mode_facts& hercules = video_mode_facts_of(video_mode::hercules_graphics);
+        return {hercules_graphics_number, hercules.layout, hercules.row_bytes, static_cast<int16_t>(hercules.height)};
+    }
     // The size fields are signed 16-bit numbers and compare as such; a
     // resolution greater than the picture's extent counts as its size.
     int16_t width = static_cast<int16_t>(le16(header.x_max));
@@ -57,8 +62,10 @@ pcx_mode_choice choose_pcx_mode(const pcx_header& header, display_adapter adapte
     // Y max of 32767 makes -32768 lines, which draws none.
     int16_t lines = static_cast<int16_t>(le16(header.y_max) + 1);
     for (const pcx_mode_row& row : pcx_mode_rows) {
-        if (row_matches(row, width, height, header))
-            return {row.mode, row.layout, row.row_bytes, lines};
+        if (row_matches(row, width, height, header)) {
+            const video_mode_facts& mode = video_mode_facts_of(row.mode);
+            return {static_cast<int16_t>(row.mode), mode.layout, mode.row_bytes, lines};
+        }
     }
     return {};   // not reached: the last row always matches
 }
@@ -70,18 +77,14 @@ static uint16_t planar_line_address(int16_t line, uint16_t row_bytes)
     return static_cast<uint16_t>(static_cast<uint16_t>(line) * row_bytes);
 }
 
-// Even line 2k starts at 80k in the first bank, odd line 2k + 1 at 8192 + 80k.
-static uint16_t cga_line_address(int16_t line)
+// The four banks hold lines 4k, 4k + 1, 4k + 2 and 4k + 3 at k rows in. The
+// bank moves on with each line's first pass and goes back to 0 after the
+// fourth, whatever the line number says.
+static uint16_t hercules_line_address(int16_t line, uint16_t row_bytes, uint8_t plane_bits, uint16_t& bank)
 {
-    return static_cast<uint16_t>(static_cast<uint16_t>(line) * 40 + ((line & 1) ? 8152 : 0));
-}
-
-// Four banks of 8 KB hold lines 4k, 4k + 1, 4k + 2 and 4k + 3 at 90k.
-static uint16_t hercules_line_address(int16_t line, uint8_t plane_bits, uint16_t& bank)
-{
-    uint16_t address = static_cast<uint16_t>((line / 4) * 90 + bank);
+    uint16_t address = static_cast<uint16_t>((line / 4) * row_bytes + bank);
     if (plane_bits & 1)
-        bank = bank > 20000 ? 0 : static_cast<uint16_t>(bank + 8192);
+        bank = bank > 20000 ? 0 : static_cast<uint16_t>(bank + hercules_bank_bytes);
     return address;
 }
 
@@ -89,23 +92,19 @@ uint16_t pcx_line_address(const pcx_mode_choice& choice, int16_t line, uint8_t p
                           uint16_t& hercules_bank)
 {
     switch (choice.layout) {
-    case screen_layout::cga: return cga_line_address(line);
-    case screen_layout::hercules: return hercules_line_address(line, plane_bits, hercules_bank);
-    case screen_layout::planar: break;
+    case screen_layout::cga: return cga_line_offset(static_cast<uint16_t>(line));
+    case screen_layout::hercules: return hercules_line_address(line, choice.row_bytes, plane_bits, hercules_bank);
+    case screen_layout::planar:
+    case screen_layout::text:
+    case screen_layout::linear: break;
     }
     return planar_line_address(line, choice.row_bytes);
 }
 
 // The graphics controller's registers, written as one 16-bit output each:
-// the index in the low byte to 0x3CE, the value in the high byte to 0x3CF.
-static constexpr uint8_t gc_set_reset = 0;
-static constexpr uint8_t gc_enable_set_reset = 1;
-static constexpr uint8_t gc_function_select = 3;   // rotate count in bits 0-2, function in 3-4
-static constexpr uint8_t gc_bit_mask = 8;
-static constexpr uint8_t gc_all_planes = 0x0F;
-static constexpr uint8_t gc_all_bits = 0xFF;
-static constexpr uint8_t combine_replace = 0x00;
-static constexpr uint8_t combine_or = 0x10;
+// the index in the low byte, the value in the high byte.
+static constexpr uint8_t combine_replace = gc_function_replace;
+static constexpr uint8_t combine_or = gc_function_or;
 
 static void write_graphics_controller(uint8_t index, uint8_t value)
 {
@@ -120,7 +119,7 @@ static uint16_t write_planar_run(uint16_t offset, uint8_t value, uint8_t count, 
                                  uint8_t combine_function)
 {
     write_graphics_controller(gc_bit_mask, value);
-    write_graphics_controller(gc_function_select, combine_function);
+    write_graphics_controller(gc_data_rotate, combine_function);
     write_graphics_controller(gc_set_reset, plane_bits);
     write_graphics_controller(gc_enable_set_reset, gc_all_planes);
     for (uint8_t i = 0; i < count; ++i, ++offset) {
@@ -155,7 +154,9 @@ uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t 
     switch (layout) {
     case screen_layout::cga: return write_cga_run(offset, value, count);
     case screen_layout::hercules: return write_hercules_run(offset, value, count, combine_function);
-    case screen_layout::planar: break;
+    case screen_layout::planar:
+    case screen_layout::text:
+    case screen_layout::linear: break;
     }
     return write_planar_run(offset, value, count, plane_bits, combine_function);
 }

@@ -4,14 +4,13 @@
 
 #include "display/display.h"
 #include "display/picture_formats.h"
+#include "pc/video_mode.h"
 
 #include <cstdint>
 
-enum class screen_layout : uint8_t {
-    planar,     // EGA/VGA planes at A000, written through the graphics controller
-    cga,        // B800, even lines in the first bank, odd lines at 8192
-    hercules,   // B000, four banks of 8 KB, 90 bytes a row
-};
+// A picture goes into the planar, the CGA or the Hercules layout; the
+// others draw as the planar one.
+using screen_layout = video_layout;
 
 struct pcx_mode_choice {
     int16_t mode;

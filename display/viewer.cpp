@@ -3,7 +3,7 @@
 #include "display/picture_formats.h"
 
 #include "decoder/member_decoder.h"
-#include "platform/console.h"
+#include "dos/console.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
 

@@ -1,5 +1,5 @@
 #include "driver/driver.h"
-#include "platform/console.h"
+#include "dos/console.h"
 
 int main(int argc, char** argv)
 {

@@ -1,7 +1,7 @@
 #include "driver/picture_sink.h"
 
 #include "archive/member_output.h"
-#include "platform/console.h"
+#include "dos/console.h"
 #include "screen/screen.h"
 
 // The viewer has drawn the member (or passed over it). With H the run ends

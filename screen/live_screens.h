@@ -15,8 +15,8 @@ struct screen_frame;
 // program is refused instead of called.
 inline constexpr uint32_t live_screens_interface = 2;
 
-// What the module calls in the program (platform/renderer.h, monitor.h,
-// console.h).
+// What the module calls in the program (pc/renderer.h, pc/monitor.h,
+// dos/console.h).
 struct live_screens_host {
     uint32_t interface = live_screens_interface;
     const screen_frame& (*render_screen)() = nullptr;

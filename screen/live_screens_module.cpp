@@ -5,9 +5,9 @@
 #include "screen/backends.h"
 #include "screen/live_screens.h"
 
-#include "platform/console.h"
-#include "platform/monitor.h"
-#include "platform/renderer.h"
+#include "dos/console.h"
+#include "pc/monitor.h"
+#include "pc/renderer.h"
 
 #include <type_traits>
 

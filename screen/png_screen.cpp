@@ -6,7 +6,7 @@
 // bytes the archive put into the name.
 #include "screen/backends.h"
 
-#include "platform/renderer.h"
+#include "pc/renderer.h"
 
 #include <dlfcn.h>
 #include <png.h>

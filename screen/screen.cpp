@@ -1,8 +1,8 @@
 #include "screen/screen.h"
 
-#include "platform/console.h"
-#include "platform/monitor.h"
-#include "platform/renderer.h"
+#include "dos/console.h"
+#include "pc/monitor.h"
+#include "pc/renderer.h"
 #include "screen/backends.h"
 #include "screen/live_screens.h"
 

@@ -1,7 +1,7 @@
 // Where the emulated PC's screen goes: PNG files, a window, the terminal.
 // The picture viewer tells this module when a picture has been drawn; a
-// live screen also follows every change through the monitor (platform/) and
-// may take the keys (platform/console).
+// live screen also follows every change through the monitor (pc/) and
+// may take the keys (dos/console).
 #pragma once
 
 #include <cstdint>

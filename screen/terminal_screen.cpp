@@ -2,11 +2,11 @@
 // one before: a text screen as its characters in their attribute colours, a
 // graphics screen through libchafa, as sixels, kitty or iTerm2 images where
 // the terminal speaks one of them and as Unicode block symbols elsewhere.
-// The keys come from the terminal through the console (platform/), which
+// The keys come from the terminal through the console (dos/), which
 // puts it into raw mode for each key and back afterwards.
 #include "screen/backends.h"
 
-#include "platform/renderer.h"
+#include "pc/renderer.h"
 #include "screen/code_page_437.h"
 
 #include <chafa.h>

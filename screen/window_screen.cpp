@@ -5,9 +5,9 @@
 // the program like "q".
 #include "screen/backends.h"
 
-#include "platform/console.h"
-#include "platform/monitor.h"
-#include "platform/renderer.h"
+#include "dos/console.h"
+#include "pc/monitor.h"
+#include "pc/renderer.h"
 #include "screen/code_page_437.h"
 #include "screen/window_layout.h"
 

@@ -1,6 +1,6 @@
 #include "settings/selection.h"
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <cstring>
 #include <string>
@@ -36,7 +36,7 @@ static bool is_match_separator(char c)
 // Both strings are walked together; the end of a string counts as a
 // character of its own. "*" and "?" act alike in text and pattern.
 // This is the program's own matcher, for member names, and it is not the
-// one of the archive search (platform/dos_search.cpp): that one is the
+// one of the archive search (dos/dos_search.cpp): that one is the
 // directory search of MS-DOS, which splits name and extension at the last
 // dot and lets "?" match the end of a part, while this one never lets "?"
 // cover a separator or the end, stops "*" at every dot, and takes "NAME."

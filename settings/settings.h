@@ -3,7 +3,7 @@
 // changes them.
 #pragma once
 
-#include "platform/pc.h"
+#include "pc/card_kind.h"
 #include "settings/selection.h"
 
 #include <cstdint>

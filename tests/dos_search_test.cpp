@@ -1,5 +1,5 @@
-#include "platform/dos_path.h"
-#include "platform/dos_search.h"
+#include "dos/dos_path.h"
+#include "dos/dos_search.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_test.h"
 

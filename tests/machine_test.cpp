@@ -1,11 +1,11 @@
 // The emulated PC: its BIOS answers, memory maps, graphics controller,
 // Hercules card and recorder, driven as the viewer drives them.
-#include "platform/bios.h"
-#include "platform/monitor.h"
-#include "platform/pc.h"
-#include "platform/ports.h"
-#include "platform/recorder.h"
-#include "platform/video_memory.h"
+#include "pc/bios.h"
+#include "pc/monitor.h"
+#include "pc/pc.h"
+#include "pc/ports.h"
+#include "pc/recorder.h"
+#include "pc/video_memory.h"
 #include "tests/support/pc_steps.h"
 
 #include <gtest/gtest.h>

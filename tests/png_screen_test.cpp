@@ -1,8 +1,8 @@
 // The PNG screen: files named by count and member name inside the chosen
 // directory, holding exactly the rendered frame.
-#include "platform/pc.h"
-#include "platform/renderer.h"
-#include "platform/video_memory.h"
+#include "pc/pc.h"
+#include "pc/renderer.h"
+#include "pc/video_memory.h"
 #include "screen/backends.h"
 #include "tests/support/pc_steps.h"
 #include "tests/support/png_file.h"

@@ -1,10 +1,10 @@
 // What the emulated monitor shows: pixels probed in each mode's layout and
 // palette, the text cells, and the Hercules card's picture as its ports set
 // it.
-#include "platform/font.h"
-#include "platform/pc.h"
-#include "platform/renderer.h"
-#include "platform/video_memory.h"
+#include "pc/font.h"
+#include "pc/pc.h"
+#include "pc/renderer.h"
+#include "pc/video_memory.h"
 #include "tests/support/pc_steps.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "tools/packer.h"
 #include "tools/whole_file.h"
 
-#include "platform/dos_attributes.h"
-#include "platform/dos_date_time.h"
+#include "dos/dos_attributes.h"
+#include "dos/dos_date_time.h"
 
 #include <sys/stat.h>
 

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "archive/header_format.h"
-#include "platform/dos_attributes.h"
-#include "platform/dos_date_time.h"
+#include "dos/dos_attributes.h"
+#include "dos/dos_date_time.h"
 
 #include <cstdint>
 #include <string>

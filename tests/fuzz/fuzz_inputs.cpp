@@ -5,12 +5,12 @@
 #include "archive/walk.h"
 #include "decoder/member_decoder.h"
 #include "display/display.h"
-#include "platform/pc.h"
-#include "platform/renderer.h"
+#include "pc/pc.h"
+#include "pc/renderer.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>

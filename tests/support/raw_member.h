@@ -2,8 +2,8 @@
 // that no packer would write: wrong checksums, odd sizes, cut names.
 #pragma once
 
-#include "platform/dos_attributes.h"
-#include "platform/dos_date_time.h"
+#include "dos/dos_attributes.h"
+#include "dos/dos_date_time.h"
 #include "tests/support/scratch.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/font.h"
+#include "pc/font.h"
 
 #include <dlfcn.h>
 #include <zlib.h>

@@ -1,6 +1,6 @@
-#include "platform/dos_search.h"
+#include "dos/dos_search.h"
 
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

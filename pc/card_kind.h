@@ -1,6 +1,5 @@
-// The emulated PC that the picture viewer runs on: one video card, its BIOS
-// and its memory, as the viewer's BIOS calls, port outputs and memory
-// accesses reach them. Which card it is comes from KAVREL_ADAPTER.
+// Which video card the emulated PC has. Every block that behaves differently
+// on the three cards reads it here; pc_start installs it.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,5 @@ enum class card_kind : uint8_t {
 // "vga", "cga" or "hercules"; nothing for any other text.
 std::optional<card_kind> card_kind_named(std::string_view name);
 
-// The machine as after boot: every block reset, the card in its text mode
-// (mode 3 on the colour cards, monochrome text on the Hercules machine) with
-// a blank screen, the recorder emptied.
-void pc_start(card_kind card);
-
+void card_install(card_kind card);
 card_kind pc_card();

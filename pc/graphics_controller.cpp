@@ -1,6 +1,6 @@
-// The EGA/VGA graphics controller (ports 0x3CE index, 0x3CF data) and the two
-// sequencer registers that decide which planes a write reaches (ports 0x3C4
-// index, 0x3C5 data), in front of the four 64 KB planes behind A000.
+// The EGA/VGA graphics controller and the two sequencer registers that
+// decide which planes a write reaches, in front of the four 64 KB planes
+// behind A000.
 //
 // A processor read at an address loads all four latches from the planes at
 // that address; a write combines the processor's byte (or the set/reset
@@ -8,7 +8,7 @@
 // result only in the bits the bit mask allows and keeps the latched bits
 // elsewhere. So a read followed by a write with a partial bit mask changes
 // only the masked pixels.
-#include "platform/card.h"
+#include "pc/graphics_controller.h"
 
 #include <cstring>
 
@@ -28,8 +28,6 @@ struct sequencer_registers {
     uint8_t map_mask = 0x0F;      // 2: bits 0-3, the planes a write reaches
     uint8_t memory_mode = 0x06;   // 4: bit 1 extended memory, bit 2 planes not odd/even, bit 3 chain-4
 };
-
-inline constexpr uint8_t memory_mode_chain4 = 0x08;
 
 enum class alu_function : uint8_t { replace, and_latch, or_latch, xor_latch };
 
@@ -70,15 +68,15 @@ const uint8_t* plane_data(unsigned plane)
 static void write_graphics_register(uint8_t index, uint8_t value)
 {
     switch (index) {
-    case 0: graphics.set_reset = value & 0x0F; break;
-    case 1: graphics.enable_set_reset = value & 0x0F; break;
-    case 2: graphics.color_compare = value & 0x0F; break;
-    case 3: graphics.data_rotate = value & 0x1F; break;
-    case 4: graphics.read_map_select = value & 0x03; break;
-    case 5: graphics.mode = value & 0x7B; break;
-    case 6: graphics.miscellaneous = value & 0x0F; break;
-    case 7: graphics.color_dont_care = value & 0x0F; break;
-    case 8: graphics.bit_mask = value; break;
+    case gc_set_reset: graphics.set_reset = value & 0x0F; break;
+    case gc_enable_set_reset: graphics.enable_set_reset = value & 0x0F; break;
+    case gc_color_compare: graphics.color_compare = value & 0x0F; break;
+    case gc_data_rotate: graphics.data_rotate = value & 0x1F; break;
+    case gc_read_map_select: graphics.read_map_select = value & 0x03; break;
+    case gc_mode: graphics.mode = value & gc_mode_bits; break;
+    case gc_miscellaneous: graphics.miscellaneous = value & 0x0F; break;
+    case gc_color_dont_care: graphics.color_dont_care = value & 0x0F; break;
+    case gc_bit_mask: graphics.bit_mask = value; break;
     default: break;   // no register behind the other indices
     }
 }
@@ -86,8 +84,8 @@ static void write_graphics_register(uint8_t index, uint8_t value)
 static void write_sequencer_register(uint8_t index, uint8_t value)
 {
     switch (index) {
-    case 2: sequencer.map_mask = value & 0x0F; break;
-    case 4: sequencer.memory_mode = value & 0x0E; break;
+    case sequencer_map_mask: sequencer.map_mask = value & gc_all_planes; break;
+    case sequencer_memory_mode: sequencer.memory_mode = value & memory_mode_bits; break;
     default: break;   // reset, clocking and character map do not change what memory holds
     }
 }
@@ -95,10 +93,10 @@ static void write_sequencer_register(uint8_t index, uint8_t value)
 void graphics_controller_port(uint16_t port, uint8_t value)
 {
     switch (port) {
-    case 0x3C4: sequencer_index = value & 0x07; break;
-    case 0x3C5: write_sequencer_register(sequencer_index, value); break;
-    case 0x3CE: graphics_index = value & 0x0F; break;
-    case 0x3CF: write_graphics_register(graphics_index, value); break;
+    case sequencer_index_port: sequencer_index = value & sequencer_index_bits; break;
+    case sequencer_data_port: write_sequencer_register(sequencer_index, value); break;
+    case graphics_controller_index_port: graphics_index = value & gc_index_bits; break;
+    case graphics_controller_data_port: write_graphics_register(graphics_index, value); break;
     default: break;
     }
 }
@@ -128,7 +126,7 @@ uint8_t planar_read(uint16_t offset)
         latches[plane] = planes[plane][address];
     if (chain4())
         return latches[offset & 3];
-    if (graphics.mode & 0x08) {
+    if (graphics.mode & gc_mode_read_compare) {
         // Read mode 1: a bit is set where every compared plane matches the
         // colour-compare value.
         uint8_t result = 0xFF;
@@ -148,7 +146,7 @@ static uint8_t rotate_right(uint8_t value, unsigned count)
 
 static uint8_t combine(uint8_t data, uint8_t latch)
 {
-    switch (static_cast<alu_function>((graphics.data_rotate >> 3) & 3)) {
+    switch (static_cast<alu_function>((graphics.data_rotate >> gc_function_shift) & 3)) {
     case alu_function::replace: return data;
     case alu_function::and_latch: return data & latch;
     case alu_function::or_latch: return data | latch;
@@ -163,7 +161,7 @@ static uint8_t plane_result(unsigned plane, uint8_t value)
     uint8_t latch = latches[plane];
     uint8_t mask = graphics.bit_mask;
     uint8_t data = 0;
-    switch (graphics.mode & 3) {
+    switch (graphics.mode & gc_mode_write_bits) {
     case 0:   // the rotated byte, or set/reset on the enabled planes
         data = ((graphics.enable_set_reset >> plane) & 1) ? expand_bit(graphics.set_reset, plane)
                                                           : rotate_right(value, graphics.data_rotate);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 // The local time that an MS-DOS date and time word stand for (their fields
-// are in platform/dos_date_time.h). False when they name no real moment (month 0 or
+// are in dos/dos_date_time.h). False when they name no real moment (month 0 or
 // above 12, day 0 or past the month's end, hour above 23, minute above 59,
 // seconds above 58).
 bool dos_local_time(uint16_t dos_date, uint16_t dos_time, std::time_t& when);

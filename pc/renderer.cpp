@@ -2,11 +2,16 @@
 // pixels at the mode's own resolution. The colour cards show the mode their
 // BIOS set last; the Hercules card shows what its mode-control byte,
 // configuration switch and 6845 registers make of its memory.
-#include "platform/renderer.h"
+#include "pc/renderer.h"
 
-#include "platform/card.h"
-#include "platform/font.h"
-#include "platform/palettes.h"
+#include "pc/bios.h"
+#include "pc/card_kind.h"
+#include "pc/colour_memory.h"
+#include "pc/font.h"
+#include "pc/graphics_controller.h"
+#include "pc/hercules.h"
+#include "pc/palettes.h"
+#include "pc/video_mode.h"
 
 #include <vector>
 
@@ -91,10 +96,11 @@ static cell_look colour_look(uint8_t attribute, const std::array<rgb_colour, 16>
     return {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07], false};
 }
 
-static void render_colour_text(unsigned columns, const std::array<rgb_colour, 16>& colours)
+static void render_colour_text(const video_mode_facts& mode, const std::array<rgb_colour, 16>& colours)
 {
-    constexpr unsigned rows = 25;
-    begin_frame(columns * cell_width, rows * glyph_rows, columns, rows);
+    unsigned columns = mode.columns;
+    unsigned rows = mode.height / glyph_rows;
+    begin_frame(mode.width, mode.height, columns, rows);
     const uint8_t* memory = colour_memory();   // page 0 at B800:0000
     for (unsigned row = 0; row < rows; ++row)
         for (unsigned column = 0; column < columns; ++column) {
@@ -105,17 +111,18 @@ static void render_colour_text(unsigned columns, const std::array<rgb_colour, 16
 
 // Graphics on the colour cards ---------------------------------------------
 
-// CGA graphics: even rows in the bank at 0, odd rows in the bank at 8192,
-// 80 bytes a row, the leftmost pixel in the highest bits.
-static void render_cga(unsigned bits_per_pixel, const rgb_colour* colours)
+// CGA graphics: the rows interleaved in two banks, the leftmost pixel in
+// the highest bits.
+static void render_cga(const video_mode_facts& mode, const rgb_colour* colours)
 {
-    unsigned width = 640 / bits_per_pixel;
-    begin_frame(width, 200);
+    unsigned width = mode.width;
+    begin_frame(width, mode.height);
     const uint8_t* memory = colour_memory();
-    unsigned pixels_per_byte = 8 / bits_per_pixel;
+    unsigned pixels_per_byte = width / mode.row_bytes;
+    unsigned bits_per_pixel = 8 / pixels_per_byte;
     unsigned value_mask = (1u << bits_per_pixel) - 1;
-    for (unsigned y = 0; y < 200; ++y) {
-        const uint8_t* row = &memory[8192 * (y & 1) + 80 * (y >> 1)];
+    for (unsigned y = 0; y < mode.height; ++y) {
+        const uint8_t* row = &memory[cga_line_offset(static_cast<uint16_t>(y))];
         for (unsigned x = 0; x < width; ++x) {
             unsigned shift = 8 - bits_per_pixel * (x % pixels_per_byte + 1);
             put_pixel(x, y, colours[(row[x / pixels_per_byte] >> shift) & value_mask]);
@@ -123,13 +130,15 @@ static void render_cga(unsigned bits_per_pixel, const rgb_colour* colours)
     }
 }
 
-// The planar modes: width / 8 bytes a row in each plane; a pixel's colour
-// number has bit n from plane n. `colour_of` maps the 4-bit number.
+// The planar modes: a pixel's colour number has bit n from plane n.
+// `colour_of` maps the 4-bit number.
 template <typename colour_function>
-static void render_planar(unsigned width, unsigned height, colour_function colour_of)
+static void render_planar(const video_mode_facts& mode, colour_function colour_of)
 {
+    unsigned width = mode.width;
+    unsigned height = mode.height;
     begin_frame(width, height);
-    unsigned row_bytes = width / 8;
+    unsigned row_bytes = mode.row_bytes;
     const uint8_t* plane[4] = {plane_data(0), plane_data(1), plane_data(2), plane_data(3)};
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x) {
@@ -162,45 +171,44 @@ static rgb_colour two_colours(unsigned value)
 }
 
 // Mode 19: byte y * 320 + x, which chain-4 keeps in plane (address % 4).
-static void render_mode19()
+static void render_linear(const video_mode_facts& mode)
 {
-    begin_frame(320, 200);
-    for (unsigned address = 0; address < 320 * 200; ++address)
-        put_pixel(address % 320, address / 320, mode19_colours[plane_data(address & 3)[address >> 2]]);
+    begin_frame(mode.width, mode.height);
+    unsigned pixels = static_cast<unsigned>(mode.width) * mode.height;
+    for (unsigned address = 0; address < pixels; ++address)
+        put_pixel(address % mode.width, address / mode.width, mode19_colours[plane_data(address & 3)[address >> 2]]);
+}
+
+static void render_colour_graphics(const video_mode_facts& mode)
+{
+    static constexpr rgb_colour black_and_white[2] = {black, white};
+    switch (mode.palette) {
+    case mode_palette::cga_mode4: render_cga(mode, mode4_colours.data()); break;
+    case mode_palette::cga_mode5: render_cga(mode, mode5_colours.data()); break;
+    case mode_palette::black_white: render_cga(mode, black_and_white); break;
+    case mode_palette::mono_graphics: render_planar(mode, monochrome_graphics); break;
+    case mode_palette::plane0: render_planar(mode, two_colours); break;
+    case mode_palette::standard: render_planar(mode, sixteen_colours); break;
+    case mode_palette::dac_256: render_linear(mode); break;
+    case mode_palette::greys:
+    case mode_palette::phosphor: begin_frame(0, 0); break;   // no colour graphics mode has them
+    }
 }
 
 static void render_colour_card()
 {
-    switch (bios_displayed_mode()) {
-    case 0: render_colour_text(40, standard_greys); break;
-    case 1: render_colour_text(40, standard_colours); break;
-    case 2: render_colour_text(80, standard_greys); break;
-    case 3: render_colour_text(80, standard_colours); break;
-    case 4: render_cga(2, mode4_colours.data()); break;
-    case 5: render_cga(2, mode5_colours.data()); break;
-    case 6: {
-        static constexpr rgb_colour black_and_white[2] = {black, white};
-        render_cga(1, black_and_white);
-        break;
+    const video_mode_facts* mode = video_mode_facts_of(bios_displayed_mode());
+    if (!mode || !(mode->cga_bios || mode->vga_bios)) {
+        begin_frame(0, 0);   // the BIOS sets no other mode
+        return;
     }
-    case 13: render_planar(320, 200, sixteen_colours); break;
-    case 14: render_planar(640, 200, sixteen_colours); break;
-    case 15: render_planar(640, 350, monochrome_graphics); break;
-    case 16: render_planar(640, 350, sixteen_colours); break;
-    case 17: render_planar(640, 480, two_colours); break;
-    case 18: render_planar(640, 480, sixteen_colours); break;
-    case 19: render_mode19(); break;
-    default: begin_frame(0, 0); break;   // the BIOS sets no other mode
-    }
+    if (mode->layout == video_layout::text)
+        render_colour_text(*mode, mode->palette == mode_palette::greys ? standard_greys : standard_colours);
+    else
+        render_colour_graphics(*mode);
 }
 
 // The Hercules card --------------------------------------------------------
-
-inline constexpr uint8_t mode_graphics = 0x02;
-inline constexpr uint8_t mode_video_enable = 0x08;
-inline constexpr uint8_t mode_page1 = 0x80;
-inline constexpr uint8_t config_allow_graphics = 0x01;
-inline constexpr uint8_t config_allow_page1 = 0x02;
 
 // The 6845's geometry: R1 characters a row, R6 character rows (7 bits), R9 + 1
 // scan lines a row (5 bits), the start address in R12 (6 bits) and R13.
@@ -210,24 +218,26 @@ struct crtc_geometry {
 
 static crtc_geometry geometry(const hercules_state& card)
 {
-    return {card.crtc[1], card.crtc[6] & 0x7Fu, (card.crtc[9] & 0x1Fu) + 1u,
-            (card.crtc[12] & 0x3Fu) << 8 | card.crtc[13]};
+    return {card.crtc[crtc_horizontal_displayed], card.crtc[crtc_vertical_displayed] & 0x7Fu,
+            (card.crtc[crtc_maximum_scan_line] & 0x1Fu) + 1u,
+            (card.crtc[crtc_start_high] & 0x3Fu) << 8 | card.crtc[crtc_start_low]};
 }
 
-// Graphics: 16 pixels a character position (two bytes), four banks of 8 KB
-// chosen by the low two bits of the scan line within the character row.
+// Graphics: 16 pixels a character position (two bytes), the bank chosen by
+// the low two bits of the scan line within the character row.
 static void render_hercules_graphics(const hercules_state& card, const crtc_geometry& g)
 {
     begin_frame(g.columns * 16, g.rows * g.lines_per_row);
-    if (!(card.mode_control & mode_video_enable))
+    if (!(card.mode_control & hercules_mode_video_enable))
         return;
-    uint32_t page = ((card.mode_control & mode_page1) && (card.config & config_allow_page1)) ? 0x8000 : 0;
+    bool page1 = (card.mode_control & hercules_mode_page1) && (card.config & hercules_config_allow_page1);
+    uint32_t page = page1 ? hercules_page_bytes : 0;
     for (unsigned y = 0; y < frame.height; ++y) {
         unsigned row = y / g.lines_per_row;
         unsigned bank = (y % g.lines_per_row) & 3;
         for (unsigned x = 0; x < frame.width; ++x) {
-            uint32_t in_bank = (2 * (g.start + row * g.columns) + x / 8) & 0x1FFF;
-            uint8_t byte = card.memory[page + 0x2000 * bank + in_bank];
+            uint32_t in_bank = (2 * (g.start + row * g.columns) + x / 8) & (hercules_bank_bytes - 1);
+            uint8_t byte = card.memory[page + hercules_bank_bytes * bank + in_bank];
             if ((byte >> (7 - x % 8)) & 1)
                 put_pixel(x, y, phosphor_normal);
         }
@@ -252,10 +262,10 @@ static cell_look monochrome_look(uint8_t attribute)
 static void render_hercules_text(const hercules_state& card, const crtc_geometry& g)
 {
     begin_frame(g.columns * cell_width, g.rows * glyph_rows, g.columns, g.rows);
-    bool enabled = card.mode_control & mode_video_enable;
+    bool enabled = card.mode_control & hercules_mode_video_enable;
     for (unsigned row = 0; row < g.rows; ++row)
         for (unsigned column = 0; column < g.columns; ++column) {
-            uint32_t at = (2 * (g.start + row * g.columns + column)) & 0x7FFF;
+            uint32_t at = (2 * (g.start + row * g.columns + column)) & (hercules_page_bytes - 1);
             uint8_t attribute = enabled ? card.memory[at + 1] : 0x00;
             draw_cell(column, row, enabled ? card.memory[at] : 0x20, monochrome_look(attribute));
         }
@@ -265,7 +275,7 @@ static void render_hercules()
 {
     const hercules_state& card = hercules();
     crtc_geometry g = geometry(card);
-    if ((card.mode_control & mode_graphics) && (card.config & config_allow_graphics))
+    if ((card.mode_control & hercules_mode_graphics) && (card.config & hercules_config_allow_graphics))
         render_hercules_graphics(card, g);
     else
         render_hercules_text(card, g);

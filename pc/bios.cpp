@@ -2,11 +2,14 @@
 // loads the registers of a mode and clears its memory; function 12h, BL =
 // 10h, is the EGA information call, which only an EGA or VGA BIOS answers.
 // INT 11h returns the equipment word the POST stored at 0040:0010.
-#include "platform/bios.h"
+#include "pc/bios.h"
 
-#include "platform/card.h"
-#include "platform/monitor.h"
-#include "platform/recorder.h"
+#include "pc/colour_memory.h"
+#include "pc/graphics_controller.h"
+#include "pc/hercules.h"
+#include "pc/monitor.h"
+#include "pc/recorder.h"
+#include "pc/video_mode.h"
 
 #include <cstring>
 
@@ -20,42 +23,24 @@ inline constexpr uint16_t equipment_mono_80x25 = 3 << 4;
 static uint8_t data_area[bios_data_bytes];
 static uint8_t displayed_mode = 3;
 
-enum class mode_memory : uint8_t { text, cga_graphics, planar, linear };
-
-struct colour_mode {
-    uint8_t mode;
-    mode_memory memory;
-    uint8_t graphics_mode_register;   // graphics controller index 5 as the VGA BIOS sets it
-};
-
 // The modes of the colour BIOSes: a CGA has 0 to 6, a VGA also 13 to 19.
-static constexpr colour_mode colour_modes[] = {
-    {0, mode_memory::text, 0x10},         {1, mode_memory::text, 0x10},
-    {2, mode_memory::text, 0x10},         {3, mode_memory::text, 0x10},
-    {4, mode_memory::cga_graphics, 0x30}, {5, mode_memory::cga_graphics, 0x30},
-    {6, mode_memory::cga_graphics, 0x00}, {13, mode_memory::planar, 0x00},
-    {14, mode_memory::planar, 0x00},      {15, mode_memory::planar, 0x00},
-    {16, mode_memory::planar, 0x00},      {17, mode_memory::planar, 0x00},
-    {18, mode_memory::planar, 0x00},      {19, mode_memory::linear, 0x40},
-};
-inline constexpr uint8_t last_cga_mode = 6;
-
-static const colour_mode* colour_mode_of(uint8_t mode)
+static const video_mode_facts* colour_mode_of(uint8_t mode)
 {
-    uint8_t last = pc_card() == card_kind::vga ? 19 : last_cga_mode;
-    for (const colour_mode& entry : colour_modes)
-        if (entry.mode == mode && mode <= last)
-            return &entry;
-    return nullptr;
+    const video_mode_facts* facts = video_mode_facts_of(mode);
+    if (!facts)
+        return nullptr;
+    bool set_here = pc_card() == card_kind::vga ? facts->vga_bios : facts->cga_bios;
+    return set_here ? facts : nullptr;
 }
 
-static void clear_mode_memory(mode_memory memory)
+static void clear_mode_memory(video_layout layout)
 {
-    switch (memory) {
-    case mode_memory::text: colour_memory_fill(0x0720); break;
-    case mode_memory::cga_graphics: colour_memory_fill(0x0000); break;
-    case mode_memory::planar:
-    case mode_memory::linear: planes_clear(); break;
+    switch (layout) {
+    case video_layout::text: colour_memory_fill(0x0720); break;
+    case video_layout::cga: colour_memory_fill(0x0000); break;
+    case video_layout::planar:
+    case video_layout::linear: planes_clear(); break;
+    case video_layout::hercules: break;   // no colour BIOS sets it
     }
 }
 
@@ -67,17 +52,17 @@ static void set_mode(uint8_t requested)
     if (pc_card() == card_kind::hercules) {
         // A monochrome BIOS has one mode, whatever is asked.
         hercules_bios_text_mode();
-        data_area[bios_video_mode_offset] = 7;
+        data_area[bios_video_mode_offset] = static_cast<uint8_t>(video_mode::mono_text);
         return;
     }
     bool keep_memory = pc_card() == card_kind::vga && (requested & 0x80);
     uint8_t mode = pc_card() == card_kind::vga ? requested & 0x7F : requested;
-    const colour_mode* entry = colour_mode_of(mode);
+    const video_mode_facts* entry = colour_mode_of(mode);
     if (!entry)
         return;
-    graphics_controller_bios_setup(entry->graphics_mode_register, entry->memory == mode_memory::linear);
+    graphics_controller_bios_setup(entry->graphics_mode_register, entry->layout == video_layout::linear);
     if (!keep_memory)
-        clear_mode_memory(entry->memory);
+        clear_mode_memory(entry->layout);
     displayed_mode = mode;
     data_area[bios_video_mode_offset] = mode;
 }
@@ -125,8 +110,6 @@ uint8_t bios_data_read(uint16_t offset)
     return offset < bios_data_bytes ? data_area[offset] : 0;
 }
 
-// The POST: the equipment word, then the power-on mode as a mode set makes
-// it (3 on a colour card, 7 on a monochrome one).
 void bios_start(card_kind card)
 {
     std::memset(data_area, 0, sizeof data_area);

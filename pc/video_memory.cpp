@@ -9,36 +9,16 @@
 // Everything else goes nowhere: a write is dropped and a read gives 0xFF, as
 // an open bus does. So B800:8000 and above (C0000 on) holds nothing, and no
 // offset at any segment reaches anything but video memory.
-#include "platform/card.h"
-#include "platform/monitor.h"
-#include "platform/recorder.h"
-#include "platform/video_memory.h"
+#include "pc/video_memory.h"
 
-#include <cstring>
-
-static uint8_t colour_text_memory[colour_memory_bytes];
+#include "pc/card_kind.h"
+#include "pc/colour_memory.h"
+#include "pc/graphics_controller.h"
+#include "pc/hercules.h"
+#include "pc/monitor.h"
+#include "pc/recorder.h"
 
 inline constexpr uint32_t planes_window = 0xA0000;
-inline constexpr uint32_t colour_window = 0xB8000;
-inline constexpr uint32_t window_bytes_64k = 0x10000;
-
-void memory_maps_start()
-{
-    std::memset(colour_text_memory, 0, sizeof colour_text_memory);
-}
-
-void colour_memory_fill(uint16_t word)
-{
-    for (uint32_t i = 0; i < colour_memory_bytes; i += 2) {
-        colour_text_memory[i] = static_cast<uint8_t>(word);
-        colour_text_memory[i + 1] = static_cast<uint8_t>(word >> 8);
-    }
-}
-
-const uint8_t* colour_memory()
-{
-    return colour_text_memory;
-}
 
 static uint32_t bus_address(uint16_t segment, uint16_t offset)
 {
@@ -57,7 +37,7 @@ static uint8_t* plain_memory_at(uint32_t address)
     case card_kind::vga:
     case card_kind::cga:
         if (in_window(address, colour_window, colour_memory_bytes))
-            return &colour_text_memory[address - colour_window];
+            return &colour_memory()[address - colour_window];
         return nullptr;
     case card_kind::hercules: return hercules_memory_at(address);
     }
@@ -66,7 +46,7 @@ static uint8_t* plain_memory_at(uint32_t address)
 
 static bool planar_window(uint32_t address)
 {
-    return pc_card() == card_kind::vga && in_window(address, planes_window, window_bytes_64k);
+    return pc_card() == card_kind::vga && in_window(address, planes_window, plane_bytes);
 }
 
 static void store_byte(uint16_t segment, uint16_t offset, uint8_t value)

@@ -4,7 +4,7 @@
 // yielded, in byte order of the names so that runs are repeatable.
 #pragma once
 
-#include "platform/dos_attributes.h"
+#include "dos/dos_attributes.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/monitor.h"
+#include "pc/monitor.h"
 
 static void (*attached_screen)() = nullptr;
 

@@ -1,7 +1,7 @@
-#include "platform/dos_file_time.h"
+#include "dos/dos_file_time.h"
 
-#include "platform/dos_date_time.h"
-#include "platform/dos_path.h"
+#include "dos/dos_date_time.h"
+#include "dos/dos_path.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

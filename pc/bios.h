@@ -2,6 +2,8 @@
 // list) and the byte of the BIOS data area at 0040:0049 (current video mode).
 #pragma once
 
+#include "pc/card_kind.h"
+
 #include <cstdint>
 
 struct bios_registers {
@@ -26,3 +28,11 @@ void bios_data_write(uint16_t offset, uint8_t value);
 uint8_t bios_data_read(uint16_t offset);
 
 inline constexpr uint16_t bios_video_mode_offset = 0x49;   // 0040:0049
+
+// The POST of the installed card: the equipment word, then the power-on mode
+// as a mode set makes it (3 on a colour card, 7 on a monochrome one).
+void bios_start(card_kind card);
+
+// The mode whose register set the colour card's BIOS loaded last: it decides
+// what the monitor shows, whatever a program stored at 0040:0049.
+uint8_t bios_displayed_mode();

@@ -1,4 +1,4 @@
-#include "platform/recorder.h"
+#include "pc/recorder.h"
 
 static std::vector<recorded_step> steps;
 static bool recording_on = false;

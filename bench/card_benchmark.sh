@@ -1,0 +1,64 @@
+#!/bin/bash
+# The emulated card's drawing cost. Makes a 640 x 480 picture of 16 colours
+# (four planes of one bit) with netpbm's ppmtopcx, packs it with lh1pack, runs
+# `kavrel -h` on it under callgrind and prints the instructions spent inside
+# show_pcx: the picture's header, its runs and their writes into the card's
+# planes. The screen (a PNG here) is drawn after show_pcx returns and is not
+# counted; the member's decoding is, as the reader pulls its bytes.
+#
+# usage: bench/card_benchmark.sh [BUILD_DIR]   (default: build)
+#
+# The picture is rebuilt in bench/work-card/ on every run: bands of colour
+# crossed by a finer pattern, so that it holds long runs and short ones. The
+# benchmark is not part of the test suite.
+
+set -u
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+if [ ! -d "$build" ] && [ -d "$repo/$build" ]; then
+    build=$repo/$build
+fi
+build=$(cd "$build" 2>/dev/null && pwd) || { echo "no build directory: ${1:-build}" >&2; exit 2; }
+lh1pack=$build/lh1pack
+kavrel=$build/kavrel
+for tool in "$lh1pack" "$kavrel"; do
+    [ -x "$tool" ] || { echo "not built: $tool" >&2; exit 2; }
+done
+for tool in valgrind ppmtopcx; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+done
+
+work=$repo/bench/work-card
+rm -rf "$work"
+mkdir -p "$work/shots"
+cd "$work" || exit 2
+
+# 16 colours of the default palette's order; the pattern picks among them.
+awk 'BEGIN {
+    split("0 0 0  0 0 170  0 170 0  0 170 170  170 0 0  170 0 170  170 85 0  170 170 170 " \
+          "85 85 85  85 85 255  85 255 85  85 255 255  255 85 85  255 85 255  255 255 85  255 255 255", c, " ")
+    print "P3"; print "640 480"; print "255"
+    for (y = 0; y < 480; y++) {
+        line = ""
+        for (x = 0; x < 640; x++) {
+            band = int((x + y) / 40) % 16
+            fine = (int(x / 3) * 7 + int(y / 5) * 3) % 23 == 0 ? 5 : 0
+            i = (band + fine) % 16
+            line = line c[3 * i + 1] " " c[3 * i + 2] " " c[3 * i + 3] " "
+        }
+        print line
+    }
+}' > PICTURE.PPM
+ppmtopcx -planes=4 PICTURE.PPM > PICTURE.PCX 2>/dev/null || { echo "ppmtopcx failed" >&2; exit 2; }
+"$lh1pack" PICTURES.LZH PICTURE.PCX >/dev/null || { echo "lh1pack failed" >&2; exit 2; }
+printf "  %-12s %10d bytes  (640 x 480, 4 planes of 1 bit)\n" PICTURE.PCX "$(wc -c < PICTURE.PCX)"
+
+KAVREL_SCREEN=png:shots valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
+    --toggle-collect='show_pcx*' "$kavrel" -h PICTURES.LZH >/dev/null 2>valgrind.log
+status=$?
+[ "$status" -eq 18 ] || { echo "kavrel -h ended with $status, not mode 18" >&2; exit 1; }
+instructions=$(awk '/^summary:/ { print $2 }' callgrind.out)
+[ -n "$instructions" ] || { echo "no callgrind summary" >&2; exit 1; }
+echo "== drawing into the card (show_pcx)"
+awk -v n="$instructions" 'BEGIN { printf "  %.1f M instructions, %.1f per byte of the four planes\n", n / 1e6, n / (80 * 480 * 4) }'

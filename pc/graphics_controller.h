@@ -1,0 +1,18 @@
+// The EGA/VGA graphics controller and sequencer with the four 64 KB planes
+// and their latches, as the I/O bus and the memory maps reach them.
+#pragma once
+
+#include "pc/vga_card.h"
+
+#include <cstdint>
+
+void graphics_controller_start();
+// The registers as the BIOS leaves them after a mode set: the graphics
+// controller at its defaults with `mode_register` in index 5, all four
+// planes enabled in the map mask, chain-4 on for the 256-colour mode.
+void graphics_controller_bios_setup(uint8_t mode_register, bool chain4);
+void graphics_controller_port(uint16_t port, uint8_t value);
+uint8_t planar_read(uint16_t offset);   // offset within A000
+void planar_write(uint16_t offset, uint8_t value);
+void planes_clear();
+const uint8_t* plane_data(unsigned plane);   // plane_bytes bytes

@@ -1,0 +1,42 @@
+// The I/O bus that takes the port outputs to the card's blocks.
+#include "pc/ports.h"
+
+#include "pc/card_kind.h"
+#include "pc/graphics_controller.h"
+#include "pc/hercules.h"
+#include "pc/monitor.h"
+#include "pc/recorder.h"
+
+// A card answers only its own ports: the VGA its sequencer and graphics
+// controller, the Hercules card 0x3B0 to 0x3BF. The CGA's own registers
+// (0x3D4 to 0x3D9) are not modelled: the BIOS mode set decides its picture.
+static void bus_out(uint16_t port, uint8_t value)
+{
+    switch (pc_card()) {
+    case card_kind::vga:
+        if (port == sequencer_index_port || port == sequencer_data_port ||
+            port == graphics_controller_index_port || port == graphics_controller_data_port)
+            graphics_controller_port(port, value);
+        break;
+    case card_kind::hercules:
+        if (port >= hercules_ports_first && port <= hercules_ports_last)
+            hercules_port(port, value);
+        break;
+    case card_kind::cga: break;
+    }
+}
+
+void port_out(uint16_t port, uint8_t value)
+{
+    recorder_append({.kind = recorded_kind::port_out, .port = port, .value = value});
+    bus_out(port, value);
+    monitor_changed();
+}
+
+void port_out16(uint16_t port, uint16_t value)
+{
+    recorder_append({.kind = recorded_kind::port_out16, .port = port, .value = value});
+    bus_out(port, static_cast<uint8_t>(value));
+    bus_out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    monitor_changed();
+}
