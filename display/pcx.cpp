@@ -122,12 +122,9 @@ static uint16_t write_planar_run(uint16_t offset, uint8_t value, uint8_t count, 
     write_graphics_controller(gc_data_rotate, combine_function);
     write_graphics_controller(gc_set_reset, plane_bits);
     write_graphics_controller(gc_enable_set_reset, gc_all_planes);
-    for (uint8_t i = 0; i < count; ++i, ++offset) {
-        video_read(segment_a000, offset);   // loads the latches
-        video_write(segment_a000, offset, 0x00);
-    }
+    video_run(segment_a000, offset, 0x00, count);   // each byte read (loading the latches), then written
     write_graphics_controller(gc_bit_mask, gc_all_bits);
-    return offset;
+    return static_cast<uint16_t>(offset + count);
 }
 
 static uint16_t write_cga_run(uint16_t offset, uint8_t value, uint8_t count)

@@ -10,6 +10,8 @@
 // only the masked pixels.
 #include "pc/graphics_controller.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 struct graphics_registers {
@@ -36,7 +38,14 @@ static sequencer_registers sequencer;
 static uint8_t graphics_index = 0;
 static uint8_t sequencer_index = 0;
 static uint8_t latches[4] = {};
-static uint8_t planes[4][plane_bytes];
+// The four planes side by side: the word at an address holds plane n's byte
+// in bits 8n to 8n + 7, so that one operation reaches all four.
+static uint32_t planes[plane_bytes];
+
+static uint8_t plane_byte(uint32_t word, unsigned plane)
+{
+    return static_cast<uint8_t>(word >> (8 * plane));
+}
 
 void graphics_controller_start()
 {
@@ -60,9 +69,9 @@ void planes_clear()
     std::memset(planes, 0, sizeof planes);
 }
 
-const uint8_t* plane_data(unsigned plane)
+const uint32_t* plane_words()
 {
-    return planes[plane & 3];
+    return planes;
 }
 
 static void write_graphics_register(uint8_t index, uint8_t value)
@@ -87,6 +96,18 @@ static void write_sequencer_register(uint8_t index, uint8_t value)
     case sequencer_map_mask: sequencer.map_mask = value & gc_all_planes; break;
     case sequencer_memory_mode: sequencer.memory_mode = value & memory_mode_bits; break;
     default: break;   // reset, clocking and character map do not change what memory holds
+    }
+}
+
+void graphics_controller_port16(uint16_t port, uint16_t value)
+{
+    auto data = static_cast<uint8_t>(value >> 8);
+    if (port == graphics_controller_index_port) {
+        graphics_index = value & gc_index_bits;
+        write_graphics_register(graphics_index, data);
+    } else {
+        sequencer_index = value & sequencer_index_bits;
+        write_sequencer_register(sequencer_index, data);
     }
 }
 
@@ -123,7 +144,7 @@ uint8_t planar_read(uint16_t offset)
 {
     uint16_t address = plane_address(offset);
     for (unsigned plane = 0; plane < 4; ++plane)
-        latches[plane] = planes[plane][address];
+        latches[plane] = plane_byte(planes[address], plane);
     if (chain4())
         return latches[offset & 3];
     if (graphics.mode & gc_mode_read_compare) {
@@ -185,7 +206,100 @@ void planar_write(uint16_t offset, uint8_t value)
     uint8_t reached = sequencer.map_mask;
     if (chain4())
         reached &= static_cast<uint8_t>(1u << (offset & 3));
+    uint32_t word = planes[address];
     for (unsigned plane = 0; plane < 4; ++plane)
-        if ((reached >> plane) & 1)
-            planes[plane][address] = plane_result(plane, value);
+        if ((reached >> plane) & 1) {
+            unsigned shift = 8 * plane;
+            word = (word & ~(uint32_t{0xFF} << shift)) | uint32_t{plane_result(plane, value)} << shift;
+        }
+    planes[address] = word;
+}
+
+// A read and a write at each address of the run: the read loads the latches
+// from that address, so what the write combines with is each plane's own
+// byte there. For one plane and one run the write is then the same function
+// of the old byte everywhere: new = ((old & keep) | set) ^ flip, with the
+// three masks from the write mode, the function and the bit mask. The four
+// planes' masks are worked out together, plane n in byte n of a 32-bit word.
+struct plane_updates {
+    uint32_t keep = 0xFFFFFFFF;
+    uint32_t set = 0;
+    uint32_t flip = 0;
+};
+
+// Bit n of four bits as 0xFF or 0x00 in byte n, for the four planes.
+static constexpr auto plane_expansions = [] {
+    std::array<uint32_t, 16> words{};
+    for (unsigned bits = 0; bits < 16; ++bits)
+        for (unsigned plane = 0; plane < 4; ++plane)
+            if ((bits >> plane) & 1)
+                words[bits] |= uint32_t{0xFF} << (8 * plane);
+    return words;
+}();
+
+static uint32_t expand_planes(uint8_t bits)
+{
+    return plane_expansions[bits & 0x0F];
+}
+
+static uint32_t every_plane(uint8_t byte)
+{
+    return uint32_t{byte} * 0x01010101u;
+}
+
+static plane_updates run_updates(uint8_t value)
+{
+    uint32_t mask = every_plane(graphics.bit_mask);
+    uint32_t data = 0;
+    switch (graphics.mode & gc_mode_write_bits) {
+    case 0: {
+        uint32_t from_set_reset = expand_planes(graphics.enable_set_reset);
+        data = (from_set_reset & expand_planes(graphics.set_reset)) |
+               (~from_set_reset & every_plane(rotate_right(value, graphics.data_rotate)));
+        break;
+    }
+    case 1: return {};   // the latches as they are: every byte stays
+    case 2: data = expand_planes(value); break;
+    case 3:
+        data = expand_planes(graphics.set_reset);
+        mask &= every_plane(rotate_right(value, graphics.data_rotate));
+        break;
+    }
+    uint32_t taken = data & mask;
+    plane_updates updates;
+    switch (static_cast<alu_function>((graphics.data_rotate >> gc_function_shift) & 3)) {
+    case alu_function::replace: updates = {~mask, taken, 0}; break;
+    case alu_function::and_latch: updates = {data | ~mask, 0, 0}; break;
+    case alu_function::or_latch: updates = {0xFFFFFFFF, taken, 0}; break;
+    case alu_function::xor_latch: updates = {0xFFFFFFFF, 0, taken}; break;
+    }
+    // A plane the map mask leaves out keeps every byte.
+    uint32_t reached = expand_planes(sequencer.map_mask);
+    return {updates.keep | ~reached, updates.set & reached, updates.flip & reached};
+}
+
+void planar_run(uint16_t offset, uint32_t count, uint8_t value)
+{
+    if (count == 0)
+        return;
+    if (chain4()) {
+        // Consecutive offsets go to the four planes in turn: byte by byte.
+        for (uint32_t i = 0; i < count; ++i) {
+            uint16_t at = static_cast<uint16_t>(offset + i);
+            planar_read(at);
+            planar_write(at, value);
+        }
+        return;
+    }
+    uint32_t last = offset + count - 1;
+    for (unsigned plane = 0; plane < 4; ++plane)
+        latches[plane] = plane_byte(planes[last], plane);   // as the last read left them
+    plane_updates updates = run_updates(value);
+    uint32_t* words = &planes[offset];
+    if (updates.keep == 0 && updates.flip == 0) {
+        std::fill(words, words + count, updates.set);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        words[i] = ((words[i] & updates.keep) | updates.set) ^ updates.flip;
 }

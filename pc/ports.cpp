@@ -10,12 +10,17 @@
 // A card answers only its own ports: the VGA its sequencer and graphics
 // controller, the Hercules card 0x3B0 to 0x3BF. The CGA's own registers
 // (0x3D4 to 0x3D9) are not modelled: the BIOS mode set decides its picture.
+static bool vga_port(uint16_t port)
+{
+    return port == sequencer_index_port || port == sequencer_data_port ||
+           port == graphics_controller_index_port || port == graphics_controller_data_port;
+}
+
 static void bus_out(uint16_t port, uint8_t value)
 {
     switch (pc_card()) {
     case card_kind::vga:
-        if (port == sequencer_index_port || port == sequencer_data_port ||
-            port == graphics_controller_index_port || port == graphics_controller_data_port)
+        if (vga_port(port))
             graphics_controller_port(port, value);
         break;
     case card_kind::hercules:
@@ -28,15 +33,23 @@ static void bus_out(uint16_t port, uint8_t value)
 
 void port_out(uint16_t port, uint8_t value)
 {
-    recorder_append({.kind = recorded_kind::port_out, .port = port, .value = value});
+    if (recorder_recording())
+        recorder_append({.kind = recorded_kind::port_out, .port = port, .value = value});
     bus_out(port, value);
     monitor_changed();
 }
 
 void port_out16(uint16_t port, uint16_t value)
 {
-    recorder_append({.kind = recorded_kind::port_out16, .port = port, .value = value});
-    bus_out(port, static_cast<uint8_t>(value));
-    bus_out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    if (recorder_recording())
+        recorder_append({.kind = recorded_kind::port_out16, .port = port, .value = value});
+    // An index register and its data register, both on the VGA: one
+    // register set, the way the viewer programs the graphics controller.
+    if ((port == graphics_controller_index_port || port == sequencer_index_port) && pc_card() == card_kind::vga) {
+        graphics_controller_port16(port, value);
+    } else {
+        bus_out(port, static_cast<uint8_t>(value));
+        bus_out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+    }
     monitor_changed();
 }

@@ -14,6 +14,11 @@ void recorder_clear()
     steps.clear();
 }
 
+bool recorder_recording()
+{
+    return recording_on;
+}
+
 void recorder_append(const recorded_step& step)
 {
     if (recording_on)

@@ -32,5 +32,7 @@ struct recorded_step {
 // program start). pc_start empties the log and keeps the setting.
 void recorder_start(bool recording);
 void recorder_clear();
+// Whether steps are kept: a caller on a busy path asks before it builds one.
+bool recorder_recording();
 void recorder_append(const recorded_step& step);
 const std::vector<recorded_step>& recorder_log();

@@ -139,14 +139,14 @@ static void render_planar(const video_mode_facts& mode, colour_function colour_o
     unsigned height = mode.height;
     begin_frame(width, height);
     unsigned row_bytes = mode.row_bytes;
-    const uint8_t* plane[4] = {plane_data(0), plane_data(1), plane_data(2), plane_data(3)};
+    const uint32_t* planes = plane_words();
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x) {
-            std::size_t at = static_cast<std::size_t>(y) * row_bytes + x / 8;
+            uint32_t word = planes[static_cast<std::size_t>(y) * row_bytes + x / 8];
             unsigned bit = 7 - x % 8;
             unsigned value = 0;
             for (unsigned p = 0; p < 4; ++p)
-                value |= ((plane[p][at] >> bit) & 1u) << p;
+                value |= ((word >> (8 * p + bit)) & 1u) << p;
             put_pixel(x, y, colour_of(value));
         }
 }
@@ -175,8 +175,11 @@ static void render_linear(const video_mode_facts& mode)
 {
     begin_frame(mode.width, mode.height);
     unsigned pixels = static_cast<unsigned>(mode.width) * mode.height;
-    for (unsigned address = 0; address < pixels; ++address)
-        put_pixel(address % mode.width, address / mode.width, mode19_colours[plane_data(address & 3)[address >> 2]]);
+    const uint32_t* planes = plane_words();
+    for (unsigned address = 0; address < pixels; ++address) {
+        auto colour = static_cast<uint8_t>(planes[address >> 2] >> (8 * (address & 3)));
+        put_pixel(address % mode.width, address / mode.width, mode19_colours[colour]);
+    }
 }
 
 static void render_colour_graphics(const video_mode_facts& mode)

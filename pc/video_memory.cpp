@@ -18,6 +18,8 @@
 #include "pc/monitor.h"
 #include "pc/recorder.h"
 
+#include <algorithm>
+
 inline constexpr uint32_t planes_window = 0xA0000;
 
 static uint32_t bus_address(uint16_t segment, uint16_t offset)
@@ -72,6 +74,25 @@ uint8_t video_read(uint16_t segment, uint16_t offset)
 void video_write(uint16_t segment, uint16_t offset, uint8_t value)
 {
     store_byte(segment, offset, value);
+    monitor_changed();
+}
+
+void video_run(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count)
+{
+    while (count > 0) {
+        uint32_t address = bus_address(segment, offset);
+        uint32_t piece = 1;
+        if (planar_window(address)) {
+            // As far as both the offset and the planes' window go.
+            uint32_t in_planes = address - planes_window;
+            piece = std::min({count, 0x10000 - uint32_t{offset}, plane_bytes - in_planes});
+            planar_run(static_cast<uint16_t>(in_planes), piece, value);
+        } else {
+            store_byte(segment, offset, value);   // a read of plain memory changes nothing
+        }
+        offset = static_cast<uint16_t>(offset + piece);
+        count -= piece;
+    }
     monitor_changed();
 }
 

@@ -18,3 +18,10 @@ void video_write(uint16_t segment, uint16_t offset, uint8_t value);
 // segment:offset upward, as REP STOSW does; the offset wraps within the
 // segment.
 void video_fill16(uint16_t segment, uint16_t offset, uint16_t word, uint32_t count);
+
+// A read and then a write of `value` at each of `count` offsets from
+// segment:offset upward, as a loop of MOV AL,[DI] and STOSB does: through
+// the graphics controller each write combines with the latches its read
+// loaded. The offset wraps within the segment. The memory ends as after the
+// single reads and writes; the planes are reached a run at a time.
+void video_run(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);
