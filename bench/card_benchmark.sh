@@ -4,7 +4,9 @@
 # `kavrel -h` on it under callgrind and prints the instructions spent inside
 # show_pcx: the picture's header, its runs and their writes into the card's
 # planes. The screen (a PNG here) is drawn after show_pcx returns and is not
-# counted; the member's decoding is, as the reader pulls its bytes.
+# counted. The member's decoding happens inside show_pcx, as the reader
+# pulls its bytes: it is printed apart, and the rest is the picture's runs
+# and the card.
 #
 # usage: bench/card_benchmark.sh [BUILD_DIR]   (default: build)
 #
@@ -60,5 +62,17 @@ status=$?
 [ "$status" -eq 18 ] || { echo "kavrel -h ended with $status, not mode 18" >&2; exit 1; }
 instructions=$(awk '/^summary:/ { print $2 }' callgrind.out)
 [ -n "$instructions" ] || { echo "no callgrind summary" >&2; exit 1; }
+# What show_pcx spent in the calls that decode the member's bytes, from the
+# calling tree: the callees of show_pcx whose names say they decode.
+decoding=$(callgrind_annotate --tree=calling --inclusive=yes callgrind.out 2>/dev/null | awk '
+    /^ *[0-9,]+ .*\*  .*show_pcx/ { inside = 1; next }
+    /\*  / { inside = 0 }
+    inside && />   .*[Dd]ecod/ { cost = $1; gsub(",", "", cost); total += cost }
+    END { print total + 0 }')
 echo "== drawing into the card (show_pcx)"
-awk -v n="$instructions" 'BEGIN { printf "  %.1f M instructions, %.1f per byte of the four planes\n", n / 1e6, n / (80 * 480 * 4) }'
+awk -v n="$instructions" -v d="$decoding" 'BEGIN {
+    plane_bytes = 80 * 480 * 4
+    printf "  %6.1f M instructions in all, %.1f per byte of the four planes\n", n / 1e6, n / plane_bytes
+    printf "  %6.1f M of them decoding the member\n", d / 1e6
+    printf "  %6.1f M the picture and the card: %.1f per byte of the four planes\n", (n - d) / 1e6, (n - d) / plane_bytes
+}'

@@ -14,30 +14,36 @@
 #include <array>
 #include <cstring>
 
-struct graphics_registers {
-    uint8_t set_reset = 0;          // 0: bits 0-3, one bit per plane: the value a set/reset plane gets
-    uint8_t enable_set_reset = 0;   // 1: bits 0-3, the planes that take set/reset instead of the data
-    uint8_t color_compare = 0;      // 2: bits 0-3, the colour read mode 1 looks for
-    uint8_t data_rotate = 0;        // 3: bits 0-2 rotate count, bits 3-4 function (replace, AND, OR, XOR)
-    uint8_t read_map_select = 0;    // 4: bits 0-1, the plane read mode 0 returns
-    uint8_t mode = 0;   // 5: bits 0-1 write mode, bit 3 read mode, bit 4 odd/even, bit 6 256 colours
-    uint8_t miscellaneous = 0x05;     // 6: bit 0 graphics, bits 2-3 memory map (1: A000, 64 KB)
-    uint8_t color_dont_care = 0x0F;   // 7: bits 0-3, the planes read mode 1 compares
-    uint8_t bit_mask = 0xFF;   // 8: the bits a write takes from the function; the rest from the latches
+// The graphics controller's registers by their index (vga_card.h), as after
+// a reset, and the bits each one has; the index takes four bits and the
+// indices 9 to 15 have no register, so what is written there is dropped.
+using graphics_registers = std::array<uint8_t, 16>;
+static constexpr graphics_registers graphics_reset = {
+    0x00,   // set/reset
+    0x00,   // enable set/reset
+    0x00,   // colour compare
+    0x00,   // data rotate: rotate count, function (replace, AND, OR, XOR)
+    0x00,   // read map select
+    0x00,   // mode: write mode, read mode, odd/even, 256 colours
+    0x05,   // miscellaneous: graphics, memory map 1 (A000, 64 KB)
+    0x0F,   // colour don't care
+    0xFF,   // bit mask: the bits a write takes from the function; the rest from the latches
 };
+static constexpr graphics_registers graphics_bits = {0x0F, 0x0F, 0x0F, 0x1F, 0x03, gc_mode_bits, 0x0F, 0x0F, 0xFF};
 
-struct sequencer_registers {
-    uint8_t map_mask = 0x0F;      // 2: bits 0-3, the planes a write reaches
-    uint8_t memory_mode = 0x06;   // 4: bit 1 extended memory, bit 2 planes not odd/even, bit 3 chain-4
-};
+// The two sequencer registers that decide what memory holds, by index (the
+// index takes three bits); reset, clocking and character map are dropped.
+using sequencer_registers = std::array<uint8_t, 8>;
+static constexpr sequencer_registers sequencer_reset = {0x00, 0x00, 0x0F, 0x00, 0x06};
+static constexpr sequencer_registers sequencer_bits = {0x00, 0x00, gc_all_planes, 0x00, memory_mode_bits};
 
 enum class alu_function : uint8_t { replace, and_latch, or_latch, xor_latch };
 
-static graphics_registers graphics;
-static sequencer_registers sequencer;
+static graphics_registers graphics = graphics_reset;
+static sequencer_registers sequencer = sequencer_reset;
 static uint8_t graphics_index = 0;
 static uint8_t sequencer_index = 0;
-static uint8_t latches[4] = {};
+static uint32_t latches = 0;   // plane n in bits 8n to 8n + 7, as the planes
 // The four planes side by side: the word at an address holds plane n's byte
 // in bits 8n to 8n + 7, so that one operation reaches all four.
 static uint32_t planes[plane_bytes];
@@ -50,18 +56,18 @@ static uint8_t plane_byte(uint32_t word, unsigned plane)
 void graphics_controller_start()
 {
     planes_clear();
-    std::memset(latches, 0, sizeof latches);
+    latches = 0;
     graphics_index = sequencer_index = 0;
     graphics_controller_bios_setup(0x10, false);
 }
 
 void graphics_controller_bios_setup(uint8_t mode_register, bool chain4)
 {
-    graphics = graphics_registers{};
-    graphics.mode = mode_register;
-    sequencer = sequencer_registers{};
+    graphics = graphics_reset;
+    graphics[gc_mode] = mode_register;
+    sequencer = sequencer_reset;
     if (chain4)
-        sequencer.memory_mode |= memory_mode_chain4;
+        sequencer[sequencer_memory_mode] |= memory_mode_chain4;
 }
 
 void planes_clear()
@@ -76,27 +82,12 @@ const uint32_t* plane_words()
 
 static void write_graphics_register(uint8_t index, uint8_t value)
 {
-    switch (index) {
-    case gc_set_reset: graphics.set_reset = value & 0x0F; break;
-    case gc_enable_set_reset: graphics.enable_set_reset = value & 0x0F; break;
-    case gc_color_compare: graphics.color_compare = value & 0x0F; break;
-    case gc_data_rotate: graphics.data_rotate = value & 0x1F; break;
-    case gc_read_map_select: graphics.read_map_select = value & 0x03; break;
-    case gc_mode: graphics.mode = value & gc_mode_bits; break;
-    case gc_miscellaneous: graphics.miscellaneous = value & 0x0F; break;
-    case gc_color_dont_care: graphics.color_dont_care = value & 0x0F; break;
-    case gc_bit_mask: graphics.bit_mask = value; break;
-    default: break;   // no register behind the other indices
-    }
+    graphics[index] = value & graphics_bits[index];
 }
 
 static void write_sequencer_register(uint8_t index, uint8_t value)
 {
-    switch (index) {
-    case sequencer_map_mask: sequencer.map_mask = value & gc_all_planes; break;
-    case sequencer_memory_mode: sequencer.memory_mode = value & memory_mode_bits; break;
-    default: break;   // reset, clocking and character map do not change what memory holds
-    }
+    sequencer[index] = value & sequencer_bits[index];
 }
 
 void graphics_controller_port16(uint16_t port, uint16_t value)
@@ -124,7 +115,7 @@ void graphics_controller_port(uint16_t port, uint8_t value)
 
 static bool chain4()
 {
-    return sequencer.memory_mode & memory_mode_chain4;
+    return sequencer[sequencer_memory_mode] & memory_mode_chain4;
 }
 
 // In chain-4 (the 256-colour mode) the low two address bits choose the plane
@@ -143,20 +134,19 @@ static uint8_t expand_bit(uint8_t bits, unsigned plane)
 uint8_t planar_read(uint16_t offset)
 {
     uint16_t address = plane_address(offset);
-    for (unsigned plane = 0; plane < 4; ++plane)
-        latches[plane] = plane_byte(planes[address], plane);
+    latches = planes[address];
     if (chain4())
-        return latches[offset & 3];
-    if (graphics.mode & gc_mode_read_compare) {
+        return plane_byte(latches, offset & 3);
+    if (graphics[gc_mode] & gc_mode_read_compare) {
         // Read mode 1: a bit is set where every compared plane matches the
         // colour-compare value.
         uint8_t result = 0xFF;
         for (unsigned plane = 0; plane < 4; ++plane)
-            if ((graphics.color_dont_care >> plane) & 1)
-                result &= static_cast<uint8_t>(~(latches[plane] ^ expand_bit(graphics.color_compare, plane)));
+            if ((graphics[gc_color_dont_care] >> plane) & 1)
+                result &= static_cast<uint8_t>(~(plane_byte(latches, plane) ^ expand_bit(graphics[gc_color_compare], plane)));
         return result;
     }
-    return latches[graphics.read_map_select];
+    return plane_byte(latches, graphics[gc_read_map_select]);
 }
 
 static uint8_t rotate_right(uint8_t value, unsigned count)
@@ -167,7 +157,7 @@ static uint8_t rotate_right(uint8_t value, unsigned count)
 
 static uint8_t combine(uint8_t data, uint8_t latch)
 {
-    switch (static_cast<alu_function>((graphics.data_rotate >> gc_function_shift) & 3)) {
+    switch (static_cast<alu_function>((graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
     case alu_function::replace: return data;
     case alu_function::and_latch: return data & latch;
     case alu_function::or_latch: return data | latch;
@@ -179,13 +169,13 @@ static uint8_t combine(uint8_t data, uint8_t latch)
 // The byte that reaches one plane in the current write mode.
 static uint8_t plane_result(unsigned plane, uint8_t value)
 {
-    uint8_t latch = latches[plane];
-    uint8_t mask = graphics.bit_mask;
+    uint8_t latch = plane_byte(latches, plane);
+    uint8_t mask = graphics[gc_bit_mask];
     uint8_t data = 0;
-    switch (graphics.mode & gc_mode_write_bits) {
+    switch (graphics[gc_mode] & gc_mode_write_bits) {
     case 0:   // the rotated byte, or set/reset on the enabled planes
-        data = ((graphics.enable_set_reset >> plane) & 1) ? expand_bit(graphics.set_reset, plane)
-                                                          : rotate_right(value, graphics.data_rotate);
+        data = ((graphics[gc_enable_set_reset] >> plane) & 1) ? expand_bit(graphics[gc_set_reset], plane)
+                                                          : rotate_right(value, graphics[gc_data_rotate]);
         break;
     case 1:   // the latches as they are
         return latch;
@@ -193,8 +183,8 @@ static uint8_t plane_result(unsigned plane, uint8_t value)
         data = expand_bit(value, plane);
         break;
     case 3:   // set/reset, masked by the rotated byte and the bit mask (VGA)
-        data = expand_bit(graphics.set_reset, plane);
-        mask &= rotate_right(value, graphics.data_rotate);
+        data = expand_bit(graphics[gc_set_reset], plane);
+        mask &= rotate_right(value, graphics[gc_data_rotate]);
         break;
     }
     return static_cast<uint8_t>((combine(data, latch) & mask) | (latch & ~mask));
@@ -203,7 +193,7 @@ static uint8_t plane_result(unsigned plane, uint8_t value)
 void planar_write(uint16_t offset, uint8_t value)
 {
     uint16_t address = plane_address(offset);
-    uint8_t reached = sequencer.map_mask;
+    uint8_t reached = sequencer[sequencer_map_mask];
     if (chain4())
         reached &= static_cast<uint8_t>(1u << (offset & 3));
     uint32_t word = planes[address];
@@ -249,33 +239,44 @@ static uint32_t every_plane(uint8_t byte)
 
 static plane_updates run_updates(uint8_t value)
 {
-    uint32_t mask = every_plane(graphics.bit_mask);
+    uint32_t mask = every_plane(graphics[gc_bit_mask]);
     uint32_t data = 0;
-    switch (graphics.mode & gc_mode_write_bits) {
+    switch (graphics[gc_mode] & gc_mode_write_bits) {
     case 0: {
-        uint32_t from_set_reset = expand_planes(graphics.enable_set_reset);
-        data = (from_set_reset & expand_planes(graphics.set_reset)) |
-               (~from_set_reset & every_plane(rotate_right(value, graphics.data_rotate)));
+        uint32_t from_set_reset = expand_planes(graphics[gc_enable_set_reset]);
+        data = (from_set_reset & expand_planes(graphics[gc_set_reset])) |
+               (~from_set_reset & every_plane(rotate_right(value, graphics[gc_data_rotate])));
         break;
     }
     case 1: return {};   // the latches as they are: every byte stays
     case 2: data = expand_planes(value); break;
     case 3:
-        data = expand_planes(graphics.set_reset);
-        mask &= every_plane(rotate_right(value, graphics.data_rotate));
+        data = expand_planes(graphics[gc_set_reset]);
+        mask &= every_plane(rotate_right(value, graphics[gc_data_rotate]));
         break;
     }
     uint32_t taken = data & mask;
     plane_updates updates;
-    switch (static_cast<alu_function>((graphics.data_rotate >> gc_function_shift) & 3)) {
+    switch (static_cast<alu_function>((graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
     case alu_function::replace: updates = {~mask, taken, 0}; break;
     case alu_function::and_latch: updates = {data | ~mask, 0, 0}; break;
     case alu_function::or_latch: updates = {0xFFFFFFFF, taken, 0}; break;
     case alu_function::xor_latch: updates = {0xFFFFFFFF, 0, taken}; break;
     }
     // A plane the map mask leaves out keeps every byte.
-    uint32_t reached = expand_planes(sequencer.map_mask);
+    uint32_t reached = expand_planes(sequencer[sequencer_map_mask]);
     return {updates.keep | ~reached, updates.set & reached, updates.flip & reached};
+}
+
+// In chain-4 consecutive offsets go to the four planes in turn: byte by
+// byte, apart from the path of the planar modes' runs.
+[[gnu::noinline]] static void chain4_run(uint16_t offset, uint32_t count, uint8_t value)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        uint16_t at = static_cast<uint16_t>(offset + i);
+        planar_read(at);
+        planar_write(at, value);
+    }
 }
 
 void planar_run(uint16_t offset, uint32_t count, uint8_t value)
@@ -283,17 +284,11 @@ void planar_run(uint16_t offset, uint32_t count, uint8_t value)
     if (count == 0)
         return;
     if (chain4()) {
-        // Consecutive offsets go to the four planes in turn: byte by byte.
-        for (uint32_t i = 0; i < count; ++i) {
-            uint16_t at = static_cast<uint16_t>(offset + i);
-            planar_read(at);
-            planar_write(at, value);
-        }
+        chain4_run(offset, count, value);
         return;
     }
     uint32_t last = offset + count - 1;
-    for (unsigned plane = 0; plane < 4; ++plane)
-        latches[plane] = plane_byte(planes[last], plane);   // as the last read left them
+    latches = planes[last];   // as the last read left them
     plane_updates updates = run_updates(value);
     uint32_t* words = &planes[offset];
     if (updates.keep == 0 && updates.flip == 0) {
