@@ -16,17 +16,7 @@
 
 set -u
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
-if [ ! -d "$build" ] && [ -d "$repo/$build" ]; then
-    build=$repo/$build
-fi
-build=$(cd "$build" 2>/dev/null && pwd) || { echo "no build directory: ${1:-build}" >&2; exit 2; }
-lh1pack=$build/lh1pack
-kavrel=$build/kavrel
-for tool in "$lh1pack" "$kavrel"; do
-    [ -x "$tool" ] || { echo "not built: $tool" >&2; exit 2; }
-done
+. "$(dirname "$0")/built_tools.sh" "$@"
 for tool in valgrind ppmtopcx; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
