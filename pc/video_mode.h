@@ -15,7 +15,7 @@ enum class video_mode : uint8_t {
     text_80_grey = 2,
     text_80 = 3,
     cga_320_4 = 4,
-    cga_320_4_grey = 5,
+    cga_320_4_burst_off = 5,
     cga_640_2 = 6,
     mono_text = 7,
     ega_320_16 = 13,
@@ -40,7 +40,7 @@ enum class video_layout : uint8_t {
 enum class mode_palette : uint8_t {
     greys,           // the 16 text colours as the greys of a composite monitor
     standard,        // the 16 IRGB colours
-    cga_mode4,       // green, red, brown on black
+    cga_mode4,       // cyan, magenta, white on black
     cga_mode5,       // cyan, red, white on black
     black_white,     // bit set: white
     mono_graphics,   // plane 0 the video bit, plane 2 the intensity bit
@@ -65,22 +65,22 @@ struct video_mode_facts {
 
 // clang-format off
 inline constexpr video_mode_facts video_modes[] = {
-    {video_mode::text_40_grey,      video_layout::text,      360, 400, 40,  80,  16, mode_palette::greys,         true,  true,  0x10},
-    {video_mode::text_40,           video_layout::text,      360, 400, 40,  80,  16, mode_palette::standard,      true,  true,  0x10},
-    {video_mode::text_80_grey,      video_layout::text,      720, 400, 80, 160,  16, mode_palette::greys,         true,  true,  0x10},
-    {video_mode::text_80,           video_layout::text,      720, 400, 80, 160,  16, mode_palette::standard,      true,  true,  0x10},
-    {video_mode::cga_320_4,         video_layout::cga,       320, 200,  0,  80,   4, mode_palette::cga_mode4,     true,  true,  0x30},
-    {video_mode::cga_320_4_grey,    video_layout::cga,       320, 200,  0,  80,   4, mode_palette::cga_mode5,     true,  true,  0x30},
-    {video_mode::cga_640_2,         video_layout::cga,       640, 200,  0,  80,   2, mode_palette::black_white,   true,  true,  0x00},
-    {video_mode::mono_text,         video_layout::text,      720, 400, 80, 160,   4, mode_palette::phosphor,      false, false, 0x10},
-    {video_mode::ega_320_16,        video_layout::planar,    320, 200,  0,  40,  16, mode_palette::standard,      false, true,  0x00},
-    {video_mode::ega_640_16,        video_layout::planar,    640, 200,  0,  80,  16, mode_palette::standard,      false, true,  0x00},
-    {video_mode::ega_640_mono,      video_layout::planar,    640, 350,  0,  80,   4, mode_palette::mono_graphics, false, true,  0x00},
-    {video_mode::ega_640_350_16,    video_layout::planar,    640, 350,  0,  80,  16, mode_palette::standard,      false, true,  0x00},
-    {video_mode::vga_640_2,         video_layout::planar,    640, 480,  0,  80,   2, mode_palette::plane0,        false, true,  0x00},
-    {video_mode::vga_640_16,        video_layout::planar,    640, 480,  0,  80,  16, mode_palette::standard,      false, true,  0x00},
-    {video_mode::vga_320_256,       video_layout::linear,    320, 200,  0, 320, 256, mode_palette::dac_256,       false, true,  0x40},
-    {video_mode::hercules_graphics, video_layout::hercules,  720, 348,  0,  90,   2, mode_palette::phosphor,      false, false, 0x00},
+    {video_mode::text_40_grey,        video_layout::text,      360, 400, 40,  80,  16, mode_palette::greys,         true,  true,  0x10},
+    {video_mode::text_40,             video_layout::text,      360, 400, 40,  80,  16, mode_palette::standard,      true,  true,  0x10},
+    {video_mode::text_80_grey,        video_layout::text,      720, 400, 80, 160,  16, mode_palette::greys,         true,  true,  0x10},
+    {video_mode::text_80,             video_layout::text,      720, 400, 80, 160,  16, mode_palette::standard,      true,  true,  0x10},
+    {video_mode::cga_320_4,           video_layout::cga,       320, 200,  0,  80,   4, mode_palette::cga_mode4,     true,  true,  0x30},
+    {video_mode::cga_320_4_burst_off, video_layout::cga,       320, 200,  0,  80,   4, mode_palette::cga_mode5,     true,  true,  0x30},
+    {video_mode::cga_640_2,           video_layout::cga,       640, 200,  0,  80,   2, mode_palette::black_white,   true,  true,  0x00},
+    {video_mode::mono_text,           video_layout::text,      720, 400, 80, 160,   4, mode_palette::phosphor,      false, false, 0x10},
+    {video_mode::ega_320_16,          video_layout::planar,    320, 200,  0,  40,  16, mode_palette::standard,      false, true,  0x00},
+    {video_mode::ega_640_16,          video_layout::planar,    640, 200,  0,  80,  16, mode_palette::standard,      false, true,  0x00},
+    {video_mode::ega_640_mono,        video_layout::planar,    640, 350,  0,  80,   4, mode_palette::mono_graphics, false, true,  0x00},
+    {video_mode::ega_640_350_16,      video_layout::planar,    640, 350,  0,  80,  16, mode_palette::standard,      false, true,  0x00},
+    {video_mode::vga_640_2,           video_layout::planar,    640, 480,  0,  80,   2, mode_palette::plane0,        false, true,  0x00},
+    {video_mode::vga_640_16,          video_layout::planar,    640, 480,  0,  80,  16, mode_palette::standard,      false, true,  0x00},
+    {video_mode::vga_320_256,         video_layout::linear,    320, 200,  0, 320, 256, mode_palette::dac_256,       false, true,  0x40},
+    {video_mode::hercules_graphics,   video_layout::hercules,  720, 348,  0,  90,   2, mode_palette::phosphor,      false, false, 0x00},
 };
 // clang-format on
 
