@@ -161,6 +161,30 @@ TEST(MachineBios, ModeSetStoresTheModeAndALackingModeChangesNothing)
     EXPECT_EQ(video_read(segment_b800, 10), 0x00);
 }
 
+TEST(MachineBios, EachColourBiosSetsExactlyItsOwnModes)
+{
+    // Every number AL can carry (a VGA BIOS takes bit 7 as "keep the
+    // memory", so 0x80 and up stand for 0 to 127 there; a CGA BIOS has none
+    // of them). A number that is set is stored at 0040:0049; any other
+    // leaves the mode stored before it.
+    auto vga_sets = [](unsigned mode) { return (mode & 0x7F) <= 6 || ((mode & 0x7F) >= 13 && (mode & 0x7F) <= 19); };
+    auto cga_sets = [](unsigned mode) { return mode <= 6; };
+    struct card_case {
+        card_kind card;
+        bool (*sets)(unsigned);
+    };
+    const card_case cards[] = {{card_kind::vga, vga_sets}, {card_kind::cga, cga_sets}};
+    for (const card_case& c : cards) {
+        pc_start(c.card);
+        for (unsigned mode = 0; mode < 256; ++mode) {
+            set_mode(3);
+            set_mode(static_cast<uint8_t>(mode));
+            uint8_t stored = c.sets(mode) ? static_cast<uint8_t>(mode & (c.card == card_kind::vga ? 0x7F : 0xFF)) : 3;
+            EXPECT_EQ(bios_data_read(bios_video_mode_offset), stored) << "card " << int(c.card) << ", mode " << mode;
+        }
+    }
+}
+
 TEST(MachineBios, ModeSetClearsTheNewModesMemory)
 {
     pc_start(card_kind::vga);
