@@ -88,16 +88,33 @@ static int16_t read_terminal_key()
 // How long one key test waits for a key before it answers "none".
 static constexpr int key_test_wait_ms = 100;
 
-static int16_t test_terminal_key()
+static int16_t test_terminal_key(int wait_ms)
 {
     struct sigaction previous[std::size(caught_signals)];
     bool raw = enter_raw_mode(previous);
     pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&input, 1, key_test_wait_ms);
+    int ready = poll(&input, 1, wait_ms);
     if (raw)
         leave_raw_mode(previous);
     // Readable, hung up or closed: a key, or the end that the read reports.
     return ready != 0 ? 0xFF : 0;
+}
+
+// A terminal belongs to the program while its process group is the
+// terminal's foreground one.
+static bool terminal_in_background()
+{
+    return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) != getpgrp();
+}
+
+int16_t standard_input_key_test()
+{
+    return terminal_in_background() ? 0 : test_terminal_key(0);
+}
+
+int16_t standard_input_key_read()
+{
+    return terminal_in_background() ? -1 : read_terminal_key();
 }
 
 static int16_t (*attached_test)() = nullptr;
@@ -116,7 +133,7 @@ static int16_t read_key()
 
 int16_t dos_key_test()
 {
-    return attached_test ? attached_test() : test_terminal_key();
+    return attached_test ? attached_test() : test_terminal_key(key_test_wait_ms);
 }
 
 int16_t read_key_echo()

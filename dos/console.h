@@ -24,6 +24,17 @@ int16_t dos_key_test();
 // read_key_no_echo. Null pointers put back the terminal and standard input.
 void console_attach_keys(int16_t (*test)(), int16_t (*read)());
 
+// Standard input as a key source beside a live screen's own, without a
+// wait: 0xFF when a key is waiting there, else 0. A terminal is asked only
+// while the program is in its foreground (a job in the background would be
+// stopped for touching it); any other input has a key waiting when a byte
+// or its end can be read.
+int16_t standard_input_key_test();
+
+// The key that standard_input_key_test found, as read_key_no_echo reads it:
+// the byte, or -1 at the end.
+int16_t standard_input_key_read();
+
 // Run first. Each of the descriptors 0, 1 and 2 that is closed is opened on
 // /dev/null for reading, so that no file the program opens can take its
 // place: an archive opened as descriptor 0 would be read as answers. The end

@@ -22,6 +22,8 @@ struct live_screens_host {
     const screen_frame& (*render_screen)() = nullptr;
     void (*monitor_attach)(void (*screen_changed)()) = nullptr;
     void (*console_attach_keys)(int16_t (*test)(), int16_t (*read)()) = nullptr;
+    int16_t (*standard_input_key_test)() = nullptr;
+    int16_t (*standard_input_key_read)() = nullptr;
 };
 
 // The screens' functions, as screen/backends.h describes them.

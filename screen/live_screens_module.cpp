@@ -28,6 +28,16 @@ void console_attach_keys(int16_t (*test)(), int16_t (*read)())
     host->console_attach_keys(test, read);
 }
 
+int16_t standard_input_key_test()
+{
+    return host->standard_input_key_test();
+}
+
+int16_t standard_input_key_read()
+{
+    return host->standard_input_key_read();
+}
+
 static constexpr live_screens screens = {
     window_screen_start,   window_screen_picture,   window_screen_hold,   window_screen_stop,
     terminal_screen_start, terminal_screen_picture, terminal_screen_hold, terminal_screen_stop,

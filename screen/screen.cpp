@@ -22,8 +22,9 @@ static const live_screens* live = nullptr;
 static bool load_tried = false;
 static std::string load_failure;
 
-static const live_screens_host host = {live_screens_interface, render_screen, monitor_attach,
-                                       console_attach_keys};
+static const live_screens_host host = {live_screens_interface,  render_screen,
+                                       monitor_attach,          console_attach_keys,
+                                       standard_input_key_test, standard_input_key_read};
 
 static constexpr char module_name[] = "kavrel-screens.so";
 

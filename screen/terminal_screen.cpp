@@ -149,20 +149,60 @@ static ChafaCanvasMode canvas_mode()
     return CHAFA_CANVAS_MODE_FGBG;
 }
 
+// The terminal's size is whatever it (or an ssh client between) reports, up
+// to 65535 x 65535 cells and pixels. The canvas never has more pixels than
+// the picture's own times 4 in each direction, nor more than 4096 x 4096, so
+// that one picture stays within some megabytes of memory and of output.
+static constexpr int canvas_scale_limit = 4;
+static constexpr int canvas_side_limit_px = 4096;
+// Block symbols stand for 8 x 8 of the canvas's pixels each.
+static constexpr int symbol_cell_px = 8;
+
+struct canvas_shape {
+    int columns = 1, rows = 1;   // the most cells the picture may take
+    int cell_width_px = 1, cell_height_px = 1;
+};
+
+// The room for a picture of width x height pixels: the terminal's cells but
+// the last line, which stays free so that the line feed after the picture
+// does not scroll it, and its cells' pixels, both cut to the limits above.
+// A cell larger than the limits is made smaller in its own shape.
+static canvas_shape bounded_canvas(const terminal_size& size, unsigned width, unsigned height,
+                                   ChafaPixelMode mode)
+{
+    int limit_width =
+        static_cast<int>(std::min<unsigned long>(width * canvas_scale_limit, canvas_side_limit_px));
+    int limit_height =
+        static_cast<int>(std::min<unsigned long>(height * canvas_scale_limit, canvas_side_limit_px));
+    canvas_shape shape;
+    shape.cell_width_px = size.cell_width_px;
+    shape.cell_height_px = size.cell_height_px;
+    double shrink = std::min({1.0, static_cast<double>(limit_width) / shape.cell_width_px,
+                              static_cast<double>(limit_height) / shape.cell_height_px});
+    shape.cell_width_px = std::max(1, static_cast<int>(shape.cell_width_px * shrink));
+    shape.cell_height_px = std::max(1, static_cast<int>(shape.cell_height_px * shrink));
+    bool symbols = mode == CHAFA_PIXEL_MODE_SYMBOLS;
+    int pixels_across = symbols ? symbol_cell_px : shape.cell_width_px;
+    int pixels_down = symbols ? symbol_cell_px : shape.cell_height_px;
+    shape.columns = std::clamp(limit_width / pixels_across, 1, std::max(1, size.columns));
+    shape.rows = std::clamp(limit_height / pixels_down, 1, std::max(1, size.rows - 1));
+    return shape;
+}
+
 // A graphics screen, drawn as large as the terminal allows in the 4:3 shape
 // of the monitor, whatever the mode's resolution (a 320 x 200 picture
-// filled the same glass as a 640 x 480 one). The last line stays free, so
-// that the line feed after the picture does not scroll it.
+// filled the same glass as a 640 x 480 one).
 static std::string graphics_screen(const screen_frame& frame, const terminal_size& size, ChafaPixelMode mode)
 {
-    gint width_cells = size.columns;
-    gint height_cells = size.rows - 1;
-    float font_ratio = static_cast<float>(size.cell_width_px) / static_cast<float>(size.cell_height_px);
+    canvas_shape shape = bounded_canvas(size, frame.width, frame.height, mode);
+    gint width_cells = shape.columns;
+    gint height_cells = shape.rows;
+    float font_ratio = static_cast<float>(shape.cell_width_px) / static_cast<float>(shape.cell_height_px);
     chafa_calc_canvas_geometry(640, 480, &width_cells, &height_cells, font_ratio, TRUE, FALSE);
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, width_cells, height_cells);
-    chafa_canvas_config_set_cell_geometry(config, size.cell_width_px, size.cell_height_px);
+    chafa_canvas_config_set_cell_geometry(config, shape.cell_width_px, shape.cell_height_px);
     chafa_canvas_config_set_pixel_mode(config, mode);
     chafa_canvas_config_set_canvas_mode(config, canvas_mode());
     ChafaSymbolMap* symbols = chafa_symbol_map_new();

@@ -12,6 +12,8 @@
 #include "screen/window_layout.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,11 @@ static unsigned key_head = 0;
 static bool holding = false;
 static bool closed_while_holding = false;
 static bool closed = false;   // closed while no picture was held
+
+// The X server went away (a logout, a dropped ssh tunnel): the window and
+// its renderer are left as they are, for SDL would wait on the dead
+// connection for ever while it closes them.
+static bool display_gone = false;
 
 // Redraws while the card is busy are at most this often apart.
 static constexpr long redraw_interval_ms = 30;
@@ -192,6 +199,31 @@ static void card_changed()
     handle_waiting_events();
 }
 
+// The keys come from the window and from standard input: a terminal's
+// keys, or the bytes and then the end of a pipe or a file, so that a script
+// that starts the viewer with a display is never left waiting. A key found
+// on standard input is read from there next.
+static bool input_key_waiting = false;
+
+// Standard input is looked at between short sleeps on the window's events.
+static constexpr int event_wait_ms = 20;
+
+static void wait_for_events()
+{
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, event_wait_ms)) {
+        handle_event(event);
+        handle_waiting_events();
+    }
+}
+
+static bool key_waiting()
+{
+    if (keys_waiting == 0 && !input_key_waiting)
+        input_key_waiting = standard_input_key_test() != 0;
+    return keys_waiting > 0 || input_key_waiting;
+}
+
 // The DOS key test on the window: sleeps on the window's events for up to a
 // tenth of a second, then says whether a key is waiting.
 static int16_t window_key_test()
@@ -200,14 +232,9 @@ static int16_t window_key_test()
         return 0xFF;   // the end of input, which the next read reports
     if (redraw_pending)
         redraw();
-    if (keys_waiting == 0) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) {
-            handle_event(event);
-            handle_waiting_events();
-        }
-    }
-    return keys_waiting || closed ? 0xFF : 0;
+    for (int slept_ms = 0; slept_ms < 100 && !closed && !key_waiting(); slept_ms += event_wait_ms)
+        wait_for_events();
+    return closed || key_waiting() ? 0xFF : 0;
 }
 
 static int16_t window_key_read()
@@ -216,10 +243,14 @@ static int16_t window_key_read()
         return -1;
     if (redraw_pending)
         redraw();
-    SDL_Event event;
-    while (keys_waiting == 0 && !closed && SDL_WaitEvent(&event))
-        handle_event(event);
-    return keys_waiting && !closed ? next_key() : -1;
+    while (!closed && !key_waiting())
+        wait_for_events();
+    if (closed)
+        return -1;
+    if (keys_waiting > 0)
+        return next_key();
+    input_key_waiting = false;
+    return standard_input_key_read();
 }
 
 // A window of 4:3 that leaves room for the desktop around it.
@@ -257,6 +288,23 @@ static bool shows_on_a_display(const char* driver)
 {
     return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
            std::strcmp(driver, "evdev") != 0;
+}
+
+// Xlib calls this when the connection to the X server breaks, at any read
+// or write of it, and ends the process itself if it returns.
+static int display_closed(Display*)
+{
+    display_gone = true;
+    std::fputs("kavrel: the window's display closed\n", stderr);
+    std::exit(255);
+}
+
+static void watch_the_display()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        XSetIOErrorHandler(display_closed);
 }
 
 static bool fail(bool quiet, const char* what)
@@ -301,12 +349,14 @@ bool window_screen_start(bool quiet)
                               SDL_WINDOW_RESIZABLE);
     if (!window)
         return fail(quiet, "window");
+    watch_the_display();
     renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer)
         return fail(quiet, "renderer");
     keys_waiting = key_head = 0;
+    input_key_waiting = false;
     holding = closed_while_holding = closed = false;
     SDL_StartTextInput();
     redraw();
@@ -328,9 +378,8 @@ void window_screen_hold()
         return;
     holding = true;
     redraw();
-    SDL_Event event;
-    while (keys_waiting == 0 && !closed_while_holding && SDL_WaitEvent(&event))
-        handle_event(event);
+    while (!closed_while_holding && window_key_test() == 0) {
+    }
     holding = false;
 }
 
@@ -338,6 +387,8 @@ void window_screen_stop()
 {
     monitor_attach(nullptr);
     console_attach_keys(nullptr, nullptr);
+    if (display_gone)
+        return;
     if (texture)
         SDL_DestroyTexture(texture);
     if (renderer)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -203,6 +205,8 @@ static void expect_waits_without_spinning(int pid)
     EXPECT_LT(after - before, 150) << "the key wait used " << after - before << " ms of a second";
 }
 
+static bool status_shown(const std::string& screen);
+
 class OnXServer : public testing::Test {
 protected:
     void SetUp() override
@@ -227,10 +231,14 @@ protected:
     }
 
     // kavrel ARGS on the X server, drawing into the window and into PNG
-    // files at once.
-    void start(const std::vector<std::string>& args, const std::string& screens = "window,png:out")
+    // files at once. Its standard input gives `input` and then stays open,
+    // so that only the window's keys go on; or it ends after `input`.
+    void start(const std::vector<std::string>& args, const std::string& screens = "window,png:out",
+               const std::string& input = "", bool input_ends = false)
     {
         run_options options;
+        options.input = input;
+        options.stdin_held_open = !input_ends;
         // The client libraries that SDL loads for the window (D-Bus, X11)
         // leave allocations at the exit that LeakSanitizer would report in a
         // sanitizer build; kavrel's own leaks are checked by the other tests.
@@ -387,6 +395,82 @@ TEST_F(OnXServer, IsTheDefaultWhereADisplayIs)
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
+}
+
+// The end of standard input is a key in the window as it is without one,
+// so that a script is never left waiting: -g goes through every picture
+// and -h ends with the mode. Bytes of standard input are keys too: "q" ends
+// the run.
+TEST_F(OnXServer, StandardInputsEndAndBytesAreKeysInTheWindow)
+{
+    struct input_case {
+        const char* option;
+        const char* input;
+        bool input_ends;
+        int status;
+        const char* last_png;        // the last picture written
+        const char* unwritten_png;   // and the first one that is not
+    };
+    const input_case cases[] = {
+        {"-g", "", true, 0, "003-THIRD.BLD.png", nullptr},
+        {"-h", "", true, 19, "001-BARS.BLD.png", "002-TEXT.BLD.png"},
+        {"-g", "xq", false, 0, "002-TEXT.BLD.png", "003-THIRD.BLD.png"},
+    };
+    for (const input_case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " with input '" + c.input +
+                     (c.input_ends ? "' and its end" : "'"));
+        ASSERT_NO_FATAL_FAILURE(start({c.option, "PICS.LZH"}, "window,png:out", c.input, c.input_ends));
+        run_result run = finish_program(kavrel);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(file_exists(dir + "/out/" + c.last_png));
+        if (c.unwritten_png) {
+            EXPECT_FALSE(file_exists(dir + "/out/" + c.unwritten_png));
+        }
+        std::filesystem::remove_all(dir + "/out");
+    }
+}
+
+// Where standard input is a terminal, its keys count beside the window's.
+TEST_F(OnXServer, TakesTheTerminalsKeysBesideTheWindows)
+{
+    std::filesystem::create_directory(dir + "/out");
+    tmux_session tmux;
+    std::string command =
+        "cd '" + dir + "' && DISPLAY=" + x.display +
+        " WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=0 KAVREL_SCREEN=window,png:out '" KAVREL_BINARY
+        "' -g PICS.LZH; echo \"status $?\"; exec sleep 60";
+    std::string why = start_tmux(tmux, 80, 24, command);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    ASSERT_NE(wait_for_window(x, "kavrel"), 0u) << "no window appeared";
+    ASSERT_TRUE(wait_for_file(dir + "/out/001-BARS.BLD.png"));
+    run_tmux(tmux, {"send-keys", "x"});
+    ASSERT_TRUE(wait_for_file(dir + "/out/002-TEXT.BLD.png")) << "the terminal's key was not taken";
+    pause_ms(300);
+    run_tmux(tmux, {"send-keys", "q"});
+    std::string screen;
+    ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
+    EXPECT_NE(screen.find("status 0\n"), std::string::npos) << screen;
+    EXPECT_FALSE(file_exists(dir + "/out/003-THIRD.BLD.png"));
+}
+
+// An X server that goes away (a logout, a dropped ssh tunnel) ends the run
+// at once with a line that says so; here it goes while kavrel waits for a
+// key.
+TEST_F(OnXServer, ADisplayThatGoesAwayEndsTheRun)
+{
+    ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
+    ASSERT_TRUE(wait_for_file(dir + "/out/001-BARS.BLD.png"));
+    pause_ms(300);
+    kill(x.pid, SIGKILL);
+    waitpid(x.pid, nullptr, 0);
+    x.pid = -1;
+    run_result run = finish_program(kavrel);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "kavrel: the window's display closed\n");
 }
 
 // ---------------------------------------------------------------- terminal
@@ -713,5 +797,48 @@ TEST(TerminalScreenForms, EachTerminalGetsTheFormItSpeaks)
         EXPECT_NE(run.out.find(c.holds, expected.size()), std::string::npos);
         EXPECT_EQ(run.out.find(c.lacks), std::string::npos);
         EXPECT_TRUE(run.out.ends_with("\033[0m")) << "the attributes are not reset at the end";
+    }
+}
+
+// A terminal (or an ssh client) may report any size: the picture printed for
+// it stays within the picture's own size times 4 and 4096 x 4096 pixels, so
+// that a report of 65535 x 65535 neither exhausts the memory nor floods the
+// terminal. Sixels are as many pixels as they show; block symbols take 8 x 8
+// of the canvas's pixels per cell.
+TEST(TerminalScreenForms, TheCanvasIsBoundedWhateverTheTerminalReports)
+{
+    struct size_case {
+        const char* term;
+        terminal_size_report size;
+    };
+    const size_case cases[] = {
+        {"TERM=foot", {100, 40, 65535, 65535}},
+        {"TERM=foot", {65535, 65535, 65535, 65535}},
+        {"TERM=xterm-256color", {65535, 65535, 0, 0}},
+        {"TERM=xterm-256color", {65535, 65535, 65535, 65535}},
+    };
+    std::string dir = picture_archive();
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.size.columns) + " x " +
+                     std::to_string(c.size.rows) + " cells, " + std::to_string(c.size.width_px) + " x " +
+                     std::to_string(c.size.height_px) + " pixels");
+        run_result run = run_with_terminal_output(
+            "/usr/bin/env",
+            {"-i", "KAVREL_SCREEN=terminal", c.term, "COLORTERM=truecolor", KAVREL_BINARY, "-h", "PICS.LZH"},
+            dir, c.size);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 19) << run.err;
+        EXPECT_GT(run.out.size(), 1000u);
+        EXPECT_LT(run.out.size(), 16u << 20) << "the picture took " << run.out.size() << " bytes";
+        if (std::string(c.term) == "TERM=foot") {
+            // The sixel image's own size: "Pan;Pad;Ph;Pv after the DCS.
+            std::size_t raster = run.out.find("\"1;1;");
+            unsigned width = 0, height = 0;
+            if (raster != std::string::npos)
+                std::sscanf(run.out.c_str() + raster, "\"1;1;%u;%u", &width, &height);
+            EXPECT_GT(width, 0u) << "no sixel image";
+            EXPECT_LE(width, 320u * 4);
+            EXPECT_LE(height, 200u * 4);
+        }
     }
 }

@@ -94,13 +94,15 @@ static std::string slurp(const std::string& path)
         close(1);
     if (options.file_size_limit >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+        rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                     static_cast<rlim_t>(options.file_size_limit)};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(127);
     }
     for (const std::string& entry : options.environment)
         putenv(const_cast<char*>(entry.c_str()));   // lives until the exec
-    if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
+    if (options.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(options.user) != 0 || setuid(options.user) != 0))
         _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(binary.c_str()));
@@ -172,11 +174,24 @@ background_run start_program(const std::string& binary, const std::vector<std::s
     run.options = options;
     chmod(run.io.c_str(), 0777);
     write_file(run.io + "/stdin", options.input);
+    int held[2] = {-1, -1};
+    if (options.stdin_held_open && pipe2(held, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
     run.pid = fork();
     if (run.pid < 0)
         throw std::runtime_error("fork failed");
-    if (run.pid == 0)
-        exec_child(open((run.io + "/stdin").c_str(), O_RDONLY), run.io, cwd, binary, args, options);
+    if (run.pid == 0) {
+        int in = options.stdin_held_open ? held[0] : open((run.io + "/stdin").c_str(), O_RDONLY);
+        exec_child(in, run.io, cwd, binary, args, options);
+    }
+    if (options.stdin_held_open) {
+        close(held[0]);
+        run.stdin_writer = held[1];
+        // Far below a pipe's capacity, so that the write never waits.
+        if (write(held[1], options.input.data(), options.input.size()) !=
+            static_cast<ssize_t>(options.input.size()))
+            throw std::runtime_error("cannot write standard input");
+    }
     return run;
 }
 
@@ -193,6 +208,9 @@ run_result finish_program(background_run& run)
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     collect_output(run.io, result);
     run.pid = -1;
+    if (run.stdin_writer >= 0)
+        close(run.stdin_writer);
+    run.stdin_writer = -1;
     return result;
 }
 
@@ -252,11 +270,15 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
 }
 
 run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
-                                    const std::string& cwd)
+                                    const std::string& cwd, const terminal_size_report& size)
 {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
+    if (size.columns || size.rows) {
+        winsize reported{size.rows, size.columns, size.width_px, size.height_px};
+        ioctl(slave, TIOCSWINSZ, &reported);
+    }
     termios raw;
     tcgetattr(slave, &raw);
     cfmakeraw(&raw);

@@ -31,13 +31,16 @@ struct run_result {
 // fails the test that ran it.
 struct run_options {
     std::string input;
-    bool stdin_closed = false;    // descriptor 0 closed
-    bool stdout_closed = false;   // descriptor 1 closed
-    std::string stdout_path;      // a file standard output goes to instead (e.g. /dev/full)
+    bool stdin_closed = false;        // descriptor 0 closed
+    bool stdout_closed = false;       // descriptor 1 closed
+    std::string stdout_path;          // a file standard output goes to instead (e.g. /dev/full)
     long long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
     int user = -1;                    // user and group id to run as (root can drop to it)
     int time_limit_s = 20;
     std::vector<std::string> environment;   // NAME=VALUE entries set for the child
+    // A background run only: standard input is a pipe that gives `input`
+    // and then stays open, without an end, until the run is finished.
+    bool stdin_held_open = false;
 };
 
 run_result run_program(const std::string& binary, const std::vector<std::string>& args,
@@ -48,6 +51,7 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
 // from the wait).
 struct background_run {
     int pid = -1;
+    int stdin_writer = -1;   // the pipe's end held open (stdin_held_open)
     std::string binary;
     std::string io;
     run_options options;
@@ -67,9 +71,13 @@ run_result run_kavrel(const std::vector<std::string>& args, const std::string& c
 
 // Runs `binary` with a terminal (in raw mode, so that every byte arrives as
 // written) as its standard output; standard input is at its end. `out` holds
-// what the terminal received.
+// what the terminal received. The terminal reports the size `size` (columns,
+// rows and pixels) where one is given.
+struct terminal_size_report {
+    unsigned short columns = 0, rows = 0, width_px = 0, height_px = 0;
+};
 run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
-                                    const std::string& cwd);
+                                    const std::string& cwd, const terminal_size_report& size = {});
 
 // Runs `binary` with a terminal as its standard input; `key` is typed once
 // the program has put the terminal into raw mode. `terminal_restored` tells
