@@ -1,5 +1,7 @@
 #include "dos/console.h"
 
+#include "dos/temporary_file.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -30,6 +32,7 @@ static void restore_terminal()
 static void restore_and_reraise(int signal_number)
 {
     restore_terminal();
+    temporary_file_remove_on_signal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }

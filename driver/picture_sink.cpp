@@ -8,15 +8,18 @@
 // on the first member, the mode left on the screen as its status (a member
 // that was no picture leaves -1, which ends as 255). With G the key that
 // ended the picture is read here: "q" ends the run, and so does the
-// window's close.
-static std::optional<run_stop> after_picture(const viewer_state& viewer, const run_settings& options)
+// window's close. A picture that could not be written as a PNG file ends
+// H with 255 too, so that a script never takes the mode for a picture it
+// does not have.
+static std::optional<run_stop> after_picture(const viewer_state& viewer, bool picture_lost,
+                                             const run_settings& options)
 {
     if (screen_closed())
         return run_stop{0};
     if (options.no_wait) {
         if (options.hold_image) {
             screen_hold();
-            return run_stop{static_cast<uint8_t>(viewer.current_video_mode)};
+            return run_stop{picture_lost ? 255 : static_cast<uint8_t>(viewer.current_video_mode)};
         }
         return std::nullopt;
     }
@@ -29,13 +32,17 @@ static std::optional<run_stop> after_picture(const viewer_state& viewer, const r
 // the viewer, which reads what its picture takes, which may be less than
 // the member holds. A member of size 0 holds no picture: the decoder yields
 // nothing and the viewer passes over it like any other member that is none.
+// `picture_lost` tells whether its picture could not be written as a PNG
+// file, which fails the member.
 static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint32_t size,
-                                    const char* name, const run_settings& options)
+                                    const char* name, bool& picture_lost, const run_settings& options)
 {
     member_input_start(member.input, member_method_of(member.header), size);
+    unsigned lost_before = screen_pictures_lost();
     show_image(state.viewer, member.input.decoder, name, options);
     member_input_finish(member.input);
-    return after_picture(state.viewer, options);
+    picture_lost = screen_pictures_lost() != lost_before;
+    return after_picture(state.viewer, picture_lost, options);
 }
 
 member_result show_member(void* state, member_entry& member, const run_settings& options)
@@ -45,14 +52,19 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
     // A member of another coding is taken as one that holds no picture:
     // under H the run ends on it, under G it waits for its key.
+    bool picture_lost = false;
     if (method_is_unsupported(header)) {
         (void)report_unsupported(header, options);   // on standard error
-        return {1, false, view(viewer, member, 0, "", options)};
+        return {1, false, view(viewer, member, 0, "", picture_lost, options)};
     }
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
     uint32_t size = static_cast<uint32_t>(header_i32(header, header_field::original_size));
-    if (std::optional<run_stop> stop = view(viewer, member, size, member_bare_name(member.name), options))
-        return {0, false, stop};
-    return check_decoded(member, 0, false, shown_name, options);
+    std::optional<run_stop> stop = view(viewer, member, size, member_bare_name(member.name), picture_lost, options);
+    if (stop)
+        return {picture_lost ? 1u : 0u, false, stop};
+    member_result result = check_decoded(member, 0, false, shown_name, options);
+    if (picture_lost)
+        result.failed = 1;
+    return result;
 }

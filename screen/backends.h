@@ -9,8 +9,9 @@
 struct screen_frame;
 
 // PNG files: DIR/NNN-NAME.png, NNN counting the run's pictures from 001.
+// A picture that cannot be written is one line on standard error and false.
 bool png_screen_start(const std::string& directory);
-void png_screen_picture(const screen_frame& frame, const char* member_name);
+bool png_screen_picture(const screen_frame& frame, const char* member_name);
 
 // An SDL window. `quiet`: fail without a message (used when trying the
 // default); otherwise say why it cannot open.

@@ -6,6 +6,7 @@
 // bytes the archive put into the name.
 #include "screen/backends.h"
 
+#include "dos/temporary_file.h"
 #include "pc/renderer.h"
 
 #include <dlfcn.h>
@@ -172,25 +173,49 @@ static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& f
     return true;
 }
 
-void png_screen_picture(const screen_frame& frame, const char* member_name)
+// The file is written under a temporary name in DIR and renamed to its own
+// name once whole: a link planted at the name is replaced, never written
+// through, and a file already there stays as it was until the new one is
+// complete (a full disk leaves it untouched, and no temporary behind).
+static bool open_picture_file(temporary_file& file, const std::string& path)
+{
+    if (!temporary_file_create(file, path)) {
+        std::fprintf(stderr, "kavrel: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// Closes the written file and puts it in place; `written` false (the
+// encoder's failure, with its reason) removes it instead.
+static bool put_picture_in_place(temporary_file& file, bool written, const char* reason)
+{
+    if (written && !temporary_file_close(file)) {
+        written = false;
+        reason = std::strerror(errno);
+    }
+    if (written && !temporary_file_rename(file)) {
+        written = false;
+        reason = std::strerror(errno);
+    }
+    if (!written) {
+        temporary_file_remove(file);
+        std::fprintf(stderr, "kavrel: cannot write %s: %s\n", file.final_name.c_str(), reason);
+    }
+    return written;
+}
+
+bool png_screen_picture(const screen_frame& frame, const char* member_name)
 {
     std::string path = picture_directory + "/" + file_name(++pictures_written, member_name);
     if (frame.width == 0 || frame.height == 0) {
         std::fprintf(stderr, "kavrel: cannot write %s: the screen shows no picture\n", path.c_str());
-        return;
+        return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "kavrel: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
-        return;
-    }
+    temporary_file file;
+    if (!open_picture_file(file, path))
+        return false;
     png_failure failure;
-    bool written = write_png(file, frame, failure);
-    bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        const char* reason =
-            !written ? (failure.message[0] ? failure.message : "out of memory") : std::strerror(errno);
-        std::fprintf(stderr, "kavrel: cannot write %s: %s\n", path.c_str(), reason);
-        std::remove(path.c_str());
-    }
+    bool written = write_png(file.stream, frame, failure);
+    return put_picture_in_place(file, written, failure.message[0] ? failure.message : "out of memory");
 }

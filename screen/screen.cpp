@@ -80,19 +80,50 @@ static bool png_open = false;
 static bool window_open = false;
 static bool terminal_open = false;
 static bool stop_registered = false;
+static unsigned pictures_lost = 0;
 
-// Opens one named screen of the list; false after its message.
+static constexpr std::string_view png_prefix = "png:";
+
+static bool names_png_directory(std::string_view name)
+{
+    return name.substr(0, png_prefix.size()) == png_prefix && name.size() > png_prefix.size();
+}
+
+// The whole list is checked before any screen opens, so that a mistake in
+// it leaves nothing created: every entry one of the three, and one PNG
+// directory at most.
+static bool screen_list_valid(std::string_view list)
+{
+    bool png_named = false;
+    for (std::size_t start = 0;;) {
+        std::size_t comma = list.find(',', start);
+        std::string_view name = list.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        if (names_png_directory(name)) {
+            if (png_named) {
+                std::fputs("kavrel: KAVREL_SCREEN names more than one png:DIR\n", stderr);
+                return false;
+            }
+            png_named = true;
+        } else if (name != "window" && name != "terminal") {
+            std::fprintf(stderr,
+                         "kavrel: unknown KAVREL_SCREEN value '%.*s' (use png:DIR, window or terminal)\n",
+                         static_cast<int>(name.size()), name.data());
+            return false;
+        }
+        if (comma == std::string_view::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+// Opens one named screen of the checked list; false after its message.
 static bool open_screen(std::string_view name)
 {
-    if (name.substr(0, 4) == "png:" && name.size() > 4)
-        return png_open = png_screen_start(std::string(name.substr(4)));
+    if (names_png_directory(name))
+        return png_open = png_screen_start(std::string(name.substr(png_prefix.size())));
     if (name == "window")
         return window_open = live_screens_loaded(false) && live->window_start(false);
-    if (name == "terminal")
-        return terminal_open = live_screens_loaded(false) && live->terminal_start();
-    std::fprintf(stderr, "kavrel: unknown KAVREL_SCREEN value '%.*s' (use png:DIR, window or terminal)\n",
-                 static_cast<int>(name.size()), name.data());
-    return false;
+    return terminal_open = live_screens_loaded(false) && live->terminal_start();
 }
 
 static void open_default_screen(bool display_available)
@@ -115,6 +146,8 @@ bool screen_start(const char* setting, bool display_available)
         open_default_screen(display_available);
         return true;
     }
+    if (!screen_list_valid(setting))
+        return false;
     std::string_view rest = setting;
     while (true) {
         std::size_t comma = rest.find(',');
@@ -131,8 +164,8 @@ void screen_picture(const char* member_name)
     if (!png_open && !window_open && !terminal_open)
         return;
     const screen_frame& frame = render_screen();
-    if (png_open)
-        png_screen_picture(frame, member_name);
+    if (png_open && !png_screen_picture(frame, member_name))
+        ++pictures_lost;
     if (window_open)
         live->window_picture(frame);
     if (terminal_open)
@@ -142,6 +175,11 @@ void screen_picture(const char* member_name)
 bool screen_closed()
 {
     return window_open && live->window_closed();
+}
+
+unsigned screen_pictures_lost()
+{
+    return pictures_lost;
 }
 
 void screen_hold()

@@ -12,8 +12,9 @@
 // names one: `display_available`) and it opens, else
 // the terminal when standard output is a terminal, else no live screen, with
 // one line on standard error saying how to get PNG files). False after a
-// one-line message on standard error for a value it does not know or a
-// screen that cannot run here; the caller then ends with status 255.
+// one-line message on standard error for a value it does not know, an empty
+// entry, a second png:DIR, or a screen that cannot run here; the caller then
+// ends with status 255. A value that is wrong opens nothing.
 bool screen_start(const char* setting, bool display_available);
 
 // A picture has been drawn (before the key wait, and also when no key is
@@ -24,6 +25,10 @@ void screen_picture(const char* member_name);
 // True once the window has been closed (while no picture was held): the
 // run then ends as on "q". The window's keys then read as the end of input.
 bool screen_closed();
+
+// How many pictures of the run could not be written as PNG files (each has
+// had its line on standard error): a member whose picture is lost fails.
+unsigned screen_pictures_lost();
 
 // Before the program ends with a held picture (option H): a live screen
 // keeps the picture until a key or its window's close.

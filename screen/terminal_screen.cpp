@@ -52,12 +52,19 @@ static terminal_size measure_terminal()
 static constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
 static struct sigaction previous_actions[std::size(caught_signals)];
 
+// The handler that was there before (the one that removes a file being
+// written) runs next; where there was none, the signal's default action.
 static void reset_and_reraise(int signal_number)
 {
     static constexpr char reset[] = "\033\\\033[0m\n";
     ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
     (void)ignored;
     std::signal(signal_number, SIG_DFL);
+    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
+        bool handled = previous_actions[i].sa_handler != SIG_DFL && previous_actions[i].sa_handler != SIG_IGN;
+        if (caught_signals[i] == signal_number && handled)
+            sigaction(signal_number, &previous_actions[i], nullptr);
+    }
     std::raise(signal_number);
 }
 

@@ -233,8 +233,8 @@ protected:
     // kavrel ARGS on the X server, drawing into the window and into PNG
     // files at once. Its standard input gives `input` and then stays open,
     // so that only the window's keys go on; or it ends after `input`.
-    void start(const std::vector<std::string>& args, const std::string& screens = "window,png:out",
-               const std::string& input = "", bool input_ends = false)
+    void launch(const std::vector<std::string>& args, const std::string& screens, const std::string& input,
+                bool input_ends)
     {
         run_options options;
         options.input = input;
@@ -248,6 +248,12 @@ protected:
         options.time_limit_s = 30;
         std::filesystem::create_directory(dir + "/out");
         kavrel = start_program(KAVREL_BINARY, args, dir, options);
+    }
+
+    // The same with an input that never ends, once its window is there.
+    void start(const std::vector<std::string>& args, const std::string& screens = "window,png:out")
+    {
+        launch(args, screens, "", false);
         window = wait_for_window(x, "kavrel");
         ASSERT_NE(window, 0u) << "no window appeared";
     }
@@ -419,7 +425,9 @@ TEST_F(OnXServer, StandardInputsEndAndBytesAreKeysInTheWindow)
     for (const input_case& c : cases) {
         SCOPED_TRACE(std::string(c.option) + " with input '" + c.input +
                      (c.input_ends ? "' and its end" : "'"));
-        ASSERT_NO_FATAL_FAILURE(start({c.option, "PICS.LZH"}, "window,png:out", c.input, c.input_ends));
+        // The window may open and close before a search for it would see
+        // it; the PNG files and the status tell the run.
+        launch({c.option, "PICS.LZH"}, "window,png:out", c.input, c.input_ends);
         run_result run = finish_program(kavrel);
         EXPECT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);

@@ -1,0 +1,37 @@
+// A file written under a temporary name beside the name it is meant for, and
+// renamed over that name once it is whole, so that whatever stood there
+// before (a file, a link, nothing) stays as it was until then and a reader
+// never sees half a file. A link at the name is replaced, never followed.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+struct temporary_file {
+    std::FILE* stream = nullptr;   // open for writing while the file is written
+    std::string name;              // the temporary's own path
+    std::string final_name;        // the path it is renamed to
+};
+
+// Creates a new, empty temporary file in the directory of `final_name` and
+// opens it for writing. False with errno set when it cannot be created.
+bool temporary_file_create(temporary_file& file, const std::string& final_name);
+
+// Closes the stream; false with errno set when the last writes failed.
+bool temporary_file_close(temporary_file& file);
+
+// Renames the closed temporary over its final name. False with errno set
+// when that fails; the temporary is then removed.
+bool temporary_file_rename(temporary_file& file);
+
+// Closes the stream where it is open and removes the temporary.
+void temporary_file_remove(temporary_file& file);
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary being written
+// before they end the process with their usual status. A signal that is
+// ignored at the start stays ignored. Run once, at the start.
+void temporary_file_signals_start();
+
+// The removal itself, for another handler of those signals to call before
+// it passes the signal on; safe in a signal handler.
+void temporary_file_remove_on_signal();

@@ -1,0 +1,184 @@
+// The PNG files of KAVREL_SCREEN=png:DIR as the built kavrel writes them
+// into a directory where other people can plant files: a link at a
+// picture's name is replaced and never written through, a file there is
+// replaced only by a whole picture, a picture that cannot be written fails
+// its member, and a list that is wrong creates nothing.
+#include "tests/support/png_file.h"
+#include "tests/support/scratch.h"
+#include "tests/support/scratch_test.h"
+#include "tools/bload_image.h"
+#include "tools/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A mode 19 screen (the offset's low byte is the mode plus one) in diagonal
+// stripes, so that its PNG file is some kilobytes.
+pack_source stripes(const std::string& name)
+{
+    std::vector<uint8_t> pixels(320 * 200);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>((i % 320 + i / 320) / 8);
+    return {name, bload_image(0xA000, 0x14, static_cast<uint16_t>(pixels.size()), pixels)};
+}
+
+const bytes old_content = to_bytes("the file that was here\n");
+
+class PngFiles : public scratch_dir_test {
+protected:
+    void SetUp() override
+    {
+        archive("PICS.LZH", pack_archive({stripes("A.BLD"), stripes("B.BLD")}));
+        std::filesystem::create_directory(path("out"));
+    }
+
+    run_result kavrel_with(const std::vector<std::string>& args, const std::string& screens = "png:out",
+                           long long file_size_limit = -1)
+    {
+        run_options options;
+        options.environment = {"KAVREL_SCREEN=" + screens};
+        options.file_size_limit = file_size_limit;
+        return run_program(KAVREL_BINARY, args, dir, options);
+    }
+
+    std::vector<std::string> entries(const std::string& directory) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path(directory)))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // A regular file of its own (not a link, no other name) holding a picture.
+    void expect_picture_file(const std::string& name) const
+    {
+        struct stat st {};
+        ASSERT_EQ(lstat(path(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name << " is no regular file";
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+        rgb_image image;
+        ASSERT_TRUE(read_png(path(name), image)) << name;
+        EXPECT_EQ(image.width, 320u);
+        EXPECT_EQ(image.height, 200u);
+    }
+};
+
+}   // namespace
+
+TEST_F(PngFiles, ALinkAtThePicturesNameIsReplacedNeverWrittenThrough)
+{
+    struct link_case {
+        const char* kind;
+        bool hard;
+        bool target_exists;
+    };
+    const link_case cases[] = {
+        {"a symbolic link to a file", false, true},
+        {"a dangling symbolic link", false, false},
+        {"a hard link", true, true},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove_all(path("out"));
+        std::filesystem::remove(path("victim"));
+        std::filesystem::create_directory(path("out"));
+        if (c.target_exists)
+            write_file(path("victim"), old_content);
+        if (c.hard)
+            ASSERT_EQ(link(path("victim").c_str(), path("out/001-A.BLD.png").c_str()), 0);
+        else
+            ASSERT_EQ(symlink("../victim", path("out/001-A.BLD.png").c_str()), 0);
+
+        run_result r = kavrel_with({"-s", "PICS.LZH"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        expect_picture_file("out/001-A.BLD.png");
+        expect_picture_file("out/002-B.BLD.png");
+        EXPECT_EQ(entries("out"), (std::vector<std::string>{"001-A.BLD.png", "002-B.BLD.png"}));
+        if (c.target_exists)
+            EXPECT_EQ(read_file(path("victim")), old_content) << "written through the link";
+        else
+            EXPECT_FALSE(file_exists(path("victim"))) << "the link's target was created";
+    }
+}
+
+// A full disk (here the file size limit) stops the picture: the file that
+// was at its name stays whole, no temporary is left, the member fails, and
+// the run goes on with the next picture's file (which fails the same way).
+TEST_F(PngFiles, AFullDiskLeavesTheOldFileAndNoTemporary)
+{
+    write_file(path("out/001-A.BLD.png"), old_content);
+    run_result r = kavrel_with({"-s", "PICS.LZH"}, "png:out", 1000);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    for (const char* name : {"out/001-A.BLD.png", "out/002-B.BLD.png"}) {
+        std::string line = "kavrel: cannot write " + std::string(name) + ": ";
+        EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(entries("out"), std::vector<std::string>{"001-A.BLD.png"});
+    EXPECT_EQ(read_file(path("out/001-A.BLD.png")), old_content);
+}
+
+// A picture that cannot be written counts as a failed member; under -h the
+// run ends with 255 in place of the mode it would have told.
+TEST_F(PngFiles, APictureThatCannotBeWrittenFailsItsMember)
+{
+    std::filesystem::create_directory(path("out/001-A.BLD.png"));
+    const std::string message = "kavrel: cannot write out/001-A.BLD.png: Is a directory\n";
+    struct status_case {
+        const char* option;
+        int status;
+    };
+    for (const status_case& c : {status_case{"-s", 1}, status_case{"-g", 1}, status_case{"-h", 255}}) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove(path("out/002-B.BLD.png"));
+        run_result r = kavrel_with({c.option, "PICS.LZH"});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, message);
+        EXPECT_EQ(entries("out").size(), std::string(c.option) == "-h" ? 1u : 2u);
+    }
+    std::filesystem::remove(path("out/001-A.BLD.png"));
+    run_result whole = kavrel_with({"-h", "PICS.LZH"});
+    EXPECT_EQ(whole.status, 19) << "the mode, once the picture is written";
+}
+
+// A KAVREL_SCREEN list with an empty entry or a second PNG directory is a
+// usage error before anything is created.
+TEST_F(PngFiles, AWrongScreenListCreatesNothing)
+{
+    const std::string unknown_empty =
+        "kavrel: unknown KAVREL_SCREEN value '' (use png:DIR, window or terminal)\n";
+    const std::string two_directories = "kavrel: KAVREL_SCREEN names more than one png:DIR\n";
+    struct list_case {
+        const char* list;
+        const std::string& message;
+    };
+    const list_case cases[] = {
+        {"png:first,", unknown_empty},
+        {",png:first", unknown_empty},
+        {"png:first,,png:second", unknown_empty},
+        {"png:first,png:second", two_directories},
+        {"png:first,png:first", two_directories},
+        {"png:first,paper",
+         "kavrel: unknown KAVREL_SCREEN value 'paper' (use png:DIR, window or terminal)\n"},
+    };
+    for (const list_case& c : cases) {
+        SCOPED_TRACE(c.list);
+        run_result r = kavrel_with({"-s", "PICS.LZH"}, c.list);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_FALSE(file_exists(path("first")));
+        EXPECT_FALSE(file_exists(path("second")));
+    }
+}
