@@ -55,14 +55,57 @@ void usage()
     std::exit(1);
 }
 
+// What --help adds to the usage text, which stays as the original printed
+// it: the options it did not name, the "@" argument, the environment, the
+// exit statuses and where the manual is.
+static constexpr char help_text[] =
+    "\n"
+    "kavrel [-LETTER] [@HEADER,DATA,SIZE,NUMBER,NAME] ARCHIVE [PATTERN ...]\n"
+    "\n"
+    "  -x        extract the members into files here; asks before replacing a file\n"
+    "  -v        list the members, one line each (the default)\n"
+    "  -m        list the members' names only\n"
+    "  -p, -c    type the members on standard output\n"
+    "  -g        show the pictures, waiting for a key after each (q ends the run)\n"
+    "  -s        show the pictures without waiting\n"
+    "  -h        show the first member and end with its video mode as the status\n"
+    "  --help    this text\n"
+    "  --version the version\n"
+    "\n"
+    "  @HEADER,DATA,SIZE,NUMBER,NAME\n"
+    "            one member by its place: the byte offsets of its header and of\n"
+    "            its data, the number of bytes to decode, a number that is not\n"
+    "            used, and the name to extract it as (up to the first blank);\n"
+    "            -1 is \"not given\"\n"
+    "  ARCHIVE   the archive; * and ? in its last part; .lzh added without a dot\n"
+    "  PATTERN   member names by the rules of MS-DOS (default *.*)\n"
+    "\n"
+    "Environment, read by -g, -s and -h:\n"
+    "  KAVREL_SCREEN   where pictures go: png:DIR, window or terminal, or several\n"
+    "                  separated by commas; by default a window, else the terminal\n"
+    "  KAVREL_ADAPTER  the emulated card: vga (the default), cga or hercules\n"
+    "\n"
+    "Exit status:\n"
+    "  0         every member was processed (also after --help and --version)\n"
+    "  1 to 254  that many members failed; 254 stands for 254 or more\n"
+    "  1         also after the usage text\n"
+    "  255       no archive found or one that cannot be opened, a write error on\n"
+    "            standard output, an unknown KAVREL_SCREEN or KAVREL_ADAPTER, or\n"
+    "            a screen that cannot open\n"
+    "  mode      -h: the video mode of the picture (255 for none, or for one whose\n"
+    "            PNG file cannot be written)\n"
+    "\n"
+    "The manual: man kavrel (in the build: man -l build/man/kavrel.1).\n";
+
 // "--help" and "--version", whole and in place of the option argument, are
 // the only long options; any other argument that starts with "-" is read by
 // its first letter after the "-".
 static void answer_long_option(const char* argument)
 {
-    if (std::strcmp(argument, "--help") == 0)
+    if (std::strcmp(argument, "--help") == 0) {
         print_usage_text();
-    else if (std::strcmp(argument, "--version") == 0)
+        std::fputs(help_text, stdout);
+    } else if (std::strcmp(argument, "--version") == 0)
         std::puts("kavrel " KAVREL_VERSION);
     else
         return;

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 static const char usage_text[] = "\n"
@@ -75,21 +77,23 @@ TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
         int status;
     };
     const std::string version = "kavrel " KAVREL_VERSION "\n";
+    const std::string help = kavrel({"--help"}).out;   // what it holds: the test below
     const long_option_case cases[] = {
-        {{"--help"}, usage_text, 0},
-        {{"--help", "ARC"}, usage_text, 0},
+        {{"--help"}, help, 0},
+        {{"--help", "ARC"}, help, 0},
         {{"--version"}, version, 0},
         {{"--version", "--help"}, version, 0},
+        {{"--help", "--version"}, help, 0},
         {{"--helpme", "ARC"}, usage_text, 1},
         {{"--HELP", "ARC"}, usage_text, 1},
         {{"--verbose", "ARC"}, usage_text, 1},
         {{"--", "ARC"}, usage_text, 1},
         {{"-?", "ARC"}, usage_text, 1},
         {{"-z", "ARC"}, usage_text, 1},
-        {{"-Version", "ARC"}, "", 0},    // -V: the list of an empty archive
-        {{"-m--help", "ARC"}, "", 0},    // -m
-        {{"ARC", "--help"}, "", 0},      // a pattern that selects nothing
-        {{"-v", "--version"}, "", 255},  // an archive specification
+        {{"-Version", "ARC"}, "", 0},     // -V: the list of an empty archive
+        {{"-m--help", "ARC"}, "", 0},     // -m
+        {{"ARC", "--help"}, "", 0},       // a pattern that selects nothing
+        {{"-v", "--version"}, "", 255},   // an archive specification
     };
     for (const long_option_case& c : cases) {
         run_result r = kavrel(c.args);
@@ -106,6 +110,27 @@ TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
         EXPECT_EQ(r.status, 255) << option;
         EXPECT_EQ(r.err, "kavrel: write error: No space left on device\n") << option;
     }
+}
+
+// --help starts with the usage text, unchanged, and then tells what that
+// leaves out: every option, the "@" argument, the environment, the exit
+// statuses and where the manual is.
+TEST_F(ListE2e, HelpTellsEverything)
+{
+    run_result r = kavrel({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, std::strlen(usage_text)), usage_text);
+    std::string more = r.out.substr(std::min(r.out.size(), std::strlen(usage_text)));
+    const char* const parts[] = {
+        "\n  -x  ",      "\n  -v  ", "\n  -m  ",  "\n  -p, -c  ", "\n  -g  ",
+        "\n  -s  ",      "\n  -h  ", "--help",    "--version",    "@HEADER,DATA,SIZE,NUMBER,NAME",
+        "KAVREL_SCREEN", "png:DIR",  "window",    "terminal",     "KAVREL_ADAPTER",
+        "vga",           "cga",      "hercules",  "Exit status",  "\n  0 ",
+        "\n  1 to 254 ", "\n  255 ", "\n  mode ", "man kavrel",
+    };
+    for (const char* part : parts)
+        EXPECT_NE(more.find(part), std::string::npos) << "--help does not tell \"" << part << "\"";
 }
 
 TEST_F(ListE2e, VerboseLinesOfTheWorkedExamples)
