@@ -17,7 +17,31 @@ static const char* const installed_files[] = {
     "share/man/man1/kavrel.1",
     "share/man/man1/lh1pack.1",
     "share/doc/kavrel/README.md",
+    "share/doc/kavrel/samples/SAMPLE.LZH",
 };
+
+// The installed README's pictures and the sample archive it names are where
+// its paths say, beside it: every "](docs/...)" link and every path to
+// "samples/SAMPLE".
+static void expect_readme_paths(const std::string& doc)
+{
+    bytes content = read_file(doc + "/README.md");
+    std::string readme(content.begin(), content.end());
+    std::vector<std::string> paths;
+    for (const std::string start : {"](docs/", "samples/SAMPLE"}) {
+        for (std::size_t at = readme.find(start); at != std::string::npos; at = readme.find(start, at + 1)) {
+            std::size_t from = start[0] == ']' ? at + 2 : at;
+            paths.push_back(readme.substr(from, readme.find_first_of(")`\" \n", from) - from));
+        }
+    }
+    EXPECT_GE(paths.size(), 5u);
+    for (std::string path : paths) {
+        if (path == "samples/SAMPLE")
+            path += ".LZH";   // as kavrel completes the name
+        EXPECT_TRUE(file_exists(doc + "/" + path)) << "the installed README names " << path;
+    }
+    EXPECT_EQ(read_file(doc + "/samples/SAMPLE.LZH"), read_file(KAVREL_SOURCE_DIR "/samples/SAMPLE.LZH"));
+}
 
 static run_result install(const std::vector<std::string>& extra, const std::string& cwd)
 {
@@ -62,6 +86,7 @@ TEST(Install, IntoAPrefix)
     for (const char* file : installed_files)
         EXPECT_TRUE(file_exists(prefix + "/" + file)) << file;
     EXPECT_EQ(read_file(prefix + "/share/doc/kavrel/README.md"), read_file(KAVREL_SOURCE_DIR "/README.md"));
+    expect_readme_paths(prefix + "/share/doc/kavrel");
 
     std::string work = make_scratch_dir();
     expect_working_programs(prefix, work);
@@ -149,6 +174,13 @@ TEST(ManualPages, RenderWithoutWarningsAndCoverTheReference)
           "EXIT STATUS",
           "DIFFERENCES FROM MS-DOS",
           "EXAMPLES",
+          "keep the prefixes that the original printed",
+          "qmt: ERROR -- could not find any archive files matching",
+          "qmw: ERROR -- could not open archive file",
+          "ends the run by SIGPIPE, which a shell reports as status 141",
+          "kavrel: write error: Broken pipe\xE2\x80\x9D and status 255",
+          "the video mode the picture asked for",
+          "also when the card lacks that mode",
           "lh1pack(1)"}},
         {"lh1pack.1",
          {"lh1pack " KAVREL_VERSION, "SYNOPSIS", "-v Print one line per member", "--help", "--version",
