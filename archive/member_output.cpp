@@ -5,6 +5,7 @@
 #include "dos/console.h"
 #include "dos/dos_file_time.h"
 #include "dos/dos_path.h"
+#include "dos/temporary_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -142,39 +143,75 @@ static uint32_t decode_member(member_entry& member, int32_t original_size, membe
 
 enum class output_open { opened, skipped, failed };
 
+// An extracted member is written under a temporary name beside its file and
+// renamed over it only once it came out whole, so that a member that fails
+// (a CRC error, data that ends early, a full disk) or a run that is stopped
+// never leaves a cut file in place of a good one, and two runs into one
+// directory never mix their bytes: the last complete rename wins.
+struct output_file {
+    temporary_file file;
+    bool replaces = false;   // a file of the name was there and is to be replaced
+};
+
+// After a failure message: where a file was there before, it stays.
+static const char* kept_note(const output_file& output)
+{
+    return output.replaces ? " (the existing file is kept)" : "";
+}
+
 // Opens the output file, asking first when a regular file of that name
 // exists. Anything else in the way (a directory, a link, a FIFO, a device,
 // the archive itself) is never written to and never asked about: the file
 // cannot be created, and the member fails.
 static output_open open_output_file(const std::string& file_name, std::FILE* archive, extractor& state,
-                                    std::FILE*& output, bool& stdout_failed)
+                                    output_file& output, bool& stdout_failed)
 {
     dos_entry entry = dos_output_entry(file_name, archive);
     if (entry == dos_entry::regular_file && !overwrite_allowed())
         return output_open::skipped;
-    output = entry == dos_entry::other
-                 ? nullptr
-                 : dos_open_output(file_name, entry == dos_entry::regular_file, archive);
-    if (!output) {
+    // A stored name that ends in "\\" or "/" leaves no name to create.
+    std::string path = host_path(file_name);
+    bool no_name = path.empty() || path.back() == '/';
+    if (entry == dos_entry::other || no_name || !temporary_file_create(output.file, path)) {
         stdout_failed =
             !print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, file_name.c_str()));
         return output_open::failed;
     }
-    std::setvbuf(output, state.buffer, _IOFBF, sizeof state.buffer);
+    output.replaces = entry == dos_entry::regular_file;
+    std::setvbuf(output.file.stream, state.buffer, _IOFBF, sizeof state.buffer);
     return output_open::opened;
 }
 
-// Closes the output file; a put or the close that failed is reported, and
-// what was written stays. 1 when the member failed so.
-static uint32_t close_output_file(member_destination& destination, const std::string& file_name)
+// Closes the output file; a put or the close that failed is reported. 1 when
+// the member failed so.
+static uint32_t close_output_file(member_destination& destination, output_file& output,
+                                  const std::string& file_name)
 {
-    if (std::fclose(destination.file) != 0 && destination.error == 0)
+    if (!temporary_file_close(output.file) && destination.error == 0)
         destination.error = errno;
     if (destination.error == 0)
         return 0;
-    if (!print_to(stdout, "  write error -- %s: %s\n", terminal_safe(stdout, file_name.c_str()),
-                  std::strerror(destination.error)))
+    if (!print_to(stdout, "  write error -- %s: %s%s\n", terminal_safe(stdout, file_name.c_str()),
+                  std::strerror(destination.error), kept_note(output)))
         destination.standard_output_failed = true;
+    return 1;
+}
+
+// The written file takes its name once the member came out whole. A member
+// that failed leaves a file that was there as it was; where there was none,
+// what was written stays under the name, for whoever recovers a damaged
+// archive. 1 when the rename itself fails.
+static uint32_t settle_output_file(output_file& output, const std::string& file_name, bool failed,
+                                   bool& stdout_failed)
+{
+    if (failed && output.replaces) {
+        temporary_file_remove(output.file);
+        return 0;
+    }
+    if (temporary_file_rename(output.file))
+        return 0;
+    stdout_failed = !print_to(stdout, "  write error -- %s: %s%s\n", terminal_safe(stdout, file_name.c_str()),
+                              std::strerror(errno), kept_note(output));
     return 1;
 }
 
@@ -192,17 +229,18 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
 // CRC would. The data is checked against the header's CRC whenever the
 // member was decoded to its stored size; a mismatch keeps what was written.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
-                            const char* shown_name, const run_settings& options)
+                            const char* shown_name, const run_settings& options, const char* note)
 {
     member_result result;
     std::FILE* messages = member_message_stream(options);
     bool written = true;
     if (member_decoder_data_ended(member.input.decoder)) {
-        written = print_to(messages, "  unexpected end of data -- %s\n", terminal_safe(messages, shown_name));
+        written = print_to(messages, "  unexpected end of data -- %s%s\n",
+                           terminal_safe(messages, shown_name), note);
         result.failed = 1;
         result.data_ended = true;
     } else if (crc_checkable && !crc_matches(member.header, decoded_crc)) {
-        written = print_to(messages, "  CRC error -- %s\n", terminal_safe(messages, shown_name));
+        written = print_to(messages, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name), note);
         result.failed = 1;
     }
     if (!written)
@@ -246,12 +284,13 @@ static member_result output_member(extractor* state, member_entry& member, const
     }
 
     member_destination destination{stdout};
+    output_file output;
     const std::string file_name =
         member.direct.name.empty() ? member_bare_name(member.name) : member.direct.name;
     if (to_files) {
         bool stdout_failed = false;
-        output_open opened =
-            open_output_file(file_name, member.input.archive, *state, destination.file, stdout_failed);
+        output_open opened = open_output_file(file_name, member.input.archive, *state, output, stdout_failed);
+        destination.file = output.file.stream;
         if (opened != output_open::opened) {
             member_result result{opened == output_open::failed ? 1u : 0u, false, std::nullopt};   // N skips
             return stdout_failed ? stopped(result) : result;
@@ -265,15 +304,22 @@ static member_result output_member(extractor* state, member_entry& member, const
     int32_t original_size = header_i32(header, header_field::original_size);
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
-    if (to_files && close_output_file(destination, file_name) != 0)
+    bool write_failed = to_files && close_output_file(destination, output, file_name) != 0;
+    // An empty member decoded nothing: nothing ended early, nothing to check.
+    if (!result.failed && !write_failed && !destination.standard_output_failed && original_size != 0)
+        result = check_decoded(member, decoded_crc, !size_overridden, shown_name, options,
+                               to_files ? kept_note(output) : "");
+    if (write_failed)
         result.failed = 1;
+    if (to_files) {
+        bool stdout_failed = false;
+        if (settle_output_file(output, file_name, result.failed != 0, stdout_failed) != 0)
+            result.failed = 1;
+        if (stdout_failed)
+            destination.standard_output_failed = true;
+    }
     if (destination.standard_output_failed)
         return stopped(result);
-    if (to_files && result.failed)
-        return result;
-    // An empty member decoded nothing: nothing ended early, nothing to check.
-    if (!result.failed && original_size != 0)
-        result = check_decoded(member, decoded_crc, !size_overridden, shown_name, options);
     if (to_files && !result.failed && !result.stop && !apply_member_time(file_name, header))
         return stopped(result);
     return result;

@@ -39,6 +39,6 @@ bool override_sizes(member_header& header, const direct_member_spec& direct);
 
 // The decoded member against what its header promised: its data ended early,
 // or (when `crc_checkable`) its CRC does not hold. The failure is reported
-// under `shown_name`.
+// under `shown_name`, with `note` after it.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
-                            const char* shown_name, const run_settings& options);
+                            const char* shown_name, const run_settings& options, const char* note = "");

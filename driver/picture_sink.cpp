@@ -60,7 +60,8 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
     uint32_t size = static_cast<uint32_t>(header_i32(header, header_field::original_size));
-    std::optional<run_stop> stop = view(viewer, member, size, member_bare_name(member.name), picture_lost, options);
+    std::optional<run_stop> stop =
+        view(viewer, member, size, member_bare_name(member.name), picture_lost, options);
     if (stop)
         return {picture_lost ? 1u : 0u, false, stop};
     member_result result = check_decoded(member, 0, false, shown_name, options);

@@ -39,9 +39,9 @@ int16_t standard_input_key_read()
 }
 
 static constexpr live_screens screens = {
-    window_screen_start,   window_screen_picture,   window_screen_hold,   window_screen_stop,
-    terminal_screen_start, terminal_screen_picture, terminal_screen_hold, terminal_screen_stop,
-    window_screen_closed,
+    window_screen_start,  window_screen_picture, window_screen_hold,
+    window_screen_stop,   terminal_screen_start, terminal_screen_picture,
+    terminal_screen_hold, terminal_screen_stop,  window_screen_closed,
 };
 
 extern "C" [[gnu::visibility("default")]] const live_screens*

@@ -176,31 +176,53 @@ TEST_F(FileTimeE2e, SkippedFailedAndTypedMembersLeaveFileTimesAlone)
     EXPECT_LT(modified("EMPTY.TXT"), before);
 }
 
-// A file that the user may write but does not own cannot take another time:
-// the member is extracted, and the date that could not be set is reported
-// without failing it. Only root can hand the file to another user, so as
-// root the run drops to the user nobody.
-TEST_F(FileTimeE2e, ADateThatCannotBeSetIsReported)
+// A file that the user may write but does not own is replaced by a file of
+// the user's own, which takes the member's date; the other user's file is
+// never written. In a directory with the sticky bit the rename over another
+// user's file is refused: the member fails and the file stays as it was.
+// Only root can hand the file to another user, so as root the run drops to
+// the user nobody.
+TEST_F(FileTimeE2e, AFileOfAnotherUserIsReplacedOnlyWhereTheDirectoryAllows)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to make a file that the running user does not own";
     chmod(dir.c_str(), 0755);
     write_file(path("F.LZH"), raw_archive({stamped_member("F.TXT", 0x1665, 0x70F0)}));
     chmod(path("F.LZH").c_str(), 0644);
-    std::filesystem::create_directories(path("shared"));
-    chmod(path("shared").c_str(), 0777);
-    write_file(path("shared/F.TXT"), "old");
-    chmod(path("shared/F.TXT").c_str(), 0666);
+    struct directory_case {
+        mode_t mode;
+        const char* out;
+        int status;
+        const char* content;
+    };
+    const directory_case cases[] = {
+        {0777, "  F.TXT [13]\n", 0, "data of F.TXT"},
+        {01777, "  F.TXT [13]\n  write error -- F.TXT: Operation not permitted (the existing file is kept)\n",
+         1, "old"},
+    };
+    for (const directory_case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove_all(path("shared"));
+        std::filesystem::create_directories(path("shared"));
+        chmod(path("shared").c_str(), c.mode);
+        write_file(path("shared/F.TXT"), "old");
+        chmod(path("shared/F.TXT").c_str(), 0666);
+        ASSERT_EQ(link(path("shared/F.TXT").c_str(), path("other-name").c_str()), 0);
 
-    run_options options;
-    options.user = 65534;
-    options.input = "y";
-    options.time_limit_s = 10;
-    run_result r = run_program(KAVREL_BINARY, {"-x", "../F"}, path("shared"), options);
-    if (r.status == 127 && r.out.empty())
-        GTEST_SKIP() << "cannot run kavrel as the user nobody here";
-    EXPECT_EQ(r.out, "  F.TXT [13]\n  cannot set the date of 'F.TXT': Operation not permitted\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(path("shared/F.TXT")), to_bytes("data of F.TXT"));
-    EXPECT_NE(modified("shared/F.TXT"), 668182052);
+        run_options options;
+        options.user = 65534;
+        options.input = "y";
+        options.time_limit_s = 10;
+        run_result r = run_program(KAVREL_BINARY, {"-x", "../F"}, path("shared"), options);
+        if (r.status == 127 && r.out.empty())
+            GTEST_SKIP() << "cannot run kavrel as the user nobody here";
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(read_file(path("shared/F.TXT")), to_bytes(c.content));
+        EXPECT_EQ(read_file(path("other-name")), to_bytes("old")) << "the other user's file was written";
+        if (c.status == 0) {
+            EXPECT_EQ(modified("shared/F.TXT"), 668182052);
+        }
+        std::filesystem::remove(path("other-name"));
+    }
 }

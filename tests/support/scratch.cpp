@@ -206,6 +206,7 @@ run_result finish_program(background_run& run)
     run_result result;
     int wait_status = wait_with_limit(run.pid, run.binary, run.options.time_limit_s, result.timed_out);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.signal_number = WIFSIGNALED(wait_status) && !result.timed_out ? WTERMSIG(wait_status) : 0;
     collect_output(run.io, result);
     run.pid = -1;
     if (run.stdin_writer >= 0)

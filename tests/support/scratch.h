@@ -23,6 +23,7 @@ struct run_result {
     std::string out;
     std::string err;
     int status = -1;          // exit status, or -1 when the process did not exit normally
+    int signal_number = 0;    // the signal that ended it, when one did
     bool timed_out = false;   // killed at the end of its time limit
 };
 
