@@ -52,11 +52,7 @@ protected:
 
     std::vector<std::string> entries(const std::string& directory) const
     {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path(directory)))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return directory_entries(path(directory));
     }
 
     // A regular file of its own (not a link, no other name) holding a picture.

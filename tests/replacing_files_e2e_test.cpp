@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -32,20 +31,6 @@ pack_source source(const std::string& name, const bytes& data)
     s.name = name;
     s.data = data;
     return s;
-}
-
-// The names in a directory, "." and ".." left out, sorted.
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* entry = readdir(d))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ReplacingFiles : public scratch_dir_test {
@@ -85,7 +70,7 @@ bool stop_when_writing(const background_run& run, const std::string& dir,
         std::error_code error;
         bool resized =
             !watched.empty() && std::filesystem::file_size(watched, error) != watched_size && !error;
-        std::vector<std::string> now = entries(dir);
+        std::vector<std::string> now = directory_entries(dir);
         if (resized || std::any_of(now.begin(), now.end(), written)) {
             kill(run.pid, SIGSTOP);
             return true;
@@ -125,7 +110,7 @@ TEST_F(ReplacingFiles, AFailedMemberKeepsTheExistingFile)
         EXPECT_EQ(kept.out, announcement("DATA.TXT", 8000) + c.message + " (the existing file is kept)\n");
         EXPECT_EQ(kept.err, overwrite_prompt + "y\n");
         EXPECT_TRUE(same(read_file(path("DATA.TXT")), old_content));
-        EXPECT_EQ(entries(dir), (std::vector<std::string>{"CRC.LZH", "CUT.LZH", "DATA.TXT"}));
+        EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"CRC.LZH", "CUT.LZH", "DATA.TXT"}));
 
         // A later run at the end of its input answers N and keeps it too.
         run_result later = kavrel({"-x", c.archive});
@@ -140,7 +125,7 @@ TEST_F(ReplacingFiles, AFailedMemberKeepsTheExistingFile)
         EXPECT_GT(partial.size(), 1000u) << "the partial data is kept";
         EXPECT_TRUE(
             same(bytes(partial.begin(), partial.begin() + 1000), bytes(data.begin(), data.begin() + 1000)));
-        EXPECT_EQ(entries(dir), (std::vector<std::string>{"CRC.LZH", "CUT.LZH", "DATA.TXT"}));
+        EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"CRC.LZH", "CUT.LZH", "DATA.TXT"}));
         std::filesystem::remove(path("DATA.TXT"));
     }
 }
@@ -161,14 +146,14 @@ TEST_F(ReplacingFiles, AFullDiskLeavesNoTemporary)
     EXPECT_EQ(kept.out, announcement("BIG.TXT", 100000) +
                             "  write error -- BIG.TXT: File too large (the existing file is kept)\n");
     EXPECT_TRUE(same(read_file(path("BIG.TXT")), old_content));
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"BIG.LZH", "BIG.TXT"}));
+    EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"BIG.LZH", "BIG.TXT"}));
 
     std::filesystem::remove(path("BIG.TXT"));
     run_result fresh = run_program(KAVREL_BINARY, {"-x", "BIG"}, dir, options);
     EXPECT_EQ(fresh.status, 1);
     EXPECT_EQ(fresh.out, announcement("BIG.TXT", 100000) + "  write error -- BIG.TXT: File too large\n");
     EXPECT_TRUE(same(read_file(path("BIG.TXT")), bytes(text.begin(), text.begin() + 20000)));
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"BIG.LZH", "BIG.TXT"}));
+    EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"BIG.LZH", "BIG.TXT"}));
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE in the middle of a member end the run
@@ -180,7 +165,7 @@ TEST_F(ReplacingFiles, ASignalRemovesTheTemporary)
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal_number));
         write_file(path("BIG.TXT"), old_content);
-        std::vector<std::string> before = entries(dir);
+        std::vector<std::string> before = directory_entries(dir);
         run_options options;
         options.input = "y";
         background_run run = start_program(KAVREL_BINARY, {"-x", "BIG"}, dir, options);
@@ -190,7 +175,7 @@ TEST_F(ReplacingFiles, ASignalRemovesTheTemporary)
         run_result r = finish_program(run);
         ASSERT_TRUE(caught) << "the member was not caught while it was written";
         EXPECT_EQ(r.signal_number, signal_number);
-        EXPECT_EQ(entries(dir), before);
+        EXPECT_EQ(directory_entries(dir), before);
         EXPECT_TRUE(same(read_file(path("BIG.TXT")), old_content));
     }
 }
@@ -204,7 +189,7 @@ TEST_F(ReplacingFiles, TwoRunsIntoOneDirectoryNeverMix)
     bytes first = word_text(8 << 20, 21), second = word_text(6 << 20, 22);
     archive("ONE.LZH", pack_archive({source("SAME.TXT", first)}));
     archive("TWO.LZH", pack_archive({source("SAME.TXT", second)}));
-    std::vector<std::string> before = entries(dir);
+    std::vector<std::string> before = directory_entries(dir);
     run_options options;
     options.input = "y";
     background_run one = start_program(KAVREL_BINARY, {"-x", "ONE"}, dir, options);
@@ -217,5 +202,5 @@ TEST_F(ReplacingFiles, TwoRunsIntoOneDirectoryNeverMix)
     EXPECT_EQ(two.status, 0);
     bytes result = read_file(path("SAME.TXT"));
     EXPECT_TRUE(result == first) << "a file of " << result.size() << " bytes, not the first run's member";
-    EXPECT_EQ(entries(dir), (std::vector<std::string>{"ONE.LZH", "SAME.TXT", "TWO.LZH"}));
+    EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"ONE.LZH", "SAME.TXT", "TWO.LZH"}));
 }

@@ -15,6 +15,9 @@ void write_file(const std::string& path, const bytes& content);
 void write_file(const std::string& path, const std::string& content);
 bytes read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in a directory, "." and ".." left out, sorted; empty when it
+// cannot be read.
+std::vector<std::string> directory_entries(const std::string& path);
 bytes to_bytes(const std::string& text);
 // `a` followed by `b`.
 bytes joined(bytes a, const bytes& b);
