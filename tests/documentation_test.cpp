@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,11 +94,18 @@ std::vector<std::string> readme_examples()
     return blocks;
 }
 
-// The manual's text as typed: its escapes for "-" and "\" undone.
-std::string unescaped(std::string line)
+// The manual's text as typed: its escapes for "-" and the backslash undone.
+std::string unescaped(const std::string& line)
 {
-    line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
-    return std::regex_replace(line, std::regex(R"(\\e)"), "\\");
+    std::string typed;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '-' || line[i + 1] == 'e')) {
+            typed += line[++i] == '-' ? '-' : '\\';
+            continue;
+        }
+        typed += line[i];
+    }
+    return typed;
 }
 
 struct manual_examples {
