@@ -13,7 +13,7 @@ struct screen_frame;
 
 // Raised whenever either table changes, so that a module built for another
 // program is refused instead of called.
-inline constexpr uint32_t live_screens_interface = 2;
+inline constexpr uint32_t live_screens_interface = 3;
 
 // What the module calls in the program (pc/renderer.h, pc/monitor.h,
 // dos/console.h).
