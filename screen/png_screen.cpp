@@ -109,8 +109,10 @@ static std::string load_png()
                look_up(library, "png_write_info", libpng.write_info) &&
                look_up(library, "png_write_row", libpng.write_row) &&
                look_up(library, "png_write_end", libpng.write_end);
-    if (!all)
-        return std::string(png_library_name) + ": a function is missing";
+    if (!all) {
+        std::string missing = png_library_name;
+        return missing.append(": a function is missing");
+    }
     png_loaded = true;
     return "";
 }
