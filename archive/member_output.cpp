@@ -227,7 +227,7 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
 
 // A member whose data ended early is cut short, which says more than its
 // CRC would. The data is checked against the header's CRC whenever the
-// member was decoded to its stored size; a mismatch keeps what was written.
+// member was decoded to its stored size.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
                             const char* shown_name, const run_settings& options, const char* note)
 {
