@@ -214,24 +214,15 @@ TEST(ManualNotes, ABrokenPipeEndsTheRunBySigpipeUnlessItIsIgnored)
 {
     std::string dir = make_scratch_dir();
     std::filesystem::copy_file(KAVREL_SOURCE_DIR "/samples/SAMPLE.LZH", dir + "/SAMPLE.LZH");
-    // The reader is gone before kavrel writes: "exec 1>&-" cannot say that,
-    // so the shell gives it a pipe whose other end it has closed.
-    const std::string command = "exec 3>&1; (\"$0\" -p SAMPLE MANDEL.PCX; echo \"status $?\" >&3) | exit 0";
-    struct pipe_case {
-        const char* trap;
-        const char* out;
-        const char* err;
-    };
-    const pipe_case cases[] = {
-        {"", "status 141\n", ""},
-        {"trap '' PIPE; ", "status 255\n", "kavrel: write error: Broken pipe\n"},
-    };
-    for (const pipe_case& c : cases) {
-        SCOPED_TRACE(c.out);
-        run_result r =
-            run_program("/bin/bash", {"-c", std::string(c.trap) + command, KAVREL_BINARY}, dir, "");
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
+    for (bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        run_options options;
+        options.stdout_reader_gone = true;
+        options.sigpipe_ignored = ignored;
+        run_result r = run_program(KAVREL_BINARY, {"-p", "SAMPLE", "READ.ME"}, dir, options);
+        EXPECT_EQ(r.signal_number, ignored ? 0 : SIGPIPE);
+        EXPECT_EQ(r.status, ignored ? 255 : -1);
+        EXPECT_EQ(r.err, ignored ? "kavrel: write error: Broken pipe\n" : "");
     }
     std::filesystem::remove_all(dir);
 }

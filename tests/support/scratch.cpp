@@ -107,6 +107,14 @@ static std::string slurp(const std::string& path)
         close(0);
     if (options.stdout_closed)
         close(1);
+    int reader_gone[2];
+    if (options.stdout_reader_gone && (pipe(reader_gone) != 0 || dup2(reader_gone[1], 1) < 0))
+        _exit(127);
+    if (options.stdout_reader_gone) {
+        close(reader_gone[0]);
+        close(reader_gone[1]);
+    }
+    std::signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
     if (options.file_size_limit >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(options.file_size_limit),
@@ -176,6 +184,7 @@ run_result run_program(const std::string& binary, const std::vector<std::string>
     run_result result;
     int wait_status = wait_with_limit(child, binary, options.time_limit_s, result.timed_out);
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.signal_number = WIFSIGNALED(wait_status) && !result.timed_out ? WTERMSIG(wait_status) : 0;
     collect_output(io, result);
     return result;
 }

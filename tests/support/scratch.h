@@ -35,11 +35,13 @@ struct run_result {
 // fails the test that ran it.
 struct run_options {
     std::string input;
-    bool stdin_closed = false;        // descriptor 0 closed
-    bool stdout_closed = false;       // descriptor 1 closed
-    std::string stdout_path;          // a file standard output goes to instead (e.g. /dev/full)
-    long long file_size_limit = -1;   // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
-    int user = -1;                    // user and group id to run as (root can drop to it)
+    bool stdin_closed = false;         // descriptor 0 closed
+    bool stdout_closed = false;        // descriptor 1 closed
+    std::string stdout_path;           // a file standard output goes to instead (e.g. /dev/full)
+    bool stdout_reader_gone = false;   // standard output is a pipe whose reading end is closed
+    bool sigpipe_ignored = false;      // SIGPIPE ignored, as the child inherits it
+    long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    int user = -1;                     // user and group id to run as (root can drop to it)
     int time_limit_s = 20;
     std::vector<std::string> environment;   // NAME=VALUE entries set for the child
     // A background run only: standard input is a pipe that gives `input`
