@@ -138,32 +138,3 @@ dos_entry dos_output_entry(std::string_view dos_path, std::FILE* keep)
     return dos_entry::regular_file;
 }
 
-// The descriptor as a stream, blocking again; closed when that fails.
-static std::FILE* output_stream(int fd)
-{
-    std::FILE* file = fcntl(fd, F_SETFL, 0) == 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file)
-        close(fd);
-    return file;
-}
-
-std::FILE* dos_open_output(std::string_view dos_path, bool replace, std::FILE* keep)
-{
-    std::string path = host_path(dos_path);
-    constexpr int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    if (!replace) {
-        int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        return fd < 0 ? nullptr : output_stream(fd);
-    }
-    // Emptied only once the descriptor is known to be the regular file that
-    // the question was about.
-    int fd = open(path.c_str(), flags);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || same_file(st, keep) || ftruncate(fd, 0) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    return output_stream(fd);
-}

@@ -38,10 +38,3 @@ std::FILE* dos_fopen_regular(std::string_view dos_path);
 enum class dos_entry { none, regular_file, other };
 dos_entry dos_output_entry(std::string_view dos_path, std::FILE* keep);
 
-// Opens an output file for writing in binary mode. Without `replace` the file
-// is created new, and only when nothing of that name exists (a dangling link
-// counts); with it, the existing regular file is emptied, once it is checked
-// to be still a regular file and not the file of `keep`. No link is ever
-// followed, and no open waits (a FIFO put in the file's place fails). Null
-// when the file cannot be opened so.
-std::FILE* dos_open_output(std::string_view dos_path, bool replace, std::FILE* keep);

@@ -115,7 +115,7 @@ void temporary_file_remove(temporary_file& file)
     errno = reason;
 }
 
-static constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+static constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
 
 static void remove_and_reraise(int signal_number)
 {

@@ -205,6 +205,12 @@ static std::string search_pattern_of(const std::string& spec)
     return spec;
 }
 
+// The window's X server went away (its message is out): the run cannot go on.
+[[noreturn]] static void end_run_display_lost()
+{
+    std::exit(fatal_status);
+}
+
 // The picture options run on an emulated PC whose card KAVREL_ADAPTER names
 // (a VGA when it is unset or empty), and its screen goes where KAVREL_SCREEN
 // says. Both are checked before any archive is read.
@@ -224,7 +230,7 @@ static void start_picture_machine(run_settings& options)
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     options.display_available = (x11 && *x11) || (wayland && *wayland);
     pc_start(options.card);
-    if (!screen_start(options.screens.c_str(), options.display_available))
+    if (!screen_start(options.screens.c_str(), options.display_available, end_run_display_lost))
         std::exit(fatal_status);   // screen_start has said why
 }
 

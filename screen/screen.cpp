@@ -116,19 +116,22 @@ static bool screen_list_valid(std::string_view list)
     }
 }
 
+// What ends the run when the window's display goes away.
+static void (*display_lost)() = nullptr;
+
 // Opens one named screen of the checked list; false after its message.
 static bool open_screen(std::string_view name)
 {
     if (names_png_directory(name))
         return png_open = png_screen_start(std::string(name.substr(png_prefix.size())));
     if (name == "window")
-        return window_open = live_screens_loaded(false) && live->window_start(false);
+        return window_open = live_screens_loaded(false) && live->window_start(false, display_lost);
     return terminal_open = live_screens_loaded(false) && live->terminal_start();
 }
 
 static void open_default_screen(bool display_available)
 {
-    if (display_available && live_screens_loaded(true) && (window_open = live->window_start(true)))
+    if (display_available && live_screens_loaded(true) && (window_open = live->window_start(true, display_lost)))
         return;
     if (isatty(STDOUT_FILENO) && live_screens_loaded(true) && (terminal_open = live->terminal_start()))
         return;
@@ -136,8 +139,9 @@ static void open_default_screen(bool display_available)
                stderr);
 }
 
-bool screen_start(const char* setting, bool display_available)
+bool screen_start(const char* setting, bool display_available, void (*lost)())
 {
+    display_lost = lost;
     if (!stop_registered) {
         std::atexit(screen_stop);
         stop_registered = true;

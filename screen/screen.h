@@ -14,8 +14,10 @@
 // one line on standard error saying how to get PNG files). False after a
 // one-line message on standard error for a value it does not know, an empty
 // entry, a second png:DIR, or a screen that cannot run here; the caller then
-// ends with status 255. A value that is wrong opens nothing.
-bool screen_start(const char* setting, bool display_available);
+// ends with status 255. A value that is wrong opens nothing. `display_lost`
+// is called, after its message, when the window's display goes away, and
+// must end the run.
+bool screen_start(const char* setting, bool display_available, void (*display_lost)());
 
 // A picture has been drawn (before the key wait, and also when no key is
 // awaited): each screen gets the rendered frame. `member_name` is the

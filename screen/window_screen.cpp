@@ -290,13 +290,18 @@ static bool shows_on_a_display(const char* driver)
            std::strcmp(driver, "evdev") != 0;
 }
 
+// What the program does when the display goes away: end the run.
+static void (*end_on_display_lost)() = nullptr;
+
 // Xlib calls this when the connection to the X server breaks, at any read
 // or write of it, and ends the process itself if it returns.
 static int display_closed(Display*)
 {
     display_gone = true;
     std::fputs("kavrel: the window's display closed\n", stderr);
-    std::exit(255);
+    if (end_on_display_lost)
+        end_on_display_lost();
+    return 0;   // Xlib ends the process itself
 }
 
 static void watch_the_display()
@@ -315,8 +320,9 @@ static bool fail(bool quiet, const char* what)
     return false;
 }
 
-bool window_screen_start(bool quiet)
+bool window_screen_start(bool quiet, void (*display_lost)())
 {
+    end_on_display_lost = display_lost;
     if (window)
         return true;   // named twice in the list: one window
     // Ctrl-C in the terminal that started the program still ends it.
