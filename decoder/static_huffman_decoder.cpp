@@ -1,0 +1,763 @@
+// Why this decoder is fast:
+//  - A 64-bit bit buffer, topped up by one unaligned 8-byte load without a
+//    branch, holds enough bits for a whole match (47 at most) or for two
+//    table lookups of literals.
+//  - One lookup of the next 12 bits resolves most literal/length codes, and
+//    two literals at once where both codes fit in those 12 bits; a second,
+//    small table serves only the codes longer than 12 bits.
+//  - A match takes its length, its position code and the position's extra
+//    bits from the same refill, the extra bits by one shift and a mask.
+//  - Matches are copied 16 or 8 bytes at a time, the overlapping ones of a
+//    short distance in whole periods of their pattern.
+//  - The fast loop runs only while named worst-case bounds hold (input and
+//    output margins, codes left in the block), so that it checks neither
+//    the input's end nor the line's end per code; a careful loop, one code
+//    at a time, takes over near the ends. Both trust the data equally: every
+//    way in which it can lie is looked up in the same table entries.
+//  - Output goes out in blocks straight from the window's line; the caller
+//    folds the CRC over each block.
+#include "decoder/static_huffman_decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+// Entry fields (see the header).
+static constexpr uint32_t entry_bits_mask = 0xFF;
+static constexpr uint32_t literal_count_shift = 8;
+static constexpr uint32_t too_far_flag = 0x20 << 8;
+static constexpr uint32_t subtable_flag = 0x40 << 8;
+static constexpr uint32_t unused_flag = 0x80 << 8;
+static constexpr uint32_t extra_bits_shift = 8;
+static constexpr uint32_t extra_bits_mask = 0x1F;
+static constexpr uint32_t value_shift = 16;
+static constexpr uint32_t one_literal = 1u << literal_count_shift;
+static constexpr uint32_t two_literals = 2u << literal_count_shift;
+static constexpr uint32_t literal_flags = 3u << literal_count_shift;
+
+static_assert(longest_code_bits + longest_code_bits + longest_extra_bits <= 56 - 8,
+              "a refill holds a whole match, with a byte to spare");
+static_assert(2 * literal_table_bits <= 56, "two pair lookups fit one refill");
+static_assert(std::endian::native == std::endian::little, "loads and stores of several bytes are little-endian");
+
+// The fast loop's worst cases per pass: two refills, each taking at most 7
+// bytes and loading 8; two lookups of up to 4 codes; output of 4 literals,
+// or 2 literals and the longest match with its last chunk's overrun. Four
+// literals before the stop keep a pass from decoding a code past a
+// member's end.
+static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
+static constexpr unsigned fast_codes_per_pass = 4;
+static constexpr std::ptrdiff_t fast_output_margin = 4;
+static constexpr uint32_t copy_overrun = 32;
+static_assert(2 + longest_match + copy_overrun <= line_slack, "a pass stays inside the line's slack");
+
+// Decoding stops to hand out bytes when the line has less room than this.
+static constexpr uint32_t smallest_decode = 4096;
+
+// One position-code symbol p per method: either every distance it can code
+// fits the window or none does, so that a table entry can say which.
+constexpr bool position_symbols_decide_the_window()
+{
+    for (auto method : {static_huffman_method::lh4, static_huffman_method::lh5, static_huffman_method::lh6,
+                        static_huffman_method::lh7}) {
+        static_huffman_sizes sizes = static_huffman_method_sizes(method);
+        for (unsigned p = 2; p < sizes.position_codes; ++p) {
+            uint32_t nearest = (1u << (p - 1)) + 1, farthest = (1u << p);
+            if (nearest <= sizes.window_bytes && farthest > sizes.window_bytes)
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(position_symbols_decide_the_window());
+static_assert(line_bytes >= largest_window + 2 * smallest_decode);
+
+// The bit cursor as the loops hold it in registers.
+struct cursor {
+    uint64_t bits;
+    uint32_t count;   // only the low 8 bits count; see consume()
+    const uint8_t* in;
+};
+
+static cursor load_cursor(const static_huffman_decoder& d)
+{
+    return {d.bits, d.count, d.in};
+}
+
+static void save_cursor(static_huffman_decoder& d, const cursor& c)
+{
+    d.bits = c.bits;
+    d.count = c.count;
+    d.in = c.in;
+}
+
+// Tops the buffer up to 56 bits or more with one load: the new bytes go
+// below the valid bits, and `in` passes the whole bytes taken. Bits below
+// the valid ones are the next input bits, so that loading them again is
+// harmless. The caller guarantees 8 readable bytes at `in`.
+static inline void refill(cursor& c)
+{
+    uint64_t word;
+    std::memcpy(&word, c.in, sizeof word);
+    c.bits |= __builtin_bswap64(word) >> (c.count & 63);
+    c.in += (~c.count >> 3) & 7;   // (63 - count) / 8 for count 0 to 63
+    c.count |= 56;
+}
+
+// Takes the bits an entry says. Only the low byte of `count` is kept
+// right: subtracting the whole entry leaves its upper bits untidy but its
+// low byte exact, one instruction less per code.
+static inline void consume(cursor& c, uint32_t entry)
+{
+    c.bits <<= (entry & 63);
+    c.count -= entry;
+}
+
+static inline uint32_t valid_bits(const cursor& c)
+{
+    return c.count & entry_bits_mask;
+}
+
+// At the end of the input: whether taking `more` bits beyond those taken
+// would pass the zero tail. Before the end the data goes on, so never.
+static inline bool passes_tail(const static_huffman_decoder& d, const cursor& c, uint32_t more)
+{
+    if (!d.at_end)
+        return false;
+    int64_t past = (c.in - d.tail_limit) * 8;   // bits from the tail's end to `in`
+    return past > int64_t(valid_bits(c)) - int64_t(more);
+}
+
+// The first failure of a member is the one it keeps.
+static void fail(static_huffman_decoder& d, static_huffman_status status)
+{
+    if (d.status == static_huffman_status::running)
+        d.status = status;
+}
+
+// Damage that takes `more` bits to see counts as the data's end when those
+// bits are not there: a stream cut short reads on into zeros, which may
+// well look like damage.
+static void fail_after(static_huffman_decoder& d, const cursor& c, uint32_t more, static_huffman_status status)
+{
+    fail(d, passes_tail(d, c, more) ? static_huffman_status::data_ended : status);
+}
+
+// The source's last bytes, with zeros behind them, in the tail buffer.
+static void enter_tail(static_huffman_decoder& d, cursor& c)
+{
+    uint32_t held = uint32_t(d.source->end - c.in);
+    std::memcpy(d.tail, c.in, held);
+    std::memset(d.tail + held, 0, sizeof d.tail - held);
+    d.tail_held = held;
+    d.tail_limit = d.tail + held + zero_tail_bytes;
+    d.at_end = true;
+    c.in = d.tail;
+    d.source->next = d.source->end;
+}
+
+// Makes 16 bytes at `in` readable: from the source, asking it for more when
+// they run short, or from the tail once it has no more.
+[[gnu::noinline]] static void input_ready(static_huffman_decoder& d, cursor& c)
+{
+    if (d.at_end)
+        return;
+    while (d.source->end - c.in < fast_input_margin) {
+        d.source->next = c.in;
+        if (!byte_source_more(*d.source)) {
+            enter_tail(d, c);
+            return;
+        }
+        c.in = d.source->next;
+    }
+}
+
+// `count` bits (1 to 16) for the block's header, read carefully.
+static uint32_t take(static_huffman_decoder& d, cursor& c, unsigned count)
+{
+    if (valid_bits(c) < count) {
+        input_ready(d, c);
+        refill(c);
+    }
+    if (passes_tail(d, c, count)) {
+        fail(d, static_huffman_status::data_ended);
+        return 0;
+    }
+    uint32_t value = uint32_t(c.bits >> (64 - count));
+    consume(c, count);
+    return value;
+}
+
+static bool running(const static_huffman_decoder& d)
+{
+    return d.status == static_huffman_status::running;
+}
+
+// ---- Code tables ---------------------------------------------------------
+
+// Fills the table of a canonical code: codes of up to `main_bits` fill a run
+// of main entries each (their bits are the index's top bits, since the
+// stream is read most significant bit first); longer ones fill a run in the
+// subtable of their first `main_bits` bits. `make` gives a symbol's entry
+// for a code length. False when the lengths over-fill the code space.
+template <typename make_entry>
+static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_bits, uint32_t* main,
+                        uint32_t* sub, make_entry make)
+{
+    unsigned per_length[longest_code_bits + 1] = {};
+    for (unsigned s = 0; s < symbols; ++s)
+        ++per_length[lengths[s]];
+    uint32_t space = 0;   // of 2^16, as a code of 16 bits takes 1
+    for (unsigned length = 1; length <= longest_code_bits; ++length)
+        space += per_length[length] << (longest_code_bits - length);
+    if (space > (1u << longest_code_bits))
+        return false;
+
+    uint32_t next_code[longest_code_bits + 2] = {};
+    for (unsigned length = 1; length <= longest_code_bits; ++length)
+        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
+
+    const unsigned sub_bits = longest_code_bits - main_bits;
+    std::fill(main, main + (1u << main_bits), unused_flag);
+    uint32_t sub_used = 0;
+    for (unsigned s = 0; s < symbols; ++s) {
+        unsigned length = lengths[s];
+        if (length == 0)
+            continue;
+        uint32_t code = next_code[length]++;
+        uint32_t entry = make(s, length);
+        if (length <= main_bits) {
+            uint32_t first = code << (main_bits - length);
+            std::fill(main + first, main + first + (1u << (main_bits - length)), entry);
+            continue;
+        }
+        uint32_t prefix = code >> (length - main_bits);
+        if (!(main[prefix] & subtable_flag)) {
+            main[prefix] = subtable_flag | (sub_used << value_shift);
+            std::fill(sub + sub_used, sub + sub_used + (1u << sub_bits), unused_flag);
+            sub_used += 1u << sub_bits;
+        }
+        uint32_t start = main[prefix] >> value_shift;
+        uint32_t low = code & ((1u << (length - main_bits)) - 1);
+        uint32_t first = start + (low << (longest_code_bits - length));
+        std::fill(sub + first, sub + first + (1u << (longest_code_bits - length)), entry);
+    }
+    return true;
+}
+
+// A table of one symbol: every index gives it, from no bits.
+static void single_symbol_table(uint32_t* main, unsigned main_bits, uint32_t entry)
+{
+    std::fill(main, main + (1u << main_bits), entry);
+}
+
+static uint32_t literal_entry(unsigned symbol, unsigned length)
+{
+    if (symbol < literal_codes)
+        return length | one_literal | (symbol << value_shift);
+    return length | ((symbol - match_length_bias) << value_shift);
+}
+
+// Where the first literal's code leaves room for a whole second one within
+// the main table's bits, the pair table holds both: the second code is read
+// from the index's bits after the first (zeros below them do not matter,
+// as the second code is no longer than those bits).
+static void build_pairs(static_huffman_decoder& d)
+{
+    constexpr uint32_t size = 1u << literal_table_bits;
+    for (uint32_t i = 0; i < size; ++i) {
+        uint32_t first = d.literal_single[i];
+        d.literal_pairs[i] = first;
+        if ((first & literal_flags) == 0)
+            continue;
+        uint32_t first_bits = first & entry_bits_mask;
+        uint32_t second = d.literal_single[(i << first_bits) & (size - 1)];
+        if ((second & literal_flags) == 0 || first_bits + (second & entry_bits_mask) > literal_table_bits)
+            continue;
+        d.literal_pairs[i] = (first_bits + (second & entry_bits_mask)) | two_literals |
+                             ((first >> value_shift) << value_shift) | ((second >> value_shift) << 24);
+    }
+}
+
+static uint32_t pre_entry(unsigned symbol, unsigned length)
+{
+    return length | (symbol << value_shift);
+}
+
+// Position symbol p: distance + 1 is p + 1 for p < 2, else 2^(p-1) + 1 and
+// p - 1 bits more, all taken with the code.
+static uint32_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length)
+{
+    uint32_t extra = symbol < 2 ? 0 : symbol - 1;
+    uint32_t base = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
+    uint32_t entry = (length + extra) | (extra << extra_bits_shift) | (base << value_shift);
+    if (base > d.sizes.window_bytes)
+        entry |= too_far_flag;
+    return entry;
+}
+
+// Decodes one symbol of a table built by build_table, carefully; the caller
+// looks at the status.
+static uint32_t decode_careful(static_huffman_decoder& d, cursor& c, const uint32_t* main, unsigned main_bits,
+                               const uint32_t* sub)
+{
+    if (valid_bits(c) < longest_code_bits) {
+        input_ready(d, c);
+        refill(c);
+    }
+    uint32_t entry = main[c.bits >> (64 - main_bits)];
+    if (entry & subtable_flag)
+        entry = sub[(entry >> value_shift) +
+                    ((c.bits >> (64 - longest_code_bits)) & ((1u << (longest_code_bits - main_bits)) - 1))];
+    if (entry & unused_flag) {
+        fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
+        return 0;
+    }
+    if (passes_tail(d, c, entry & entry_bits_mask)) {
+        fail(d, static_huffman_status::data_ended);
+        return 0;
+    }
+    consume(c, entry & entry_bits_mask);
+    return entry;
+}
+
+// A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
+static unsigned read_length(static_huffman_decoder& d, cursor& c)
+{
+    unsigned length = take(d, c, short_length_bits);
+    if (length != extended_length_start)
+        return length;
+    while (running(d) && take(d, c, 1) == 1) {
+        if (++length > longest_code_bits) {
+            fail(d, static_huffman_status::length_too_long);
+            return 0;
+        }
+    }
+    return length;
+}
+
+// The pre-code's or the position code's lengths into d.lengths, with the
+// pre-code's run of zeros after the third when `zero_run_after` is 3.
+// Returns the one symbol of a table of one (n = 0), or -1.
+static int read_direct_lengths(static_huffman_decoder& d, cursor& c, unsigned size, unsigned count_bits,
+                               unsigned zero_run_after)
+{
+    std::fill(d.lengths, d.lengths + size, 0);
+    unsigned n = take(d, c, count_bits);
+    if (!running(d))
+        return -1;
+    if (n == 0) {
+        unsigned symbol = take(d, c, count_bits);
+        if (running(d) && symbol >= size)
+            fail(d, static_huffman_status::single_symbol_outside);
+        return int(symbol);
+    }
+    if (n > size) {
+        fail(d, static_huffman_status::count_too_large);
+        return -1;
+    }
+    unsigned i = 0;
+    while (i < n && running(d)) {
+        d.lengths[i++] = uint8_t(read_length(d, c));
+        if (i == zero_run_after) {
+            // At most 3 zeros after index 2: they stay inside the 19.
+            i += take(d, c, pre_zero_run_bits);
+        }
+    }
+    return -1;
+}
+
+static void read_literal_lengths(static_huffman_decoder& d, cursor& c)
+{
+    std::fill(d.lengths, d.lengths + literal_length_codes, 0);
+    unsigned n = take(d, c, literal_length_count_bits);
+    if (!running(d))
+        return;
+    if (n == 0) {
+        unsigned symbol = take(d, c, literal_length_count_bits);
+        if (!running(d))
+            return;
+        if (symbol >= literal_length_codes) {
+            fail(d, static_huffman_status::single_symbol_outside);
+            return;
+        }
+        single_symbol_table(d.literal_single, literal_table_bits, literal_entry(symbol, 0));
+        return;
+    }
+    if (n > literal_length_codes) {
+        fail(d, static_huffman_status::count_too_large);
+        return;
+    }
+    unsigned i = 0;
+    while (i < n) {
+        uint32_t entry = decode_careful(d, c, d.position_main, position_table_bits, d.position_sub);
+        if (!running(d))
+            return;
+        unsigned symbol = entry >> value_shift;
+        unsigned zeros;
+        if (symbol == pre_one_zero)
+            zeros = 1;
+        else if (symbol == pre_short_zero_run)
+            zeros = short_zero_run_base + take(d, c, short_zero_run_bits);
+        else if (symbol == pre_long_zero_run)
+            zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
+        else {
+            d.lengths[i++] = uint8_t(symbol - pre_length_bias);
+            continue;
+        }
+        if (!running(d))
+            return;
+        if (i + zeros > literal_length_codes) {
+            fail(d, static_huffman_status::zero_run_too_long);
+            return;
+        }
+        i += zeros;   // the lengths are 0 already
+    }
+    if (!build_table(d.lengths, literal_length_codes, literal_table_bits, d.literal_single, d.literal_sub,
+                     literal_entry))
+        fail(d, static_huffman_status::over_full_code);
+}
+
+// A block's count and its three tables. False when the member failed.
+static bool read_block_header(static_huffman_decoder& d, cursor& c)
+{
+    d.left_in_block = take(d, c, block_count_bits);
+    if (running(d) && d.left_in_block == 0)
+        fail(d, static_huffman_status::empty_block);
+    if (!running(d))
+        return false;
+
+    int single = read_direct_lengths(d, c, pre_codes, pre_count_bits, pre_zero_run_after);
+    if (!running(d))
+        return false;
+    if (single >= 0)
+        single_symbol_table(d.position_main, position_table_bits, pre_entry(unsigned(single), 0));
+    else if (!build_table(d.lengths, pre_codes, position_table_bits, d.position_main, d.position_sub, pre_entry))
+        fail(d, static_huffman_status::over_full_code);
+    if (!running(d))
+        return false;
+
+    read_literal_lengths(d, c);
+    if (!running(d))
+        return false;
+    build_pairs(d);
+
+    const unsigned p = d.sizes.position_codes;
+    single = read_direct_lengths(d, c, p, d.sizes.position_count_bits, 0);
+    if (!running(d))
+        return false;
+    auto make = [&d](unsigned symbol, unsigned length) { return position_entry(d, symbol, length); };
+    if (single >= 0)
+        single_symbol_table(d.position_main, position_table_bits, make(unsigned(single), 0));
+    else if (!build_table(d.lengths, p, position_table_bits, d.position_main, d.position_sub, make))
+        fail(d, static_huffman_status::over_full_code);
+    return running(d);
+}
+
+// ---- Codes ---------------------------------------------------------------
+
+static inline void copy8(uint8_t* to, const uint8_t* from)
+{
+    uint64_t chunk;
+    std::memcpy(&chunk, from, sizeof chunk);
+    std::memcpy(to, &chunk, sizeof chunk);
+}
+
+static inline void copy16(uint8_t* to, const uint8_t* from)
+{
+    copy8(to, from);
+    copy8(to + 8, from + 8);
+}
+
+// Copies a match of `length` bytes from `distance` bytes back; chunks may
+// write up to copy_overrun bytes past its end. A chunk is read whole before
+// it is written, so it must lie wholly behind the bytes it writes: 16-byte
+// chunks for distances of 16 or more, 8-byte ones from 8. A shorter
+// distance repeats a pattern of that period: after the first `period`
+// bytes, byte by byte, whole 8-byte chunks repeat from `period` bytes back,
+// the least multiple of the distance not below 8.
+static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
+{
+    const uint8_t* from = out - distance;
+    uint8_t* end = out + length;
+    if (distance >= 16) {
+        copy16(out, from);
+        copy16(out + 16, from + 16);
+        if (length > 32) {
+            out += 32;
+            from += 32;
+            do {
+                copy16(out, from);
+                out += 16;
+                from += 16;
+            } while (out < end);
+        }
+        return;
+    }
+    if (distance >= 8) {
+        do {
+            copy8(out, from);
+            out += 8;
+            from += 8;
+        } while (out < end);
+        return;
+    }
+    if (distance == 1) {
+        uint64_t run = uint64_t(*from) * 0x0101010101010101u;
+        do {
+            std::memcpy(out, &run, sizeof run);
+            out += 8;
+        } while (out < end);
+        return;
+    }
+    static constexpr uint8_t periods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+    uint32_t period = periods[distance];
+    for (uint32_t i = 0; i < period; ++i)
+        out[i] = from[i];
+    for (out += period; out < end; out += 8)
+        copy8(out, out - period);
+}
+
+// The match's distance from its position entry: the extra bits follow the
+// code, so the top `taken` bits hold both and a mask keeps the extra ones.
+static inline uint32_t match_distance(uint64_t bits, uint32_t entry)
+{
+    uint32_t taken = entry & entry_bits_mask;   // 0 to 31
+    uint32_t top = uint32_t((bits >> 32) >> (32 - taken));
+    uint32_t extra_mask = (1u << ((entry >> extra_bits_shift) & extra_bits_mask)) - 1;
+    return (entry >> value_shift) + (top & extra_mask);
+}
+
+static inline uint32_t position_lookup(const static_huffman_decoder& d, uint64_t bits)
+{
+    uint32_t entry = d.position_main[bits >> (64 - position_table_bits)];
+    if (entry & subtable_flag) [[unlikely]]
+        entry = d.position_sub[(entry >> value_shift) +
+                               ((bits >> (64 - longest_code_bits)) & ((1u << position_subtable_bits) - 1))];
+    return entry;
+}
+
+static inline uint32_t literal_sub_lookup(const static_huffman_decoder& d, uint64_t bits, uint32_t entry)
+{
+    return d.literal_sub[(entry >> value_shift) +
+                         ((bits >> (64 - longest_code_bits)) & ((1u << literal_subtable_bits) - 1))];
+}
+
+// The fast loop: while at least fast_input_margin bytes of the source are
+// ahead, the block has fast_codes_per_pass codes left and the output has
+// fast_output_margin bytes before `stop`. Returns where the output ends.
+static uint8_t* decode_fast(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
+{
+    if (d.at_end || d.source->end - cur.in < fast_input_margin || stop - out <= fast_output_margin)
+        return out;
+    const uint8_t* in_limit = d.source->end - fast_input_margin;
+    uint8_t* out_limit = stop - fast_output_margin;
+    uint32_t left = d.left_in_block;
+    cursor c = cur;
+    const uint32_t* pairs = d.literal_pairs;
+    while (out < out_limit && c.in <= in_limit && left >= fast_codes_per_pass) {
+        refill(c);
+        uint32_t entry = pairs[c.bits >> (64 - literal_table_bits)];
+        if (entry & literal_flags) {
+            // One or two literals, stored as two bytes either way: the
+            // second of a single one is overwritten by the next byte.
+            uint16_t both = uint16_t(entry >> value_shift);
+            std::memcpy(out, &both, 2);
+            uint32_t n = (entry >> literal_count_shift) & 0xFF;
+            out += n;
+            left -= n;
+            consume(c, entry);
+            entry = pairs[c.bits >> (64 - literal_table_bits)];
+            if (entry & literal_flags) {
+                both = uint16_t(entry >> value_shift);
+                std::memcpy(out, &both, 2);
+                n = (entry >> literal_count_shift) & 0xFF;
+                out += n;
+                left -= n;
+                consume(c, entry);
+                continue;
+            }
+            // A match may need 47 bits; 44 or more are left.
+            refill(c);
+        }
+        if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
+            if (entry & subtable_flag)
+                entry = literal_sub_lookup(d, c.bits, entry);
+            if (entry & unused_flag) {
+                fail(d, static_huffman_status::unused_code);
+                break;
+            }
+            if (entry & literal_flags) {
+                *out++ = uint8_t(entry >> value_shift);
+                --left;
+                consume(c, entry);
+                continue;
+            }
+        }
+        uint32_t length = entry >> value_shift;
+        consume(c, entry);
+        uint32_t position = position_lookup(d, c.bits);
+        if (position & (unused_flag | too_far_flag)) [[unlikely]] {
+            fail(d, position & unused_flag ? static_huffman_status::unused_code
+                                           : static_huffman_status::distance_too_far);
+            break;
+        }
+        uint32_t distance = match_distance(c.bits, position);
+        consume(c, position);
+        --left;
+        copy_match(out, distance, length);
+        out += length;
+    }
+    d.left_in_block = left;
+    cur = c;
+    return out;
+}
+
+// One code, carefully: from the single table, checking the input's end and
+// the block's count. Returns where the output ends.
+static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
+{
+    input_ready(d, c);
+    refill(c);
+    uint32_t entry = d.literal_single[c.bits >> (64 - literal_table_bits)];
+    if (entry & subtable_flag)
+        entry = literal_sub_lookup(d, c.bits, entry);
+    if (entry & unused_flag) {
+        fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
+        return out;
+    }
+    uint32_t code_bits = entry & entry_bits_mask;
+    if (entry & literal_flags) {
+        if (passes_tail(d, c, code_bits)) {
+            fail(d, static_huffman_status::data_ended);
+            return out;
+        }
+        consume(c, entry);
+        --d.left_in_block;
+        *out++ = uint8_t(entry >> value_shift);
+        return out;
+    }
+    uint32_t length = entry >> value_shift;
+    cursor after_length = c;
+    consume(after_length, entry);
+    uint32_t position = position_lookup(d, after_length.bits);
+    if (position & unused_flag) {
+        fail_after(d, after_length, longest_code_bits, static_huffman_status::unused_code);
+        return out;
+    }
+    uint32_t taken = position & entry_bits_mask;
+    if (position & too_far_flag) {
+        fail_after(d, after_length, taken, static_huffman_status::distance_too_far);
+        return out;
+    }
+    if (passes_tail(d, after_length, taken)) {
+        fail(d, static_huffman_status::data_ended);
+        return out;
+    }
+    uint32_t distance = match_distance(after_length.bits, position);
+    c = after_length;
+    consume(c, position);
+    --d.left_in_block;
+    copy_match(out, distance, length);
+    return out + length;
+}
+
+// Decodes up to `wanted` bytes (or a match more) behind the write index.
+static void decode_more(static_huffman_decoder& d, uint32_t wanted)
+{
+    cursor c = load_cursor(d);
+    uint8_t* start = d.line + d.write;
+    uint8_t* out = start;
+    uint8_t* stop = out + wanted;
+    while (out < stop && running(d)) {
+        if (d.left_in_block == 0 && !read_block_header(d, c))
+            break;
+        out = decode_fast(d, c, out, stop);
+        if (out < stop && running(d) && d.left_in_block > 0)
+            out = decode_one(d, c, out);
+    }
+    save_cursor(d, c);
+    d.write += uint32_t(out - start);
+    d.decoded += uint32_t(out - start);
+}
+
+// Decodes what comes next and makes it ready, at most the rest of the
+// member; slides the window to the line's front when the line is nearly full.
+static void produce(static_huffman_decoder& d)
+{
+    if (!running(d))
+        return;
+    if (d.write + smallest_decode > line_bytes) {
+        uint32_t window = d.sizes.window_bytes;
+        std::memmove(d.line, d.line + d.write - window, window);
+        d.write = d.read = d.ready_end = window;
+    }
+    uint32_t handed = d.decoded;   // everything decoded so far was ready
+    decode_more(d, std::min(line_bytes - d.write, d.original_size - d.decoded));
+    uint32_t fresh = std::min(d.decoded, d.original_size) - handed;
+    d.ready_end = d.read + fresh;
+    if (d.decoded >= d.original_size)
+        d.status = static_huffman_status::complete;
+}
+
+void static_huffman_start(static_huffman_decoder& d, byte_source& source, static_huffman_method method,
+                          uint32_t original_size)
+{
+    d.source = &source;
+    d.in = source.next;
+    d.bits = 0;
+    d.count = 0;
+    d.at_end = false;
+    d.tail_limit = nullptr;
+    d.tail_held = 0;
+    d.sizes = static_huffman_method_sizes(method);
+    d.original_size = original_size;
+    d.decoded = 0;
+    d.left_in_block = 0;
+    d.finished = false;
+    // Before the member's first byte the window holds spaces.
+    uint32_t window = d.sizes.window_bytes;
+    std::memset(d.line, ' ', window);
+    d.write = d.read = d.ready_end = window;
+    d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
+}
+
+void static_huffman_finish(static_huffman_decoder& d)
+{
+    if (d.finished)
+        return;
+    d.finished = true;
+    // The bytes wholly unused still in the buffer go back.
+    const uint8_t* next = d.in - valid_bits({d.bits, d.count, d.in}) / 8;
+    if (!d.at_end) {
+        d.source->next = next;
+        return;
+    }
+    uint32_t used = uint32_t(std::min<std::ptrdiff_t>(next - d.tail, d.tail_held));
+    d.source->next = d.source->end - (d.tail_held - used);
+}
+
+uint32_t static_huffman_block(static_huffman_decoder& d, const uint8_t** bytes)
+{
+    if (d.read == d.ready_end)
+        produce(d);
+    uint32_t ready = d.ready_end - d.read;
+    if (ready == 0) {
+        static_huffman_finish(d);
+        return 0;
+    }
+    *bytes = d.line + d.read;
+    d.read = d.ready_end;
+    return ready;
+}
+
+int static_huffman_refill_next(static_huffman_decoder& d)
+{
+    if (d.read == d.ready_end)
+        produce(d);
+    if (d.read == d.ready_end) {
+        static_huffman_finish(d);
+        return -1;
+    }
+    return d.line[d.read++];
+}

@@ -1,0 +1,116 @@
+// The member decoder of the static-Huffman codings "-lh4-" to "-lh7-"
+// (decoder/static_huffman_format.h): a value holding its window, its code
+// tables and its place in the input, so that it can decode from a file or
+// from memory, and two members at once. It is large (some 200 KB): make one
+// and start it anew for each member; a member allocates nothing.
+//
+// A member yields exactly its original size in bytes, a block at a time or
+// a byte at a time, unless its data ends first or cannot be a stream of the
+// method; static_huffman_result then says which.
+#pragma once
+
+#include "decoder/byte_source.h"
+#include "decoder/static_huffman_format.h"
+
+#include <cstdint>
+
+// A decode table entry, 32 bits:
+//   bits 0-7    bits to take: the code's length (of both codes for a pair of
+//               literals; of the code and its extra bits for a position)
+//   bits 8-15   literal/length entries: 1 or 2 literals, or 0 for a match;
+//               position entries: the extra bits in 8-12;
+//               both: 0x20 the distance reaches past the window, 0x40 the
+//               entry points to a subtable, 0x80 no symbol has this code
+//   bits 16-31  the literals (the first in 16-23), the match length, the
+//               distance + 1 before its extra bits, or a subtable's start
+// Codes longer than a main table's bits are resolved in a subtable indexed
+// by the next bits, up to 16 in all.
+inline constexpr unsigned literal_table_bits = 12;
+inline constexpr unsigned position_table_bits = 10;
+inline constexpr unsigned literal_subtable_bits = longest_code_bits - literal_table_bits;
+inline constexpr unsigned position_subtable_bits = longest_code_bits - position_table_bits;
+// Each code longer than the main table's bits opens at most one subtable.
+inline constexpr unsigned literal_subtable_entries = literal_length_codes << literal_subtable_bits;
+// The pre-code's table is built in the position table's place: it is done
+// with before the position code's lengths are read.
+inline constexpr unsigned small_code_symbols = pre_codes > most_position_codes ? pre_codes : most_position_codes;
+inline constexpr unsigned small_subtable_entries = small_code_symbols << position_subtable_bits;
+
+// The window as a line: the method's window before the write index, then
+// the bytes being decoded; when the line is full its last window slides to
+// the front. Behind it, room for the longest match and its last chunk.
+inline constexpr uint32_t largest_window = 65536;
+inline constexpr uint32_t line_bytes = largest_window + 65536;
+inline constexpr uint32_t line_slack = 512;
+
+// Enough for what is left of the input at its end, the zero tail and the
+// loads of a cursor that has used it.
+inline constexpr uint32_t tail_buffer_bytes = 96;
+
+struct static_huffman_decoder {
+    // The input: bits in flight (the next is bit 63; the low 8 bits of
+    // `count` say how many are valid) and the first byte not yet in them.
+    byte_source* source = nullptr;
+    const uint8_t* in = nullptr;
+    uint64_t bits = 0;
+    uint32_t count = 0;
+    // Once the source has no more, its last bytes are copied here, and zero
+    // bytes behind them; `tail_limit` ends the bits a member may use.
+    bool at_end = false;
+    const uint8_t* tail_limit = nullptr;
+    uint32_t tail_held = 0;   // bytes of the source copied into the tail
+    uint8_t tail[tail_buffer_bytes] = {};
+
+    // The member.
+    static_huffman_sizes sizes = static_huffman_method_sizes(static_huffman_method::lh5);
+    uint32_t original_size = 0;
+    uint32_t decoded = 0;          // bytes decoded; may pass the size inside the last match
+    uint32_t left_in_block = 0;    // codes of the current block still to come
+    static_huffman_status status = static_huffman_status::complete;
+    bool finished = true;          // the source has been left where the member ends
+
+    // The output: bytes [read, ready_end) of the line are ready to hand out;
+    // `write` is where the next decoded byte goes.
+    uint32_t write = 0;
+    uint32_t read = 0;
+    uint32_t ready_end = 0;
+
+    uint32_t literal_pairs[1u << literal_table_bits] = {};
+    uint32_t literal_single[1u << literal_table_bits] = {};
+    uint32_t literal_sub[literal_subtable_entries] = {};
+    uint32_t position_main[1u << position_table_bits] = {};
+    uint32_t position_sub[small_subtable_entries] = {};
+    uint8_t lengths[literal_length_codes] = {};
+
+    uint8_t line[line_bytes + line_slack] = {};
+};
+
+// Starts a member whose data begins at the source's next byte.
+void static_huffman_start(static_huffman_decoder& decoder, byte_source& source, static_huffman_method method,
+                          uint32_t original_size);
+
+// The member's next bytes, as many as are ready, in the decoder's own line
+// (valid until the next call); 0 once the member is over.
+uint32_t static_huffman_block(static_huffman_decoder& decoder, const uint8_t** bytes);
+
+// The member's next byte, or -1 once it is over (and on every call after).
+// The same bytes as static_huffman_block gives, one at a time.
+int static_huffman_refill_next(static_huffman_decoder& decoder);
+inline int static_huffman_next(static_huffman_decoder& decoder)
+{
+    if (decoder.read < decoder.ready_end)
+        return decoder.line[decoder.read++];
+    return static_huffman_refill_next(decoder);
+}
+
+// `running` until the member is over; then `complete` when the original
+// size came out whole, else why it did not.
+inline static_huffman_status static_huffman_result(const static_huffman_decoder& decoder)
+{
+    return decoder.status;
+}
+
+// Leaves the source one byte past the byte holding the last bit the member
+// used (never past the end of its input). Done by itself when the member is
+// over; a caller that stops early calls it.
+void static_huffman_finish(static_huffman_decoder& decoder);
