@@ -216,6 +216,314 @@ TEST(StaticHuffmanDecoder, CutMembersEndAsTheReferenceDoes)
     }
 }
 
+// ---- Damaged streams, built by hand ----------------------------------------
+
+// Every pre-symbol with a 5-bit code (19 of 32: a valid, incomplete code),
+// so that any literal/length table can be sent.
+const std::vector<uint8_t> five_bit_pre(pre_codes, 5);
+
+std::vector<uint8_t> literal_lengths(std::initializer_list<std::pair<unsigned, uint8_t>> codes)
+{
+    std::vector<uint8_t> lengths(literal_length_codes, 0);
+    for (auto [symbol, length] : codes)
+        lengths[symbol] = length;
+    return lengths;
+}
+
+unsigned sent_count(const std::vector<uint8_t>& lengths)
+{
+    unsigned n = 0;
+    for (unsigned s = 0; s < lengths.size(); ++s)
+        if (lengths[s] != 0)
+            n = s + 1;
+    return n;
+}
+
+constexpr unsigned match_3 = 256;   // the literal/length symbol of a 3-byte match
+
+// 'A' "0", 'B' "10", a 3-byte match "11": complete.
+const std::vector<uint8_t> abm_lengths = literal_lengths({{'A', 1}, {'B', 2}, {match_3, 2}});
+// 'A' "0", 'B' "10": "11" is no code.
+const std::vector<uint8_t> ab_lengths = literal_lengths({{'A', 1}, {'B', 2}});
+
+void put_pre_and_literals(bit_writer& out, uint32_t count, const std::vector<uint8_t>& lengths)
+{
+    out.put(count, block_count_bits);
+    put_direct_lengths(out, five_bit_pre, pre_codes, pre_count_bits, true);
+    put_literal_lengths(out, lengths, sent_count(lengths), five_bit_pre);
+}
+
+void put_positions(bit_writer& out, static_huffman_method method, std::vector<uint8_t> lengths)
+{
+    static_huffman_sizes sizes = static_huffman_method_sizes(method);
+    lengths.resize(sizes.position_codes, 0);
+    put_direct_lengths(out, lengths, sent_count(lengths), sizes.position_count_bits, false);
+}
+
+// A whole block header: the literal/length code above and positions 0 and
+// 1 (distances 1 and 2 back) of one bit each.
+void put_header(bit_writer& out, static_huffman_method method, uint32_t count,
+                const std::vector<uint8_t>& lengths = abm_lengths)
+{
+    put_pre_and_literals(out, count, lengths);
+    put_positions(out, method, {1, 1});
+}
+
+void put_as(bit_writer& out, unsigned repeat)
+{
+    for (unsigned i = 0; i < repeat; ++i)
+        out.put(0, 1);
+}
+
+struct damage_case {
+    const char* name;
+    static_huffman_method method;
+    uint32_t original_size;
+    void (*build)(bit_writer& out);
+    static_huffman_status status;
+    std::string produced;   // the bytes before the fault
+    bool padded_alike;      // garbage behind the stream changes nothing
+};
+
+const std::string as_200(200, 'A');
+// The header of put_header for -lh5- takes 142 bits: the count 16, the
+// pre-code 5 + 19 x 3 + 2, the literal/length table 9 + 14 + 5 + 5 + 14 + 5
+// (65 zeros, A, B, 189 zeros, the match), the positions 4 + 3 + 3. With "A"
+// and "B" that is 145 bits: 7 zero bits pad the last byte, then the zero
+// tail gives 64 more, each an "A".
+const std::string as_padding_and_tail = "AB" + std::string(7 + 64, 'A');
+
+const damage_case damage_cases[] = {
+    {"a block of no codes", static_huffman_method::lh5, 10, [](bit_writer& out) { out.put(0, block_count_bits); },
+     static_huffman_status::empty_block, "", true},
+    {"a second block of no codes", static_huffman_method::lh6, 10,
+     [](bit_writer& out) {
+         put_header(out, static_huffman_method::lh6, 2);
+         out.put(0b0, 1);    // A
+         out.put(0b10, 2);   // B
+         out.put(0, block_count_bits);
+     },
+     static_huffman_status::empty_block, "AB", true},
+    {"a pre-code count above 19", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         out.put(20, pre_count_bits);
+     },
+     static_huffman_status::count_too_large, "", true},
+    {"a literal/length count above 510", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         put_direct_lengths(out, five_bit_pre, pre_codes, pre_count_bits, true);
+         out.put(511, literal_length_count_bits);
+     },
+     static_huffman_status::count_too_large, "", true},
+    {"a -lh4- position count above 14", static_huffman_method::lh4, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         out.put(15, 4);
+     },
+     static_huffman_status::count_too_large, "", true},
+    {"a -lh7- position count above 17", static_huffman_method::lh7, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         out.put(18, 5);
+     },
+     static_huffman_status::count_too_large, "", true},
+    {"a pre-code length of 17", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         out.put(1, pre_count_bits);
+         out.put(7, 3);
+         out.put(0x3FF, 10);   // ten steps up from 7
+         out.put(0, 1);
+     },
+     static_huffman_status::length_too_long, "", true},
+    {"a position length of 17", static_huffman_method::lh6, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         out.put(2, 5);
+         out.put(1, 3);
+         out.put(7, 3);
+         out.put(0x3FF, 10);
+         out.put(0, 1);
+     },
+     static_huffman_status::length_too_long, "", true},
+    {"a zero run past the 510th length", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         put_direct_lengths(out, five_bit_pre, pre_codes, pre_count_bits, true);
+         out.put(5, literal_length_count_bits);
+         out.put(canonical_codes(five_bit_pre)[pre_long_zero_run], 5);
+         out.put(511 - long_zero_run_base, long_zero_run_bits);
+     },
+     static_huffman_status::zero_run_too_long, "", true},
+    {"a single pre-symbol of 19", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         put_single_symbol(out, 19, pre_count_bits);
+     },
+     static_huffman_status::single_symbol_outside, "", true},
+    {"a single literal/length symbol of 510", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         put_single_symbol(out, 3, pre_count_bits);
+         put_single_symbol(out, 510, literal_length_count_bits);
+     },
+     static_huffman_status::single_symbol_outside, "", true},
+    {"a single -lh6- position symbol of 16", static_huffman_method::lh6, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         put_single_symbol(out, 16, 5);
+     },
+     static_huffman_status::single_symbol_outside, "", true},
+    {"an over-full pre-code", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         out.put(5, block_count_bits);
+         put_direct_lengths(out, {1, 1, 1}, 3, pre_count_bits, true);
+     },
+     static_huffman_status::over_full_code, "", true},
+    {"an over-full literal/length code", static_huffman_method::lh5, 10,
+     [](bit_writer& out) { put_pre_and_literals(out, 5, literal_lengths({{'A', 1}, {'B', 1}, {'C', 1}})); },
+     static_huffman_status::over_full_code, "", true},
+    {"an over-full position code", static_huffman_method::lh7, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         put_positions(out, static_huffman_method::lh7, {2, 2, 2, 2, 2});
+     },
+     static_huffman_status::over_full_code, "", true},
+    {"an unused literal/length code", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         put_header(out, static_huffman_method::lh5, 5, ab_lengths);
+         out.put(0b0, 1);
+         out.put(0b10, 2);
+         out.put(0xFFFF, 16);
+     },
+     static_huffman_status::unused_code, "AB", true},
+    {"an unused literal/length code after 200 literals", static_huffman_method::lh6, 1000,
+     [](bit_writer& out) {
+         put_header(out, static_huffman_method::lh6, 1000, ab_lengths);
+         put_as(out, 200);
+         out.put(0xFFFF, 16);
+         out.put(0, 32);
+     },
+     static_huffman_status::unused_code, as_200, true},
+    {"an unused position code", static_huffman_method::lh5, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         put_positions(out, static_huffman_method::lh5, {1});   // position 0 "0"; "1" is no code
+         out.put(0b0, 1);     // A
+         out.put(0b11, 2);    // a match of 3
+         out.put(0xFFFF, 16);
+     },
+     static_huffman_status::unused_code, "A", true},
+    {"an unused position code after 200 literals", static_huffman_method::lh7, 1000,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 1000, abm_lengths);
+         put_positions(out, static_huffman_method::lh7, {1});
+         put_as(out, 200);
+         out.put(0b11, 2);
+         out.put(0xFFFF, 16);
+         out.put(0, 32);
+     },
+     static_huffman_status::unused_code, as_200, true},
+    {"a -lh4- distance past the window", static_huffman_method::lh4, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         std::vector<uint8_t> lengths(14, 0);
+         lengths[0] = 1;
+         lengths[13] = 1;   // 4,096 to 8,191 back
+         put_positions(out, static_huffman_method::lh4, lengths);
+         out.put(0b0, 1);
+         out.put(0b11, 2);
+         out.put(0b1, 1);
+         out.put(0, 12);
+     },
+     static_huffman_status::distance_too_far, "A", true},
+    {"a -lh4- distance past the window after 200 literals", static_huffman_method::lh4, 1000,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 1000, abm_lengths);
+         std::vector<uint8_t> lengths(14, 0);
+         lengths[0] = 1;
+         lengths[13] = 1;
+         put_positions(out, static_huffman_method::lh4, lengths);
+         put_as(out, 200);
+         out.put(0b11, 2);
+         out.put(0b1, 1);
+         out.put(0xFFF, 12);
+         out.put(0, 32);
+     },
+     static_huffman_status::distance_too_far, as_200, true},
+    {"the farthest -lh4- distance inside the window", static_huffman_method::lh4, 4,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         std::vector<uint8_t> lengths(13, 0);   // 13 position lengths sent, as archivers do
+         lengths[0] = 1;
+         lengths[12] = 1;   // 2,048 to 4,095 back
+         put_positions(out, static_huffman_method::lh4, lengths);
+         out.put(0b0, 1);
+         out.put(0b11, 2);
+         out.put(0b1, 1);
+         out.put(0x7FF, 11);   // 4,095 back: the window's first byte
+     },
+     static_huffman_status::complete, "A   ", true},
+    {"a match before the member's first byte copies spaces", static_huffman_method::lh5, 5,
+     [](bit_writer& out) {
+         put_header(out, static_huffman_method::lh5, 5);
+         out.put(0b0, 1);     // A
+         out.put(0b11, 2);    // a match of 3 ...
+         out.put(0b1, 1);     // ... from 2 back: a space, the A, the space
+         out.put(0b10, 2);    // B
+     },
+     static_huffman_status::complete, "A A B", true},
+    {"data that ends reads 8 zero bytes as codes, then ends", static_huffman_method::lh5, 1000,
+     [](bit_writer& out) {
+         put_header(out, static_huffman_method::lh5, 1000);
+         out.put(0b0, 1);
+         out.put(0b10, 2);
+         // "A" is "0" (see as_padding_and_tail).
+     },
+     static_huffman_status::data_ended, as_padding_and_tail, false},
+    {"data that ends inside a block header", static_huffman_method::lh5, 1000,
+     [](bit_writer& out) {
+         out.put(1000, block_count_bits);
+         out.put(19, pre_count_bits);
+         // 19 lengths of zeros (57 bits and a zero run of 2) fit in the
+         // zero tail; the literal/length table does not.
+     },
+     static_huffman_status::data_ended, "", false},
+};
+
+TEST(StaticHuffmanDecoder, DamagedStreamsFailAsTheirTableSays)
+{
+    for (const damage_case& c : damage_cases) {
+        SCOPED_TRACE(c.name);
+        bit_writer out;
+        c.build(out);
+        bytes data = out.finish();
+        bytes expected(c.produced.begin(), c.produced.end());
+        // The reference agrees with the table, so the table says what the
+        // format says.
+        reference_lhx_result reference = reference_lhx_decode(data, c.original_size, c.method);
+        EXPECT_EQ(reference.status, c.status) << "reference";
+        EXPECT_TRUE(reference.bytes == expected) << "reference";
+        bytes padded = data;
+        for (unsigned k = 0; k < 64; ++k)
+            padded.push_back(uint8_t(0x5A + 37 * k));
+        for (bool by_bytes : {false, true}) {
+            for (std::size_t chunk : {0u, 1u, 5u}) {
+                decode_outcome outcome = decode_member(data, c.original_size, c.method, by_bytes, chunk);
+                EXPECT_EQ(outcome.status, c.status) << "by bytes " << by_bytes << " chunk " << chunk;
+                EXPECT_TRUE(outcome.out == expected) << "by bytes " << by_bytes << " chunk " << chunk;
+                if (!c.padded_alike)
+                    continue;
+                outcome = decode_member(padded, c.original_size, c.method, by_bytes, chunk);
+                EXPECT_EQ(outcome.status, c.status) << "padded, by bytes " << by_bytes << " chunk " << chunk;
+                EXPECT_TRUE(outcome.out == expected) << "padded, by bytes " << by_bytes << " chunk " << chunk;
+            }
+        }
+    }
+}
+
 TEST(StaticHuffmanDecoder, AMemberOfSizeZeroReadsNothing)
 {
     bytes data = {0xFF, 0xFF};
