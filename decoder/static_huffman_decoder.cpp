@@ -6,14 +6,19 @@
 //    two literals at once where both codes fit in those 12 bits; a second,
 //    small table serves only the codes longer than 12 bits.
 //  - A match takes its length, its position code and the position's extra
-//    bits from the same refill, the extra bits by one shift and a mask.
+//    bits from the same refill, and its distance by one shift and one add:
+//    the position entry holds its base less the code's own bits.
 //  - Matches are copied 16 or 8 bytes at a time, the overlapping ones of a
 //    short distance in whole periods of their pattern.
 //  - The fast loop runs only while named worst-case bounds hold (input and
-//    output margins, codes left in the block), so that it checks neither
-//    the input's end nor the line's end per code; a careful loop, one code
-//    at a time, takes over near the ends. Both trust the data equally: every
-//    way in which it can lie is looked up in the same table entries.
+//    output margins, codes left in the block): it works out how many passes
+//    those allow and then checks only a counter and the output per pass. A
+//    careful loop, one code at a time, takes over near the ends. Both trust
+//    the data equally: every way in which it can lie is looked up in the
+//    same table entries.
+//  - Where the processor has them, the fast loop is built a second time for
+//    the shifts that take their count in any register (BMI2), which saves
+//    moving every count into one.
 //  - Output goes out in blocks straight from the window's line; the caller
 //    folds the CRC over each block.
 #include "decoder/static_huffman_decoder.h"
@@ -28,8 +33,7 @@ static constexpr uint32_t literal_count_shift = 8;
 static constexpr uint32_t too_far_flag = 0x20 << 8;
 static constexpr uint32_t subtable_flag = 0x40 << 8;
 static constexpr uint32_t unused_flag = 0x80 << 8;
-static constexpr uint32_t extra_bits_shift = 8;
-static constexpr uint32_t extra_bits_mask = 0x1F;
+static constexpr unsigned distance_shift = 32;   // position entries, 64 bits
 static constexpr uint32_t value_shift = 16;
 static constexpr uint32_t one_literal = 1u << literal_count_shift;
 static constexpr uint32_t two_literals = 2u << literal_count_shift;
@@ -41,10 +45,11 @@ static_assert(2 * literal_table_bits <= 56, "two pair lookups fit one refill");
 static_assert(std::endian::native == std::endian::little, "loads and stores of several bytes are little-endian");
 
 // The fast loop's worst cases per pass: two refills, each taking at most 7
-// bytes and loading 8; two lookups of up to 4 codes; output of 4 literals,
-// or 2 literals and the longest match with its last chunk's overrun. Four
-// literals before the stop keep a pass from decoding a code past a
-// member's end.
+// bytes, the second loading 8 from 7 bytes on (15 in all); two lookups of
+// up to 4 codes; output of 4 literals, or 2 literals and the longest match
+// with its last chunk's overrun. Four literals before the stop keep a pass
+// from decoding a code past a member's end.
+static constexpr std::ptrdiff_t fast_input_per_pass = 2 * 7;
 static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
 static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
@@ -95,7 +100,7 @@ static void save_cursor(static_huffman_decoder& d, const cursor& c)
 // below the valid bits, and `in` passes the whole bytes taken. Bits below
 // the valid ones are the next input bits, so that loading them again is
 // harmless. The caller guarantees 8 readable bytes at `in`.
-static inline void refill(cursor& c)
+[[gnu::always_inline]] static inline void refill(cursor& c)
 {
     uint64_t word;
     std::memcpy(&word, c.in, sizeof word);
@@ -107,7 +112,7 @@ static inline void refill(cursor& c)
 // Takes the bits an entry says. Only the low byte of `count` is kept
 // right: subtracting the whole entry leaves its upper bits untidy but its
 // low byte exact, one instruction less per code.
-static inline void consume(cursor& c, uint32_t entry)
+[[gnu::always_inline]] static inline void consume(cursor& c, uint32_t entry)
 {
     c.bits <<= (entry & 63);
     c.count -= entry;
@@ -199,10 +204,11 @@ static bool running(const static_huffman_decoder& d)
 // of main entries each (their bits are the index's top bits, since the
 // stream is read most significant bit first); longer ones fill a run in the
 // subtable of their first `main_bits` bits. `make` gives a symbol's entry
-// for a code length. False when the lengths over-fill the code space.
-template <typename make_entry>
-static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_bits, uint32_t* main,
-                        uint32_t* sub, make_entry make)
+// for its code and the code's length. False when the lengths over-fill the
+// code space.
+template <typename entry_type, typename make_entry>
+static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_bits, entry_type* main,
+                        entry_type* sub, make_entry make)
 {
     unsigned per_length[longest_code_bits + 1] = {};
     for (unsigned s = 0; s < symbols; ++s)
@@ -225,7 +231,7 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
         if (length == 0)
             continue;
         uint32_t code = next_code[length]++;
-        uint32_t entry = make(s, length);
+        entry_type entry = make(s, length, code);
         if (length <= main_bits) {
             uint32_t first = code << (main_bits - length);
             std::fill(main + first, main + first + (1u << (main_bits - length)), entry);
@@ -233,11 +239,11 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
         }
         uint32_t prefix = code >> (length - main_bits);
         if (!(main[prefix] & subtable_flag)) {
-            main[prefix] = subtable_flag | (sub_used << value_shift);
+            main[prefix] = entry_type(subtable_flag | (sub_used << value_shift));
             std::fill(sub + sub_used, sub + sub_used + (1u << sub_bits), unused_flag);
             sub_used += 1u << sub_bits;
         }
-        uint32_t start = main[prefix] >> value_shift;
+        uint32_t start = uint32_t(main[prefix]) >> value_shift;
         uint32_t low = code & ((1u << (length - main_bits)) - 1);
         uint32_t first = start + (low << (longest_code_bits - length));
         std::fill(sub + first, sub + first + (1u << (longest_code_bits - length)), entry);
@@ -246,12 +252,13 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
 }
 
 // A table of one symbol: every index gives it, from no bits.
-static void single_symbol_table(uint32_t* main, unsigned main_bits, uint32_t entry)
+template <typename entry_type>
+static void single_symbol_table(entry_type* main, unsigned main_bits, entry_type entry)
 {
     std::fill(main, main + (1u << main_bits), entry);
 }
 
-static uint32_t literal_entry(unsigned symbol, unsigned length)
+static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 {
     if (symbol < literal_codes)
         return length | one_literal | (symbol << value_shift);
@@ -279,36 +286,38 @@ static void build_pairs(static_huffman_decoder& d)
     }
 }
 
-static uint32_t pre_entry(unsigned symbol, unsigned length)
+static uint64_t pre_entry(unsigned symbol, unsigned length, uint32_t = 0)
 {
     return length | (symbol << value_shift);
 }
 
 // Position symbol p: distance + 1 is p + 1 for p < 2, else 2^(p-1) + 1 and
-// p - 1 bits more, all taken with the code.
-static uint32_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length)
+// p - 1 bits more, all taken with the code. The code and its extra bits are
+// the top `taken` bits of the buffer, the code's bits above the extra ones:
+// the entry holds the base less those (modulo 2^32), so that adding the top
+// bits as they are gives the distance + 1.
+static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length, uint32_t code)
 {
     uint32_t extra = symbol < 2 ? 0 : symbol - 1;
     uint32_t base = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
-    uint32_t entry = (length + extra) | (extra << extra_bits_shift) | (base << value_shift);
-    if (base > d.sizes.window_bytes)
-        entry |= too_far_flag;
-    return entry;
+    uint32_t low = (length + extra) | (base > d.sizes.window_bytes ? too_far_flag : 0);
+    return low | uint64_t(base - (code << extra)) << distance_shift;
 }
 
 // Decodes one symbol of a table built by build_table, carefully; the caller
 // looks at the status.
-static uint32_t decode_careful(static_huffman_decoder& d, cursor& c, const uint32_t* main, unsigned main_bits,
-                               const uint32_t* sub)
+template <typename entry_type>
+static uint32_t decode_careful(static_huffman_decoder& d, cursor& c, const entry_type* main, unsigned main_bits,
+                               const entry_type* sub)
 {
     if (valid_bits(c) < longest_code_bits) {
         input_ready(d, c);
         refill(c);
     }
-    uint32_t entry = main[c.bits >> (64 - main_bits)];
+    uint32_t entry = uint32_t(main[c.bits >> (64 - main_bits)]);
     if (entry & subtable_flag)
-        entry = sub[(entry >> value_shift) +
-                    ((c.bits >> (64 - longest_code_bits)) & ((1u << (longest_code_bits - main_bits)) - 1))];
+        entry = uint32_t(sub[(entry >> value_shift) + ((c.bits >> (64 - longest_code_bits)) &
+                                                       ((1u << (longest_code_bits - main_bits)) - 1))]);
     if (entry & unused_flag) {
         fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
         return 0;
@@ -446,9 +455,11 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
     single = read_direct_lengths(d, c, p, d.sizes.position_count_bits, 0);
     if (!running(d))
         return false;
-    auto make = [&d](unsigned symbol, unsigned length) { return position_entry(d, symbol, length); };
+    auto make = [&d](unsigned symbol, unsigned length, uint32_t code) {
+        return position_entry(d, symbol, length, code);
+    };
     if (single >= 0)
-        single_symbol_table(d.position_main, position_table_bits, make(unsigned(single), 0));
+        single_symbol_table(d.position_main, position_table_bits, make(unsigned(single), 0, 0));
     else if (!build_table(d.lengths, p, position_table_bits, d.position_main, d.position_sub, make))
         fail(d, static_huffman_status::over_full_code);
     return running(d);
@@ -456,17 +467,15 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
 
 // ---- Codes ---------------------------------------------------------------
 
-static inline void copy8(uint8_t* to, const uint8_t* from)
+// Chunks that do not overlap: the distance is at least the chunk.
+[[gnu::always_inline]] static inline void copy8(uint8_t* to, const uint8_t* from)
 {
-    uint64_t chunk;
-    std::memcpy(&chunk, from, sizeof chunk);
-    std::memcpy(to, &chunk, sizeof chunk);
+    std::memcpy(to, from, 8);
 }
 
-static inline void copy16(uint8_t* to, const uint8_t* from)
+[[gnu::always_inline]] static inline void copy16(uint8_t* to, const uint8_t* from)
 {
-    copy8(to, from);
-    copy8(to + 8, from + 8);
+    std::memcpy(to, from, 16);
 }
 
 // Copies a match of `length` bytes from `distance` bytes back; chunks may
@@ -476,7 +485,7 @@ static inline void copy16(uint8_t* to, const uint8_t* from)
 // distance repeats a pattern of that period: after the first `period`
 // bytes, byte by byte, whole 8-byte chunks repeat from `period` bytes back,
 // the least multiple of the distance not below 8.
-static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
+[[gnu::always_inline]] static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
 {
     const uint8_t* from = out - distance;
     uint8_t* end = out + length;
@@ -518,26 +527,32 @@ static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
         copy8(out, out - period);
 }
 
-// The match's distance from its position entry: the extra bits follow the
-// code, so the top `taken` bits hold both and a mask keeps the extra ones.
-static inline uint32_t match_distance(uint64_t bits, uint32_t entry)
+// The match's distance + 1 from its position entry (see position_entry).
+// The top `taken` bits (0 to 31) come from two shifts, so that taking none
+// shifts by 63 and 1 rather than by 64.
+[[gnu::always_inline]] static inline uint32_t match_distance(uint64_t bits, uint64_t entry)
 {
-    uint32_t taken = entry & entry_bits_mask;   // 0 to 31
-    uint32_t top = uint32_t((bits >> 32) >> (32 - taken));
-    uint32_t extra_mask = (1u << ((entry >> extra_bits_shift) & extra_bits_mask)) - 1;
-    return (entry >> value_shift) + (top & extra_mask);
+    uint32_t top = uint32_t((bits >> 1) >> ((63 - uint32_t(entry)) & 63));
+    return uint32_t(entry >> distance_shift) + top;
 }
 
-static inline uint32_t position_lookup(const static_huffman_decoder& d, uint64_t bits)
+[[gnu::always_inline]] static inline uint64_t position_sub_lookup(const static_huffman_decoder& d, uint64_t bits,
+                                                                  uint64_t entry)
 {
-    uint32_t entry = d.position_main[bits >> (64 - position_table_bits)];
+    return d.position_sub[(uint32_t(entry) >> value_shift) +
+                          ((bits >> (64 - longest_code_bits)) & ((1u << position_subtable_bits) - 1))];
+}
+
+[[gnu::always_inline]] static inline uint64_t position_lookup(const static_huffman_decoder& d, uint64_t bits)
+{
+    uint64_t entry = d.position_main[bits >> (64 - position_table_bits)];
     if (entry & subtable_flag) [[unlikely]]
-        entry = d.position_sub[(entry >> value_shift) +
-                               ((bits >> (64 - longest_code_bits)) & ((1u << position_subtable_bits) - 1))];
+        entry = position_sub_lookup(d, bits, entry);
     return entry;
 }
 
-static inline uint32_t literal_sub_lookup(const static_huffman_decoder& d, uint64_t bits, uint32_t entry)
+[[gnu::always_inline]] static inline uint32_t literal_sub_lookup(const static_huffman_decoder& d, uint64_t bits,
+                                                                 uint32_t entry)
 {
     return d.literal_sub[(entry >> value_shift) +
                          ((bits >> (64 - longest_code_bits)) & ((1u << literal_subtable_bits) - 1))];
@@ -546,71 +561,119 @@ static inline uint32_t literal_sub_lookup(const static_huffman_decoder& d, uint6
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
-static uint8_t* decode_fast(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
+[[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, cursor& cur, uint8_t* out,
+                                                        uint8_t* stop)
 {
-    if (d.at_end || d.source->end - cur.in < fast_input_margin || stop - out <= fast_output_margin)
-        return out;
-    const uint8_t* in_limit = d.source->end - fast_input_margin;
-    uint8_t* out_limit = stop - fast_output_margin;
-    uint32_t left = d.left_in_block;
     cursor c = cur;
-    const uint32_t* pairs = d.literal_pairs;
-    while (out < out_limit && c.in <= in_limit && left >= fast_codes_per_pass) {
-        refill(c);
-        uint32_t entry = pairs[c.bits >> (64 - literal_table_bits)];
-        if (entry & literal_flags) {
-            // One or two literals, stored as two bytes either way: the
-            // second of a single one is overwritten by the next byte.
-            uint16_t both = uint16_t(entry >> value_shift);
-            std::memcpy(out, &both, 2);
-            uint32_t n = (entry >> literal_count_shift) & 0xFF;
-            out += n;
-            left -= n;
-            consume(c, entry);
-            entry = pairs[c.bits >> (64 - literal_table_bits)];
+    uint32_t left = d.left_in_block;
+    const uint8_t* const in_end = d.source->end;
+    uint8_t* const out_limit = stop - fast_output_margin;
+    const uint32_t* const pairs = d.literal_pairs;
+    const uint64_t* const positions = d.position_main;
+    while (out < out_limit) {
+        // Passes the input and the block's count allow for sure; each
+        // takes at most fast_input_per_pass bytes and 4 codes.
+        std::ptrdiff_t room = in_end - c.in - fast_input_margin;
+        if (room < 0)
+            break;
+        uint32_t passes = std::min(left / fast_codes_per_pass, uint32_t(room / fast_input_per_pass) + 1);
+        if (passes == 0)
+            break;
+        do {
+            refill(c);
+            uint32_t entry = pairs[c.bits >> (64 - literal_table_bits)];
             if (entry & literal_flags) {
-                both = uint16_t(entry >> value_shift);
+                // One or two literals, stored as two bytes either way: the
+                // second of a single one is overwritten by the next byte.
+                uint16_t both = uint16_t(entry >> value_shift);
                 std::memcpy(out, &both, 2);
-                n = (entry >> literal_count_shift) & 0xFF;
+                uint32_t n = (entry >> literal_count_shift) & 0xFF;
                 out += n;
                 left -= n;
                 consume(c, entry);
-                continue;
+                entry = pairs[c.bits >> (64 - literal_table_bits)];
+                if (entry & literal_flags) {
+                    both = uint16_t(entry >> value_shift);
+                    std::memcpy(out, &both, 2);
+                    n = (entry >> literal_count_shift) & 0xFF;
+                    out += n;
+                    left -= n;
+                    consume(c, entry);
+                    continue;
+                }
+                // A match may need 47 bits; 44 or more are left.
+                refill(c);
             }
-            // A match may need 47 bits; 44 or more are left.
-            refill(c);
-        }
-        if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
-            if (entry & subtable_flag)
-                entry = literal_sub_lookup(d, c.bits, entry);
-            if (entry & unused_flag) {
-                fail(d, static_huffman_status::unused_code);
-                break;
+            if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
+                if (entry & subtable_flag)
+                    entry = literal_sub_lookup(d, c.bits, entry);
+                if (entry & unused_flag) {
+                    fail(d, static_huffman_status::unused_code);
+                    goto done;
+                }
+                if (entry & literal_flags) {
+                    *out++ = uint8_t(entry >> value_shift);
+                    --left;
+                    consume(c, entry);
+                    continue;
+                }
             }
-            if (entry & literal_flags) {
-                *out++ = uint8_t(entry >> value_shift);
-                --left;
+            {
+                uint32_t length = entry >> value_shift;
                 consume(c, entry);
-                continue;
+                uint64_t position = positions[c.bits >> (64 - position_table_bits)];
+                if (position & (subtable_flag | unused_flag | too_far_flag)) [[unlikely]] {
+                    if (position & subtable_flag)
+                        position = position_sub_lookup(d, c.bits, position);
+                    if (position & (unused_flag | too_far_flag)) {
+                        fail(d, position & unused_flag ? static_huffman_status::unused_code
+                                                       : static_huffman_status::distance_too_far);
+                        goto done;
+                    }
+                }
+                uint32_t distance = match_distance(c.bits, position);
+                consume(c, uint32_t(position));
+                --left;
+                copy_match(out, distance, length);
+                out += length;
             }
-        }
-        uint32_t length = entry >> value_shift;
-        consume(c, entry);
-        uint32_t position = position_lookup(d, c.bits);
-        if (position & (unused_flag | too_far_flag)) [[unlikely]] {
-            fail(d, position & unused_flag ? static_huffman_status::unused_code
-                                           : static_huffman_status::distance_too_far);
-            break;
-        }
-        uint32_t distance = match_distance(c.bits, position);
-        consume(c, position);
-        --left;
-        copy_match(out, distance, length);
-        out += length;
+        } while (--passes != 0 && out < out_limit);
     }
+done:
     d.left_in_block = left;
     cur = c;
     return out;
+}
+
+static uint8_t* fast_loop_portable(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
+{
+    return fast_loop(d, cur, out, stop);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, cursor& cur, uint8_t* out,
+                                                       uint8_t* stop)
+{
+    return fast_loop(d, cur, out, stop);
+}
+
+static bool bmi2_available()
+{
+    static const bool available = __builtin_cpu_supports("bmi2");
+    return available;
+}
+#endif
+
+static uint8_t* decode_fast(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
+{
+    if (d.at_end || d.source->end - cur.in < fast_input_margin || stop - out <= fast_output_margin ||
+        d.left_in_block < fast_codes_per_pass)
+        return out;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (bmi2_available())
+        return fast_loop_bmi2(d, cur, out, stop);
+#endif
+    return fast_loop_portable(d, cur, out, stop);
 }
 
 // One code, carefully: from the single table, checking the input's end and
@@ -640,12 +703,12 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
     uint32_t length = entry >> value_shift;
     cursor after_length = c;
     consume(after_length, entry);
-    uint32_t position = position_lookup(d, after_length.bits);
+    uint64_t position = position_lookup(d, after_length.bits);
     if (position & unused_flag) {
         fail_after(d, after_length, longest_code_bits, static_huffman_status::unused_code);
         return out;
     }
-    uint32_t taken = position & entry_bits_mask;
+    uint32_t taken = uint32_t(position) & entry_bits_mask;
     if (position & too_far_flag) {
         fail_after(d, after_length, taken, static_huffman_status::distance_too_far);
         return out;
@@ -656,7 +719,7 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
     }
     uint32_t distance = match_distance(after_length.bits, position);
     c = after_length;
-    consume(c, position);
+    consume(c, uint32_t(position));
     --d.left_in_block;
     copy_match(out, distance, length);
     return out + length;

@@ -14,15 +14,16 @@
 
 #include <cstdint>
 
-// A decode table entry, 32 bits:
+// A decode table entry, 32 bits (64 for positions):
 //   bits 0-7    bits to take: the code's length (of both codes for a pair of
 //               literals; of the code and its extra bits for a position)
 //   bits 8-15   literal/length entries: 1 or 2 literals, or 0 for a match;
-//               position entries: the extra bits in 8-12;
-//               both: 0x20 the distance reaches past the window, 0x40 the
-//               entry points to a subtable, 0x80 no symbol has this code
+//               0x20 the distance reaches past the window, 0x40 the entry
+//               points to a subtable, 0x80 no symbol has this code
 //   bits 16-31  the literals (the first in 16-23), the match length, the
-//               distance + 1 before its extra bits, or a subtable's start
+//               pre-code's symbol, or a subtable's start
+//   bits 32-63  positions: the distance + 1 less the code's bits (see
+//               position_entry in the .cpp)
 // Codes longer than a main table's bits are resolved in a subtable indexed
 // by the next bits, up to 16 in all.
 inline constexpr unsigned literal_table_bits = 12;
@@ -78,8 +79,8 @@ struct static_huffman_decoder {
     uint32_t literal_pairs[1u << literal_table_bits] = {};
     uint32_t literal_single[1u << literal_table_bits] = {};
     uint32_t literal_sub[literal_subtable_entries] = {};
-    uint32_t position_main[1u << position_table_bits] = {};
-    uint32_t position_sub[small_subtable_entries] = {};
+    uint64_t position_main[1u << position_table_bits] = {};
+    uint64_t position_sub[small_subtable_entries] = {};
     uint8_t lengths[literal_length_codes] = {};
 
     uint8_t line[line_bytes + line_slack] = {};
