@@ -44,12 +44,14 @@ static_assert(longest_code_bits + longest_code_bits + longest_extra_bits <= 56 -
 static_assert(2 * literal_table_bits <= 56, "two pair lookups fit one refill");
 static_assert(std::endian::native == std::endian::little, "loads and stores of several bytes are little-endian");
 
-// The fast loop's worst cases per pass: two refills, each taking at most 7
-// bytes, the second loading 8 from 7 bytes on (15 in all); two lookups of
-// up to 4 codes; output of 4 literals, or 2 literals and the longest match
-// with its last chunk's overrun. Four literals before the stop keep a pass
-// from decoding a code past a member's end.
-static constexpr std::ptrdiff_t fast_input_per_pass = 2 * 7;
+// The fast loop's worst cases per pass: it takes at most 12 + 47 bits, less
+// than 8 bytes, so that its last load starts at most 7 bytes after the byte
+// of the pass's first bit (15 bytes read in all); two lookups of up to 4
+// codes; output of 4 literals, or 2 literals and the longest match with its
+// last chunk's overrun. Four literals before the stop keep a pass from
+// decoding a code past a member's end.
+static constexpr unsigned match_bits_most = 2 * longest_code_bits + longest_extra_bits;
+static constexpr std::ptrdiff_t fast_input_per_pass = 8;
 static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
 static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
@@ -77,50 +79,57 @@ constexpr bool position_symbols_decide_the_window()
 static_assert(position_symbols_decide_the_window());
 static_assert(line_bytes >= largest_window + 2 * smallest_decode);
 
-// The bit cursor as the loops hold it in registers.
+// The bit cursor as the loops hold it in registers: `bits` holds the 64
+// bits of the 8 bytes at `in` (big-endian) less the first `used` of them,
+// shifted out; the next bit is bit 63.
 struct cursor {
     uint64_t bits;
-    uint32_t count;   // only the low 8 bits count; see consume()
+    uint32_t used;   // 0 to 64; only the low 8 bits count: see consume()
     const uint8_t* in;
 };
 
 static cursor load_cursor(const static_huffman_decoder& d)
 {
-    return {d.bits, d.count, d.in};
+    return {d.bits, d.used, d.in};
 }
 
 static void save_cursor(static_huffman_decoder& d, const cursor& c)
 {
     d.bits = c.bits;
-    d.count = c.count;
+    d.used = c.used;
     d.in = c.in;
 }
 
-// Tops the buffer up to 56 bits or more with one load: the new bytes go
-// below the valid bits, and `in` passes the whole bytes taken. Bits below
-// the valid ones are the next input bits, so that loading them again is
-// harmless. The caller guarantees 8 readable bytes at `in`.
-[[gnu::always_inline]] static inline void refill(cursor& c)
+static inline uint32_t used_bits(const cursor& c)
 {
-    uint64_t word;
-    std::memcpy(&word, c.in, sizeof word);
-    c.bits |= __builtin_bswap64(word) >> (c.count & 63);
-    c.in += (~c.count >> 3) & 7;   // (63 - count) / 8 for count 0 to 63
-    c.count |= 56;
+    return c.used & entry_bits_mask;
 }
 
-// Takes the bits an entry says. Only the low byte of `count` is kept
-// right: subtracting the whole entry leaves its upper bits untidy but its
-// low byte exact, one instruction less per code.
+// Moves `in` to the byte that holds the next bit and loads the 8 bytes
+// there: 57 or more bits are then ready. One load and no branch; the
+// caller guarantees 8 readable bytes at that byte.
+[[gnu::always_inline]] static inline void refill(cursor& c)
+{
+    uint32_t used = used_bits(c);
+    c.in += used >> 3;
+    c.used = used & 7;
+    uint64_t word;
+    std::memcpy(&word, c.in, sizeof word);
+    c.bits = __builtin_bswap64(word) << c.used;
+}
+
+// Takes the bits an entry says. Only the low byte of `used` is kept right:
+// adding the whole entry leaves its upper bits untidy but its low byte
+// exact, one instruction less per code.
 [[gnu::always_inline]] static inline void consume(cursor& c, uint32_t entry)
 {
     c.bits <<= (entry & 63);
-    c.count -= entry;
+    c.used += entry;
 }
 
 static inline uint32_t valid_bits(const cursor& c)
 {
-    return c.count & entry_bits_mask;
+    return 64 - used_bits(c);
 }
 
 // At the end of the input: whether taking `more` bits beyond those taken
@@ -130,7 +139,7 @@ static inline bool passes_tail(const static_huffman_decoder& d, const cursor& c,
     if (!d.at_end)
         return false;
     int64_t past = (c.in - d.tail_limit) * 8;   // bits from the tail's end to `in`
-    return past > int64_t(valid_bits(c)) - int64_t(more);
+    return past + int64_t(used_bits(c)) + int64_t(more) > 0;
 }
 
 // The first failure of a member is the one it keeps.
@@ -161,12 +170,16 @@ static void enter_tail(static_huffman_decoder& d, cursor& c)
     d.source->next = d.source->end;
 }
 
-// Makes 16 bytes at `in` readable: from the source, asking it for more when
-// they run short, or from the tail once it has no more.
+// Makes fast_input_margin bytes readable from the byte that holds the next
+// bit, where `in` moves: from the source, asking it for more when they run
+// short, or from the tail once it has no more. A refill follows, which
+// loads the bits anew.
 [[gnu::noinline]] static void input_ready(static_huffman_decoder& d, cursor& c)
 {
     if (d.at_end)
         return;
+    c.in += used_bits(c) >> 3;
+    c.used = used_bits(c) & 7;
     while (d.source->end - c.in < fast_input_margin) {
         d.source->next = c.in;
         if (!byte_source_more(*d.source)) {
@@ -565,44 +578,40 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
                                                         uint8_t* stop)
 {
     cursor c = cur;
-    uint32_t left = d.left_in_block;
+    // Codes are counted from the output: each code gives one byte, but a
+    // match `length - 1` more, which `excess` adds up.
+    uint8_t* const out_start = out;
+    uint32_t excess = 0;
     const uint8_t* const in_end = d.source->end;
     uint8_t* const out_limit = stop - fast_output_margin;
-    const uint32_t* const pairs = d.literal_pairs;
-    const uint64_t* const positions = d.position_main;
     while (out < out_limit) {
-        // Passes the input and the block's count allow for sure; each
-        // takes at most fast_input_per_pass bytes and 4 codes.
-        std::ptrdiff_t room = in_end - c.in - fast_input_margin;
-        if (room < 0)
+        // Passes the input and the block's count allow for sure.
+        std::ptrdiff_t room = in_end - (c.in + (used_bits(c) >> 3)) - fast_input_margin;
+        uint32_t left = d.left_in_block - (uint32_t(out - out_start) - excess);
+        if (room < 0 || left < fast_codes_per_pass)
             break;
         uint32_t passes = std::min(left / fast_codes_per_pass, uint32_t(room / fast_input_per_pass) + 1);
-        if (passes == 0)
-            break;
         do {
             refill(c);
-            uint32_t entry = pairs[c.bits >> (64 - literal_table_bits)];
+            uint32_t entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
             if (entry & literal_flags) {
                 // One or two literals, stored as two bytes either way: the
                 // second of a single one is overwritten by the next byte.
                 uint16_t both = uint16_t(entry >> value_shift);
                 std::memcpy(out, &both, 2);
-                uint32_t n = (entry >> literal_count_shift) & 0xFF;
-                out += n;
-                left -= n;
+                out += (entry >> literal_count_shift) & 0xFF;
                 consume(c, entry);
-                entry = pairs[c.bits >> (64 - literal_table_bits)];
+                entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
                 if (entry & literal_flags) {
                     both = uint16_t(entry >> value_shift);
                     std::memcpy(out, &both, 2);
-                    n = (entry >> literal_count_shift) & 0xFF;
-                    out += n;
-                    left -= n;
+                    out += (entry >> literal_count_shift) & 0xFF;
                     consume(c, entry);
                     continue;
                 }
-                // A match may need 47 bits; 44 or more are left.
-                refill(c);
+                // A match may need 47 bits, and 45 or more are left.
+                if (used_bits(c) > 64 - match_bits_most)
+                    refill(c);
             }
             if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
                 if (entry & subtable_flag)
@@ -613,7 +622,6 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
                 }
                 if (entry & literal_flags) {
                     *out++ = uint8_t(entry >> value_shift);
-                    --left;
                     consume(c, entry);
                     continue;
                 }
@@ -621,7 +629,7 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
             {
                 uint32_t length = entry >> value_shift;
                 consume(c, entry);
-                uint64_t position = positions[c.bits >> (64 - position_table_bits)];
+                uint64_t position = d.position_main[c.bits >> (64 - position_table_bits)];
                 if (position & (subtable_flag | unused_flag | too_far_flag)) [[unlikely]] {
                     if (position & subtable_flag)
                         position = position_sub_lookup(d, c.bits, position);
@@ -633,14 +641,14 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
                 }
                 uint32_t distance = match_distance(c.bits, position);
                 consume(c, uint32_t(position));
-                --left;
+                excess += length - 1;
                 copy_match(out, distance, length);
                 out += length;
             }
         } while (--passes != 0 && out < out_limit);
     }
 done:
-    d.left_in_block = left;
+    d.left_in_block -= uint32_t(out - out_start) - excess;
     cur = c;
     return out;
 }
@@ -666,8 +674,7 @@ static bool bmi2_available()
 
 static uint8_t* decode_fast(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
 {
-    if (d.at_end || d.source->end - cur.in < fast_input_margin || stop - out <= fast_output_margin ||
-        d.left_in_block < fast_codes_per_pass)
+    if (d.at_end || stop - out <= fast_output_margin || d.left_in_block < fast_codes_per_pass)
         return out;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (bmi2_available())
@@ -729,6 +736,11 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
 static void decode_more(static_huffman_decoder& d, uint32_t wanted)
 {
     cursor c = load_cursor(d);
+    if (!d.loaded) {
+        d.loaded = true;
+        input_ready(d, c);
+        refill(c);
+    }
     uint8_t* start = d.line + d.write;
     uint8_t* out = start;
     uint8_t* stop = out + wanted;
@@ -769,7 +781,8 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
     d.source = &source;
     d.in = source.next;
     d.bits = 0;
-    d.count = 0;
+    d.used = 0;
+    d.loaded = false;
     d.at_end = false;
     d.tail_limit = nullptr;
     d.tail_held = 0;
@@ -790,8 +803,7 @@ void static_huffman_finish(static_huffman_decoder& d)
     if (d.finished)
         return;
     d.finished = true;
-    // The bytes wholly unused still in the buffer go back.
-    const uint8_t* next = d.in - valid_bits({d.bits, d.count, d.in}) / 8;
+    const uint8_t* next = d.in + (used_bits({d.bits, d.used, d.in}) + 7) / 8;
     if (!d.at_end) {
         d.source->next = next;
         return;

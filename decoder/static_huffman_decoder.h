@@ -49,12 +49,13 @@ inline constexpr uint32_t line_slack = 512;
 inline constexpr uint32_t tail_buffer_bytes = 96;
 
 struct static_huffman_decoder {
-    // The input: bits in flight (the next is bit 63; the low 8 bits of
-    // `count` say how many are valid) and the first byte not yet in them.
+    // The input: the 8 bytes at `in` as a big-endian number, less the
+    // first `used` bits (the low 8 bits of `used` count), shifted out.
     byte_source* source = nullptr;
     const uint8_t* in = nullptr;
     uint64_t bits = 0;
-    uint32_t count = 0;
+    uint32_t used = 0;
+    bool loaded = false;   // the first bits have been loaded
     // Once the source has no more, its last bytes are copied here, and zero
     // bytes behind them; `tail_limit` ends the bits a member may use.
     bool at_end = false;
