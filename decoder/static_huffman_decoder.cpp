@@ -30,10 +30,12 @@
 // Entry fields (see the header).
 static constexpr uint32_t entry_bits_mask = 0xFF;
 static constexpr uint32_t literal_count_shift = 8;
+static constexpr uint32_t no_bits_flag = 0x10 << 8;   // positions: a code and extra bits of none
 static constexpr uint32_t too_far_flag = 0x20 << 8;
 static constexpr uint32_t subtable_flag = 0x40 << 8;
 static constexpr uint32_t unused_flag = 0x80 << 8;
-static constexpr unsigned distance_shift = 32;   // position entries, 64 bits
+static constexpr unsigned top_shift_shift = 16;   // position entries, 64 bits
+static constexpr unsigned distance_shift = 32;
 static constexpr uint32_t value_shift = 16;
 static constexpr uint32_t one_literal = 1u << literal_count_shift;
 static constexpr uint32_t two_literals = 2u << literal_count_shift;
@@ -55,6 +57,7 @@ static constexpr std::ptrdiff_t fast_input_per_pass = 8;
 static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
 static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
+static constexpr std::ptrdiff_t fast_output_per_pass = 2 + longest_match;
 static constexpr uint32_t copy_overrun = 32;
 static_assert(2 + longest_match + copy_overrun <= line_slack, "a pass stays inside the line's slack");
 
@@ -110,7 +113,7 @@ static inline uint32_t used_bits(const cursor& c)
 // caller guarantees 8 readable bytes at that byte.
 [[gnu::always_inline]] static inline void refill(cursor& c)
 {
-    uint32_t used = used_bits(c);
+    uint32_t used = uint8_t(c.used);
     c.in += used >> 3;
     c.used = used & 7;
     uint64_t word;
@@ -308,12 +311,19 @@ static uint64_t pre_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // p - 1 bits more, all taken with the code. The code and its extra bits are
 // the top `taken` bits of the buffer, the code's bits above the extra ones:
 // the entry holds the base less those (modulo 2^32), so that adding the top
-// bits as they are gives the distance + 1.
+// bits as they are gives the distance + 1, and the shift that leaves the top
+// bits. A table of one symbol 0 or 1 takes no bits at all, which no shift of
+// 64 bits can leave: its entries go the rare way.
 static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length, uint32_t code)
 {
     uint32_t extra = symbol < 2 ? 0 : symbol - 1;
     uint32_t base = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
-    uint32_t low = (length + extra) | (base > d.sizes.window_bytes ? too_far_flag : 0);
+    uint32_t taken = length + extra;
+    uint32_t low = taken | ((64 - taken) & 63) << top_shift_shift;
+    if (base > d.sizes.window_bytes)
+        low |= too_far_flag;
+    if (taken == 0)
+        low |= no_bits_flag;
     return low | uint64_t(base - (code << extra)) << distance_shift;
 }
 
@@ -540,13 +550,20 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
         copy8(out, out - period);
 }
 
-// The match's distance + 1 from its position entry (see position_entry).
-// The top `taken` bits (0 to 31) come from two shifts, so that taking none
-// shifts by 63 and 1 rather than by 64.
+// The match's distance + 1 from its position entry (see position_entry),
+// for an entry that takes bits.
 [[gnu::always_inline]] static inline uint32_t match_distance(uint64_t bits, uint64_t entry)
 {
-    uint32_t top = uint32_t((bits >> 1) >> ((63 - uint32_t(entry)) & 63));
+    uint32_t top = uint32_t(bits >> ((uint32_t(entry) >> top_shift_shift) & 63));
     return uint32_t(entry >> distance_shift) + top;
+}
+
+// The same for any entry, no bits included.
+static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
+{
+    if (entry & no_bits_flag)
+        return uint32_t(entry >> distance_shift);
+    return match_distance(bits, entry);
 }
 
 [[gnu::always_inline]] static inline uint64_t position_sub_lookup(const static_huffman_decoder& d, uint64_t bits,
@@ -584,13 +601,16 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
     uint32_t excess = 0;
     const uint8_t* const in_end = d.source->end;
     uint8_t* const out_limit = stop - fast_output_margin;
-    while (out < out_limit) {
-        // Passes the input and the block's count allow for sure.
-        std::ptrdiff_t room = in_end - (c.in + (used_bits(c) >> 3)) - fast_input_margin;
+    for (;;) {
+        // Passes that the input, the output and the block's count allow for
+        // sure: then only their number is checked per pass.
+        std::ptrdiff_t in_room = in_end - (c.in + (used_bits(c) >> 3)) - fast_input_margin;
+        std::ptrdiff_t out_room = out_limit - out;
         uint32_t left = d.left_in_block - (uint32_t(out - out_start) - excess);
-        if (room < 0 || left < fast_codes_per_pass)
+        if (in_room < 0 || out_room <= 0 || left < fast_codes_per_pass)
             break;
-        uint32_t passes = std::min(left / fast_codes_per_pass, uint32_t(room / fast_input_per_pass) + 1);
+        uint32_t passes = std::min({left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1,
+                                    uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass)});
         do {
             refill(c);
             uint32_t entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
@@ -630,7 +650,8 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
                 uint32_t length = entry >> value_shift;
                 consume(c, entry);
                 uint64_t position = d.position_main[c.bits >> (64 - position_table_bits)];
-                if (position & (subtable_flag | unused_flag | too_far_flag)) [[unlikely]] {
+                uint32_t distance;
+                if (position & (subtable_flag | unused_flag | too_far_flag | no_bits_flag)) [[unlikely]] {
                     if (position & subtable_flag)
                         position = position_sub_lookup(d, c.bits, position);
                     if (position & (unused_flag | too_far_flag)) {
@@ -638,14 +659,16 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
                                                        : static_huffman_status::distance_too_far);
                         goto done;
                     }
+                    distance = careful_match_distance(c.bits, position);
+                } else {
+                    distance = match_distance(c.bits, position);
                 }
-                uint32_t distance = match_distance(c.bits, position);
                 consume(c, uint32_t(position));
                 excess += length - 1;
                 copy_match(out, distance, length);
                 out += length;
             }
-        } while (--passes != 0 && out < out_limit);
+        } while (--passes != 0);
     }
 done:
     d.left_in_block -= uint32_t(out - out_start) - excess;
@@ -724,7 +747,7 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
         fail(d, static_huffman_status::data_ended);
         return out;
     }
-    uint32_t distance = match_distance(after_length.bits, position);
+    uint32_t distance = careful_match_distance(after_length.bits, position);
     c = after_length;
     consume(c, uint32_t(position));
     --d.left_in_block;
