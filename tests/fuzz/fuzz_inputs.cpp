@@ -4,6 +4,7 @@
 #include "archive/member_output.h"
 #include "archive/walk.h"
 #include "decoder/member_decoder.h"
+#include "decoder/static_huffman_decoder.h"
 #include "display/display.h"
 #include "pc/pc.h"
 #include "pc/renderer.h"
@@ -11,6 +12,8 @@
 #include "settings/settings.h"
 
 #include "dos/console.h"
+#include "tests/support/chunked_source.h"
+#include "tests/support/reference_lhx_decoder.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace walk_prefix {
 constexpr std::size_t flags = 0;
@@ -369,4 +373,67 @@ bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
 bool viewer_run_ok(const viewer_run& run)
 {
     return !run.waited || run.mode_left == 0;
+}
+
+namespace static_huffman_prefix {
+constexpr std::size_t flags = 0;
+constexpr std::size_t original_size = 1;
+constexpr std::size_t size = 4;
+}   // namespace static_huffman_prefix
+
+constexpr uint8_t static_huffman_method_mask = 0x03;
+constexpr uint8_t static_huffman_by_bytes = 0x04;
+constexpr unsigned static_huffman_chunk_shift = 4;
+constexpr uint32_t static_huffman_compared_size = 1 << 16;
+
+bool static_huffman_fuzz_input(const uint8_t* data, std::size_t size, std::string& problem)
+{
+    problem.clear();
+    if (size < static_huffman_prefix::size)
+        return false;
+    uint8_t flags = data[static_huffman_prefix::flags];
+    auto method = static_cast<static_huffman_method>(flags & static_huffman_method_mask);
+    uint32_t original_size = read_le(data + static_huffman_prefix::original_size, 3) & original_size_mask;
+    std::span<const uint8_t> member(data + static_huffman_prefix::size, size - static_huffman_prefix::size);
+
+    // One decoder for every run, as the program keeps one.
+    static auto decoder = std::make_unique<static_huffman_decoder>();
+    chunked_source chunked;
+    byte_source memory = span_source(member);
+    byte_source* source = &memory;
+    if (std::size_t chunk = flags >> static_huffman_chunk_shift; chunk > 0) {
+        chunked_source_start(chunked, member, chunk);
+        source = &chunked.source;
+    }
+    static_huffman_start(*decoder, *source, method, original_size);
+    std::vector<uint8_t> out;
+    if (flags & static_huffman_by_bytes) {
+        for (int c; (c = static_huffman_next(*decoder)) >= 0 && out.size() <= original_size;)
+            out.push_back(uint8_t(c));
+        if (static_huffman_next(*decoder) != -1)
+            problem = "a byte after the member's end";
+    } else {
+        const uint8_t* block;
+        for (uint32_t n; (n = static_huffman_block(*decoder, &block)) > 0 && out.size() <= original_size;)
+            out.insert(out.end(), block, block + n);
+        if (static_huffman_block(*decoder, &block) != 0)
+            problem = "a block after the member's end";
+    }
+    static_huffman_status status = static_huffman_result(*decoder);
+    if (out.size() > original_size)
+        problem = "more than the original size";
+    else if (status == static_huffman_status::running)
+        problem = "over while still running";
+    else if ((status == static_huffman_status::complete) != (out.size() == original_size))
+        problem = "complete and the size disagree";
+    else if (byte_source_position(*source) > member.size())
+        problem = "left past the end of the data";
+    if (!problem.empty() || original_size > static_huffman_compared_size)
+        return true;
+    reference_lhx_result reference = reference_lhx_decode(member, original_size, method);
+    if (reference.status != status)
+        problem = "the reference ends otherwise";
+    else if (reference.bytes != out)
+        problem = "the reference gives other bytes";
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // A walk input: 8 bytes of settings, then the archive.
 //
@@ -84,3 +85,16 @@ bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run);
 
 // After a key was awaited the screen is back in text and no mode is left.
 bool viewer_run_ok(const viewer_run& run);
+
+// A static-Huffman decoder input: 4 bytes, then the member's data.
+//
+//   0     bits 0-1: the method, -lh4- to -lh7-; bit 2: the member is taken a
+//         byte at a time, else by blocks; bits 4-7: 0 for data in memory,
+//         else it comes through a source refilled that many bytes at a time
+//   1-3   the original size, low 20 bits
+//
+// Decodes the member and checks that it produced at most its original
+// size, exactly that when complete, and stayed over; members of up to 64 KiB
+// must also give the reference decoder's bytes and outcome. False when the
+// input is too short; `problem` says what went wrong, empty when nothing.
+bool static_huffman_fuzz_input(const uint8_t* data, std::size_t size, std::string& problem);

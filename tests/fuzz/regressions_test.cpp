@@ -98,6 +98,13 @@ static std::string viewer_check(const kept_input& input)
     return ok ? "" : "a picture mode was left after the key";
 }
 
+static std::string static_huffman_check(const kept_input& input)
+{
+    std::string problem;
+    static_huffman_fuzz_input(input.content.data(), input.content.size(), problem);
+    return problem;
+}
+
 struct harness_check {
     const char* harness;
     std::string (*check)(const kept_input&);
@@ -108,6 +115,7 @@ static constexpr harness_check checks[] = {
     {"decoder", decoder_check},
     {"extract", extract_check},
     {"viewer", viewer_check},
+    {"static_huffman", static_huffman_check},
 };
 
 TEST(FuzzRegressions, EveryKeptInputPassesItsHarness)

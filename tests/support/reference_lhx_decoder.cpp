@@ -40,13 +40,17 @@ struct bit_input {
 struct code_table {
     std::vector<uint8_t> lengths;
     int single = -1;
+    std::array<std::vector<unsigned>, longest_code_bits + 1> of_length;   // symbols in order
 
-    void check_fill() const
+    void check_fill()
     {
         uint64_t space = 0;
-        for (uint8_t length : lengths)
-            if (length > 0)
-                space += uint64_t(1) << (longest_code_bits - length);
+        for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
+            if (lengths[symbol] == 0)
+                continue;
+            space += uint64_t(1) << (longest_code_bits - lengths[symbol]);
+            of_length[lengths[symbol]].push_back(symbol);
+        }
         if (space > (uint64_t(1) << longest_code_bits))
             throw stop{static_huffman_status::over_full_code};
     }
@@ -59,15 +63,10 @@ struct code_table {
         uint32_t first = 0;   // the first code of the current length
         for (unsigned length = 1; length <= longest_code_bits; ++length) {
             code = (code << 1) | in.bit();
-            uint32_t rank = 0;
-            for (unsigned symbol = 0; symbol < lengths.size(); ++symbol) {
-                if (lengths[symbol] != length)
-                    continue;
-                if (first + rank == code)
-                    return symbol;
-                ++rank;
-            }
-            first = (first + rank) << 1;
+            uint32_t count = uint32_t(of_length[length].size());
+            if (code - first < count)
+                return of_length[length][code - first];
+            first = (first + count) << 1;
         }
         throw stop{static_huffman_status::unused_code};
     }
