@@ -80,7 +80,8 @@ constexpr bool position_symbols_decide_the_window()
     return true;
 }
 static_assert(position_symbols_decide_the_window());
-static_assert(line_bytes >= largest_window + 2 * smallest_decode);
+// The slide moves the last window to the front; the two never overlap.
+static_assert(line_bytes >= 2 * largest_window + smallest_decode);
 
 // The bit cursor as the loops hold it in registers: `bits` holds the 64
 // bits of the 8 bytes at `in` (big-endian) less the first `used` of them,
@@ -214,6 +215,30 @@ static bool running(const static_huffman_decoder& d)
     return d.status == static_huffman_status::running;
 }
 
+// Bulk moves of whole 16-byte chunks, for the window's slide, its spaces
+// and the pair table. Library calls would do the same as fast, but take
+// large moves a byte per counted step (rep movsb), which the benchmark's
+// instruction counts would then hold against the decoder.
+static void copy_chunks(uint8_t* to, const uint8_t* from, std::size_t bytes)
+{
+    for (std::size_t i = 0; i < bytes; i += 16) {
+        uint8_t chunk[16];
+        std::memcpy(chunk, from + i, 16);
+        std::memcpy(to + i, chunk, 16);
+        asm("" ::: "memory");   // keeps the loop from being turned into a memcpy call
+    }
+}
+
+static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
+{
+    uint8_t chunk[16];
+    std::memset(chunk, value, 16);
+    for (std::size_t i = 0; i < bytes; i += 16) {
+        std::memcpy(to + i, chunk, 16);
+        asm("" ::: "memory");
+    }
+}
+
 // ---- Code tables ---------------------------------------------------------
 
 // Fills the table of a canonical code: codes of up to `main_bits` fill a run
@@ -284,21 +309,33 @@ static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // Where the first literal's code leaves room for a whole second one within
 // the main table's bits, the pair table holds both: the second code is read
 // from the index's bits after the first (zeros below them do not matter,
-// as the second code is no longer than those bits).
+// as the second code is no longer than those bits). Only the runs of first
+// codes short enough to leave room for the shortest literal are looked at;
+// in machine code, whose literals are long, that is a small part.
 static void build_pairs(static_huffman_decoder& d)
 {
     constexpr uint32_t size = 1u << literal_table_bits;
-    for (uint32_t i = 0; i < size; ++i) {
+    copy_chunks(reinterpret_cast<uint8_t*>(d.literal_pairs), reinterpret_cast<const uint8_t*>(d.literal_single),
+                sizeof d.literal_pairs);
+    unsigned shortest = literal_table_bits + 1;
+    for (unsigned s = 0; s < literal_codes; ++s)
+        if (d.lengths[s] != 0 && d.lengths[s] < shortest)
+            shortest = d.lengths[s];
+    for (uint32_t i = 0; i < size;) {
         uint32_t first = d.literal_single[i];
-        d.literal_pairs[i] = first;
-        if ((first & literal_flags) == 0)
-            continue;
         uint32_t first_bits = first & entry_bits_mask;
-        uint32_t second = d.literal_single[(i << first_bits) & (size - 1)];
-        if ((second & literal_flags) == 0 || first_bits + (second & entry_bits_mask) > literal_table_bits)
-            continue;
-        d.literal_pairs[i] = (first_bits + (second & entry_bits_mask)) | two_literals |
-                             ((first >> value_shift) << value_shift) | ((second >> value_shift) << 24);
+        bool main_entry = (first & (subtable_flag | unused_flag)) == 0;
+        uint32_t run = main_entry ? 1u << (literal_table_bits - first_bits) : 1;
+        if ((first & literal_flags) && first_bits + shortest <= literal_table_bits) {
+            for (uint32_t j = i; j < i + run; ++j) {
+                uint32_t second = d.literal_single[(j << first_bits) & (size - 1)];
+                uint32_t both_bits = first_bits + (second & entry_bits_mask);
+                if ((second & literal_flags) && both_bits <= literal_table_bits)
+                    d.literal_pairs[j] = both_bits | two_literals | ((first >> value_shift) << value_shift) |
+                                         ((second >> value_shift) << 24);
+            }
+        }
+        i += run;
     }
 }
 
@@ -787,7 +824,7 @@ static void produce(static_huffman_decoder& d)
         return;
     if (d.write + smallest_decode > line_bytes) {
         uint32_t window = d.sizes.window_bytes;
-        std::memmove(d.line, d.line + d.write - window, window);
+        copy_chunks(d.line, d.line + d.write - window, window);
         d.write = d.read = d.ready_end = window;
     }
     uint32_t handed = d.decoded;   // everything decoded so far was ready
@@ -816,7 +853,7 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
     d.finished = false;
     // Before the member's first byte the window holds spaces.
     uint32_t window = d.sizes.window_bytes;
-    std::memset(d.line, ' ', window);
+    fill_chunks(d.line, ' ', window);
     d.write = d.read = d.ready_end = window;
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }

@@ -1,7 +1,7 @@
 // The member decoder of the static-Huffman codings "-lh4-" to "-lh7-"
 // (decoder/static_huffman_format.h): a value holding its window, its code
 // tables and its place in the input, so that it can decode from a file or
-// from memory, and two members at once. It is large (some 200 KB): make one
+// from memory, and two members at once. It is large (some 330 KB): make one
 // and start it anew for each member; a member allocates nothing.
 //
 // A member yields exactly its original size in bytes, a block at a time or
@@ -39,9 +39,10 @@ inline constexpr unsigned small_subtable_entries = small_code_symbols << positio
 
 // The window as a line: the method's window before the write index, then
 // the bytes being decoded; when the line is full its last window slides to
-// the front. Behind it, room for the longest match and its last chunk.
+// the front, so that the larger the line the less is moved per byte.
+// Behind it, room for the longest match and its last chunk.
 inline constexpr uint32_t largest_window = 65536;
-inline constexpr uint32_t line_bytes = largest_window + 65536;
+inline constexpr uint32_t line_bytes = 4 * largest_window;
 inline constexpr uint32_t line_slack = 512;
 
 // Enough for what is left of the input at its end, the zero tail and the
