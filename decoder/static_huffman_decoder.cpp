@@ -545,24 +545,11 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
 // distance repeats a pattern of that period: after the first `period`
 // bytes, byte by byte, whole 8-byte chunks repeat from `period` bytes back,
 // the least multiple of the distance not below 8.
-[[gnu::always_inline]] static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
+// Distances below 16, rare in most data: out of the loop's way.
+[[gnu::noinline]] static void copy_near_match(uint8_t* out, uint32_t distance, uint32_t length)
 {
     const uint8_t* from = out - distance;
     uint8_t* end = out + length;
-    if (distance >= 16) {
-        copy16(out, from);
-        copy16(out + 16, from + 16);
-        if (length > 32) {
-            out += 32;
-            from += 32;
-            do {
-                copy16(out, from);
-                out += 16;
-                from += 16;
-            } while (out < end);
-        }
-        return;
-    }
     if (distance >= 8) {
         do {
             copy8(out, from);
@@ -585,6 +572,27 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
         out[i] = from[i];
     for (out += period; out < end; out += 8)
         copy8(out, out - period);
+}
+
+[[gnu::always_inline]] static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
+{
+    const uint8_t* from = out - distance;
+    if (distance < 16) [[unlikely]] {
+        copy_near_match(out, distance, length);
+        return;
+    }
+    copy16(out, from);
+    copy16(out + 16, from + 16);
+    if (length > 32) [[unlikely]] {
+        uint8_t* end = out + length;
+        out += 32;
+        from += 32;
+        do {
+            copy16(out, from);
+            out += 16;
+            from += 16;
+        } while (out < end);
+    }
 }
 
 // The match's distance + 1 from its position entry (see position_entry),
