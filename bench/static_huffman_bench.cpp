@@ -81,7 +81,8 @@ int main(int argc, char** argv)
     }
     int repeats = argc > 2 ? std::atoi(argv[2]) : 1;
     bool by_bytes = argc > 3 && std::strcmp(argv[3], "by-bytes") == 0;
-    auto decoder = std::make_unique<static_huffman_decoder>();
+    // Default-initialised: the decoder fills what it reads.
+    std::unique_ptr<static_huffman_decoder> decoder(new static_huffman_decoder);
     uint64_t total = 0;
     int failures = 0;
     for (int round = 0; round < repeats; ++round) {

@@ -247,6 +247,26 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // subtable of their first `main_bits` bits. `make` gives a symbol's entry
 // for its code and the code's length. False when the lengths over-fill the
 // code space.
+// A run of a power of two entries from a multiple of it: 16 bytes at a time
+// once the run is that long.
+template <typename entry_type>
+static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
+{
+    constexpr uint32_t per_chunk = 16 / sizeof(entry_type);
+    if (count < per_chunk) {
+        for (uint32_t i = 0; i < count; ++i)
+            at[i] = entry;
+        return;
+    }
+    entry_type chunk[per_chunk];
+    for (entry_type& e : chunk)
+        e = entry;
+    for (uint32_t i = 0; i < count; i += per_chunk) {
+        std::memcpy(at + i, chunk, sizeof chunk);
+        asm("" ::: "memory");   // keeps the loop from being turned into a library call
+    }
+}
+
 template <typename entry_type, typename make_entry>
 static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_bits, entry_type* main,
                         entry_type* sub, make_entry make)
@@ -259,13 +279,20 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
         space += per_length[length] << (longest_code_bits - length);
     if (space > (1u << longest_code_bits))
         return false;
+    // A complete code fills every entry itself; only an incomplete one
+    // leaves entries that must say "no code".
+    const bool complete = space == (1u << longest_code_bits);
 
     uint32_t next_code[longest_code_bits + 2] = {};
     for (unsigned length = 1; length <= longest_code_bits; ++length)
         next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
 
     const unsigned sub_bits = longest_code_bits - main_bits;
-    std::fill(main, main + (1u << main_bits), unused_flag);
+    if (!complete)
+        fill_entries(main, 1u << main_bits, entry_type(unused_flag));
+    // Which main entries point to a subtable already, as the entries
+    // themselves still hold the last block's where the code is complete.
+    uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
     uint32_t sub_used = 0;
     for (unsigned s = 0; s < symbols; ++s) {
         unsigned length = lengths[s];
@@ -274,20 +301,21 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
         uint32_t code = next_code[length]++;
         entry_type entry = make(s, length, code);
         if (length <= main_bits) {
-            uint32_t first = code << (main_bits - length);
-            std::fill(main + first, main + first + (1u << (main_bits - length)), entry);
+            fill_entries(main + (code << (main_bits - length)), 1u << (main_bits - length), entry);
             continue;
         }
         uint32_t prefix = code >> (length - main_bits);
-        if (!(main[prefix] & subtable_flag)) {
+        uint64_t bit = uint64_t(1) << (prefix % 64);
+        if (!(has_subtable[prefix / 64] & bit)) {
+            has_subtable[prefix / 64] |= bit;
             main[prefix] = entry_type(subtable_flag | (sub_used << value_shift));
-            std::fill(sub + sub_used, sub + sub_used + (1u << sub_bits), unused_flag);
+            if (!complete)
+                fill_entries(sub + sub_used, 1u << sub_bits, entry_type(unused_flag));
             sub_used += 1u << sub_bits;
         }
         uint32_t start = uint32_t(main[prefix]) >> value_shift;
         uint32_t low = code & ((1u << (length - main_bits)) - 1);
-        uint32_t first = start + (low << (longest_code_bits - length));
-        std::fill(sub + first, sub + first + (1u << (longest_code_bits - length)), entry);
+        fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length), entry);
     }
     return true;
 }
@@ -296,7 +324,7 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
 template <typename entry_type>
 static void single_symbol_table(entry_type* main, unsigned main_bits, entry_type entry)
 {
-    std::fill(main, main + (1u << main_bits), entry);
+    fill_entries(main, 1u << main_bits, entry);
 }
 
 static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)

@@ -78,14 +78,17 @@ struct static_huffman_decoder {
     uint32_t read = 0;
     uint32_t ready_end = 0;
 
-    uint32_t literal_pairs[1u << literal_table_bits] = {};
-    uint32_t literal_single[1u << literal_table_bits] = {};
-    uint32_t literal_sub[literal_subtable_entries] = {};
-    uint64_t position_main[1u << position_table_bits] = {};
-    uint64_t position_sub[small_subtable_entries] = {};
-    uint8_t lengths[literal_length_codes] = {};
+    // Left as they come: each block builds its tables before it reads
+    // them, and each member fills its window before a match can reach it.
+    // Zeroing some 330 KB would cost more than a small archive's members.
+    uint32_t literal_pairs[1u << literal_table_bits];
+    uint32_t literal_single[1u << literal_table_bits];
+    uint32_t literal_sub[literal_subtable_entries];
+    uint64_t position_main[1u << position_table_bits];
+    uint64_t position_sub[small_subtable_entries];
+    uint8_t lengths[literal_length_codes];
 
-    uint8_t line[line_bytes + line_slack] = {};
+    uint8_t line[line_bytes + line_slack];
 };
 
 // Starts a member whose data begins at the source's next byte.
