@@ -331,7 +331,7 @@ static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 {
     if (symbol < literal_codes)
         return length | one_literal | (symbol << value_shift);
-    return length | ((symbol - match_length_bias) << value_shift);
+    return length | ((symbol - length_symbol_bias) << value_shift);
 }
 
 // Where the first literal's code leaves room for a whole second one within

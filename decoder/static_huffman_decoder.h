@@ -9,6 +9,7 @@
 // method; static_huffman_result then says which.
 #pragma once
 
+#include "decoder/bit_reader.h"
 #include "decoder/byte_source.h"
 #include "decoder/static_huffman_format.h"
 

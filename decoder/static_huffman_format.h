@@ -46,12 +46,6 @@ constexpr std::optional<static_huffman_method> static_huffman_method_named(std::
     return std::nullopt;
 }
 
-// Data that ends early is read on as zero bits for at most 8 bytes, as for
-// "-lh1-": an encoder's last code may end in its final byte's padding, and
-// a reader topping up whole bytes took a few beyond. A member that needs
-// bits past those has ended early.
-inline constexpr unsigned zero_tail_bytes = 8;
-
 inline constexpr unsigned block_count_bits = 16;
 inline constexpr unsigned longest_code_bits = 16;   // code lengths are 1 to 16
 
@@ -70,7 +64,7 @@ inline constexpr unsigned literal_length_count_bits = 9;
 inline constexpr unsigned literal_codes = 256;
 inline constexpr unsigned shortest_match = 3;
 inline constexpr unsigned longest_match = literal_length_codes - literal_codes + shortest_match - 1;
-inline constexpr unsigned match_length_bias = literal_codes - shortest_match;
+inline constexpr unsigned length_symbol_bias = literal_codes - shortest_match;
 
 // Pre-symbols that code the literal/length lengths: 0 is one zero length, 1
 // and 2 runs of zero lengths (3 + 4 bits, 20 + 9 bits), 3 to 18 the lengths
@@ -89,7 +83,7 @@ inline constexpr unsigned pre_length_bias = 2;
 inline constexpr unsigned most_position_codes = 17;
 inline constexpr unsigned longest_extra_bits = most_position_codes - 2;
 
-static_assert(longest_match == 256 && match_length_bias == 253);
+static_assert(longest_match == 256 && length_symbol_bias == 253);
 static_assert(short_zero_run_base + (1u << short_zero_run_bits) - 1 < long_zero_run_base);
 static_assert(pre_length_bias + longest_code_bits + 1 == pre_codes);
 static_assert((uint32_t(1) << (most_position_codes - 2)) + (uint32_t(1) << longest_extra_bits) ==

@@ -171,7 +171,7 @@ void decode_member(bit_input& in, uint32_t original_size, static_huffman_method 
             out.push_back(uint8_t(symbol));
             continue;
         }
-        unsigned length = symbol - match_length_bias;
+        unsigned length = symbol - length_symbol_bias;
         unsigned p = positions.decode(in);
         uint32_t distance = p < 2 ? p : (uint32_t(1) << (p - 1)) + in.bits(p - 1);
         if (distance + 1 > sizes.window_bytes)

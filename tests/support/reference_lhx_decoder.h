@@ -4,6 +4,7 @@
 // format's numbers (decoder/static_huffman_format.h).
 #pragma once
 
+#include "decoder/bit_reader.h"
 #include "decoder/static_huffman_format.h"
 
 #include <cstdint>
@@ -17,7 +18,8 @@ struct reference_lhx_result {
 };
 
 // Decodes a member of `original_size` bytes from `data`. Past the data's end
-// it reads zero bits for zero_tail_bytes; a member that needs more stops at
+// it reads zero bits for zero_tail_bytes (decoder/bit_reader.h), as every
+// coded method does; a member that needs more stops at
 // the last whole code before, with status data_ended. On damage the bytes
 // are those of the codes before the one at fault. Whatever failed, a bit
 // read past the allowed end counts first: such a member has ended early.

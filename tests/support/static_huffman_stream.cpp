@@ -332,7 +332,7 @@ generated_member random_static_huffman_member(uint32_t seed, static_huffman_meth
                 out.put(extra, p - 1);
                 distance = (1u << (p - 1)) + extra;
             }
-            unsigned length = symbol - match_length_bias;
+            unsigned length = symbol - length_symbol_bias;
             for (unsigned k = 0; k < length; ++k) {
                 std::size_t back = std::size_t(distance) + 1;
                 expected.push_back(back > expected.size() ? uint8_t(' ') : expected[expected.size() - back]);
