@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 static bool method_is(const member_header& header, const char* method)
 {
@@ -21,13 +22,23 @@ member_method member_method_of(const member_header& header)
     // Archives of the time stored incompressible files unchanged under these two.
     if (method_is(header, "-lh0-") || method_is(header, "-lz4-"))
         return member_method::stored;
+    static constexpr std::pair<const char*, member_method> static_huffman[] = {
+        {"-lh4-", member_method::lh4},
+        {"-lh5-", member_method::lh5},
+        {"-lh6-", member_method::lh6},
+        {"-lh7-", member_method::lh7},
+    };
+    for (auto [name, method] : static_huffman) {
+        if (method_is(header, name))
+            return method;
+    }
     return member_method::lh1;
 }
 
 bool method_is_unsupported(const member_header& header)
 {
     static constexpr const char* other_codings[] = {
-        "-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz5-",
+        "-lh2-", "-lh3-", "-lhd-", "-lzs-", "-lz5-",
     };
     for (const char* method : other_codings) {
         if (method_is(header, method))
@@ -225,9 +236,10 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
     return decoded_crc == header_u16(header, crc_offset);
 }
 
-// A member whose data ended early is cut short, which says more than its
-// CRC would. The data is checked against the header's CRC whenever the
-// member was decoded to its stored size.
+// A member whose data ended early is cut short, and one whose data cannot
+// be a stream of its method stopped where that showed: either says more
+// than its CRC would. The data is checked against the header's CRC whenever
+// the member was decoded to its stored size.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
                             const char* shown_name, const run_settings& options, const char* note)
 {
@@ -239,6 +251,10 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
                            terminal_safe(messages, shown_name), note);
         result.failed = 1;
         result.data_ended = true;
+    } else if (member_decoder_damaged(member.input.decoder)) {
+        written = print_to(messages, "  invalid compressed data -- %s%s\n", terminal_safe(messages, shown_name),
+                           note);
+        result.failed = 1;
     } else if (crc_checkable && !crc_matches(member.header, decoded_crc)) {
         written = print_to(messages, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name), note);
         result.failed = 1;

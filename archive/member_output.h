@@ -19,7 +19,8 @@ member_result extract_member(void* state, member_entry& member, const run_settin
 member_result type_member(void* state, member_entry& member, const run_settings& options);
 
 // The decoder for the member's method field: -lh0- and -lz4- are stored,
-// anything not known to be another coding is -lh1-.
+// -lh4- to -lh7- static-Huffman, anything not known to be another coding
+// -lh1-.
 member_method member_method_of(const member_header& header);
 
 // Methods known to be some other coding: running them through this decoder
@@ -38,7 +39,8 @@ const char* member_bare_name(const char* name);
 bool override_sizes(member_header& header, const direct_member_spec& direct);
 
 // The decoded member against what its header promised: its data ended early,
-// or (when `crc_checkable`) its CRC does not hold. The failure is reported
-// under `shown_name`, with `note` after it.
+// it cannot be a stream of its method, or (when `crc_checkable`) its CRC
+// does not hold. The failure is reported under `shown_name`, with `note`
+// after it.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
                             const char* shown_name, const run_settings& options, const char* note = "");

@@ -1,5 +1,22 @@
 #include "decoder/member_decoder.h"
 
+static bool static_huffman(member_method method)
+{
+    return method == member_method::lh4 || method == member_method::lh5 || method == member_method::lh6 ||
+           method == member_method::lh7;
+}
+
+static static_huffman_method static_huffman_of(member_method method)
+{
+    if (method == member_method::lh4)
+        return static_huffman_method::lh4;
+    if (method == member_method::lh6)
+        return static_huffman_method::lh6;
+    if (method == member_method::lh7)
+        return static_huffman_method::lh7;
+    return static_huffman_method::lh5;
+}
+
 bool member_decoder_start(member_decoder& d, member_method method, byte_source& source,
                           uint32_t original_size, const decoder_carry& carry)
 {
@@ -11,6 +28,10 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     switch (method) {
     case member_method::stored: stored_start(d.stored, source, original_size); break;
     case member_method::lh1: lh1_start(d.lh1, source, original_size, carry.lh1_tail); break;
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7: static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size); break;
     }
     return true;
 }
@@ -22,6 +43,10 @@ uint32_t member_decoder_block(member_decoder& d, const uint8_t** bytes)
     switch (d.method) {
     case member_method::stored: return stored_block(d.stored, bytes);
     case member_method::lh1: return lh1_block(d.lh1, bytes);
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7: return static_huffman_block(d.static_huffman, bytes);
     }
     return 0;
 }
@@ -33,6 +58,10 @@ int16_t member_decoder_next(member_decoder& d)
     switch (d.method) {
     case member_method::stored: return stored_next(d.stored);
     case member_method::lh1: return lh1_next(d.lh1);
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7: return int16_t(static_huffman_next(d.static_huffman));
     }
     return -1;
 }
@@ -44,8 +73,17 @@ bool member_decoder_data_ended(const member_decoder& d)
     switch (d.method) {
     case member_method::stored: return d.stored.data_ended;
     case member_method::lh1: return lh1_data_ended(d.lh1);
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7: return static_huffman_result(d.static_huffman) == static_huffman_status::data_ended;
     }
     return false;
+}
+
+bool member_decoder_damaged(const member_decoder& d)
+{
+    return !d.empty && static_huffman(d.method) && static_huffman_damaged(static_huffman_result(d.static_huffman));
 }
 
 member_decode_end member_decoder_finish(member_decoder& d)
@@ -55,6 +93,10 @@ member_decode_end member_decoder_finish(member_decoder& d)
     switch (d.method) {
     case member_method::stored: return {stored_finish(d.stored), std::nullopt};
     case member_method::lh1: return {lh1_finish(d.lh1), lh1_tail_after(d.lh1)};
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7: return {static_huffman_finish(d.static_huffman), std::nullopt};
     }
     return {d.start, std::nullopt};
 }

@@ -14,11 +14,16 @@
 
 #include "decoder/byte_source.h"
 #include "decoder/lh1_decoder.h"
+#include "decoder/static_huffman_decoder.h"
 #include "decoder/stored_decoder.h"
 
 enum class member_method : uint8_t {
     stored,   // -lh0-, -lz4-
     lh1,      // -lh1-, and any method not known to be another coding
+    lh4,      // the static-Huffman codings, by window size
+    lh5,
+    lh6,
+    lh7,
 };
 
 // What lives on from one member to the next, program start to end: the
@@ -33,6 +38,7 @@ struct member_decoder {
     uint64_t start = 0;   // input offset of the member's data
     stored_decoder stored;
     lh1_decoder lh1;
+    static_huffman_decoder static_huffman;   // -lh4- to -lh7-
 };
 
 // Starts a member of `original_size` bytes whose data begins at the source's
@@ -51,6 +57,10 @@ int16_t member_decoder_next(member_decoder& decoder);
 
 // True when the member's data ended before its original size was produced.
 bool member_decoder_data_ended(const member_decoder& decoder);
+
+// True when the member's data cannot be a stream of its method (a
+// static-Huffman table or code that cannot be); the member stopped there.
+bool member_decoder_damaged(const member_decoder& decoder);
 
 // What a member leaves behind after the bytes handed out so far, for the
 // caller to apply: where the input must stand for what follows the member

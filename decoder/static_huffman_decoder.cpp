@@ -185,12 +185,14 @@ static void enter_tail(static_huffman_decoder& d, cursor& c)
     c.in += used_bits(c) >> 3;
     c.used = used_bits(c) & 7;
     while (d.source->end - c.in < fast_input_margin) {
+        // A refill may move the bytes held even when it adds none.
         d.source->next = c.in;
-        if (!byte_source_more(*d.source)) {
+        bool more = byte_source_more(*d.source);
+        c.in = d.source->next;
+        if (!more) {
             enter_tail(d, c);
             return;
         }
-        c.in = d.source->next;
     }
 }
 
@@ -894,18 +896,19 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }
 
-void static_huffman_finish(static_huffman_decoder& d)
+uint64_t static_huffman_finish(static_huffman_decoder& d)
 {
     if (d.finished)
-        return;
+        return byte_source_position(*d.source);
     d.finished = true;
     const uint8_t* next = d.in + (used_bits({d.bits, d.used, d.in}) + 7) / 8;
     if (!d.at_end) {
         d.source->next = next;
-        return;
+    } else {
+        uint32_t used = uint32_t(std::min<std::ptrdiff_t>(next - d.tail, d.tail_held));
+        d.source->next = d.source->end - (d.tail_held - used);
     }
-    uint32_t used = uint32_t(std::min<std::ptrdiff_t>(next - d.tail, d.tail_held));
-    d.source->next = d.source->end - (d.tail_held - used);
+    return byte_source_position(*d.source);
 }
 
 uint32_t static_huffman_block(static_huffman_decoder& d, const uint8_t** bytes)

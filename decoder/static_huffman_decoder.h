@@ -118,6 +118,7 @@ inline static_huffman_status static_huffman_result(const static_huffman_decoder&
 }
 
 // Leaves the source one byte past the byte holding the last bit the member
-// used (never past the end of its input). Done by itself when the member is
-// over; a caller that stops early calls it.
-void static_huffman_finish(static_huffman_decoder& decoder);
+// used (never past the end of its input), and returns that input offset.
+// Done by itself when the member is over; a caller that stops early calls
+// it.
+uint64_t static_huffman_finish(static_huffman_decoder& decoder);
