@@ -167,8 +167,7 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
 
 TEST_F(OutputE2e, OtherCodingsAreRefused)
 {
-    for (const char* method :
-         {"-lh2-", "-lh3-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhd-", "-lzs-", "-lz5-"}) {
+    for (const char* method : {"-lh2-", "-lh3-", "-lhd-", "-lzs-", "-lz5-"}) {
         raw_member m;
         m.method = method;
         m.name = "R.DAT";

@@ -8,6 +8,7 @@
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_test.h"
+#include "tests/support/static_huffman_stream.h"
 #include "tools/bload_image.h"
 #include "tools/packer.h"
 
@@ -334,7 +335,7 @@ TEST_F(ViewerE2e, HoldEndsOnTheFirstMemberWithItsModeAsStatus)
 TEST_F(ViewerE2e, MemberOfAnotherCodingIsNoPicture)
 {
     raw_member other;
-    other.method = "-lh5-";
+    other.method = "-lh2-";
     other.name = "OTHER.PCX";
     other.data = tall_pcx();
     raw_member a, b;
@@ -343,7 +344,7 @@ TEST_F(ViewerE2e, MemberOfAnotherCodingIsNoPicture)
     b.name = "B.BLD";
     b.data = cga_bload();
     write_file(dir + "/U.LZH", raw_archive({other, a, b}));
-    const std::string message = "  unsupported method -lh5- -- skipped\n";
+    const std::string message = "  unsupported method -lh2- -- skipped\n";
 
     run_result h = kavrel({"-h", "U"});
     EXPECT_EQ(h.status, 255) << "the first member is no picture";
@@ -357,6 +358,35 @@ TEST_F(ViewerE2e, MemberOfAnotherCodingIsNoPicture)
     EXPECT_EQ(g.status, 0);
     EXPECT_EQ(g.err, message);
     EXPECT_EQ(pngs(), std::vector<std::string>{"001-A.BLD.png"});
+}
+
+// A picture coded as -lh5- is the picture its bytes make: the same screen
+// as the stored copy, by -s and by -h, whose status is its mode.
+TEST_F(ViewerE2e, StaticHuffmanCodedPictureShowsAsItsStoredCopy)
+{
+    const bytes picture = cga_bload();
+    raw_member stored;
+    stored.name = "S.BLD";
+    stored.data = picture;
+    raw_member coded;
+    coded.method = "-lh5-";
+    coded.name = "C.BLD";
+    coded.data = literal_static_huffman_data(picture, static_huffman_method::lh5);
+    coded.original_size = static_cast<int64_t>(picture.size());
+    write_file(dir + "/U.LZH", raw_archive({stored, coded}));
+    run_result s = kavrel({"-s", "U"});
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+    ASSERT_EQ(pngs(), (std::vector<std::string>{"001-S.BLD.png", "002-C.BLD.png"}));
+    EXPECT_TRUE(read_file(png("001-S.BLD.png")) == read_file(png("002-C.BLD.png")));
+
+    write_file(dir + "/S.LZH", raw_archive({stored}));
+    write_file(dir + "/C.LZH", raw_archive({coded}));
+    run_result stored_h = kavrel({"-h", "S"});
+    run_result coded_h = kavrel({"-h", "C"});
+    EXPECT_EQ(coded_h.status, stored_h.status);
+    EXPECT_EQ(coded_h.status, 6) << "the BLOAD screen's 640 x 200";
+    EXPECT_EQ(coded_h.err, "");
 }
 
 TEST_F(ViewerE2e, UnknownAdapterOrScreenIsAUsageError)

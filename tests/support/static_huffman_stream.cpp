@@ -110,6 +110,23 @@ void put_literal_lengths(bit_writer& out, const std::vector<uint8_t>& literal_le
     }
 }
 
+bytes literal_static_huffman_data(const bytes& data, static_huffman_method method)
+{
+    const static_huffman_sizes sizes = static_huffman_method_sizes(method);
+    bit_writer out;
+    constexpr std::size_t most_codes = (1u << block_count_bits) - 1;
+    for (std::size_t at = 0; at < data.size(); at += most_codes) {
+        std::size_t count = std::min(most_codes, data.size() - at);
+        out.put(uint32_t(count), block_count_bits);
+        put_single_symbol(out, 8 + pre_length_bias, pre_count_bits);   // every length is 8
+        out.put(literal_codes, literal_length_count_bits);             // for the 256 literals
+        put_single_symbol(out, 0, sizes.position_count_bits);
+        for (std::size_t i = at; i < at + count; ++i)
+            out.put(data[i], 8);   // equal lengths: each code is its symbol
+    }
+    return out.finish();
+}
+
 namespace {
 
 // A small generator of its own, so that every platform draws the same.

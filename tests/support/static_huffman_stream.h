@@ -39,6 +39,12 @@ std::vector<unsigned> pre_symbols_for(const std::vector<uint8_t>& literal_length
 void put_literal_lengths(bit_writer& out, const std::vector<uint8_t>& literal_lengths, unsigned n,
                          const std::vector<uint8_t>& pre_lengths);
 
+// `data` coded in literals alone, as plainly as the method allows: blocks of
+// up to 65,535 codes whose pre-code is the one symbol of length 8, so that
+// every literal has an 8-bit code, which is its byte. For hand-made members
+// of a chosen content (pictures, cut or damaged members).
+bytes literal_static_huffman_data(const bytes& data, static_huffman_method method);
+
 // A random member of `method` that decodes to `expected`; `data` ends where
 // its last code does, or up to 8 zero bytes earlier, and may be followed by
 // bytes of no concern (as the next member would follow it in an archive).
