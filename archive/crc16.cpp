@@ -82,21 +82,46 @@ static constexpr uint64_t reflected(uint64_t polynomial)
 // and is linear. The first bit of the data is bit 0 of a 16-byte load, so
 // each half of A is a reflected 64-bit polynomial, and the product of two
 // reflected factors comes out reflected and one place up: hence the powers
-// 191 and 127 instead of 192 and 128.
+// 191 and 127 instead of 192 and 128 (and 575 and 511 for 64 bytes on).
+// One fold: the 16 bytes of `folded` moved `distance` bits on, as factors
+// for that distance hold (x^(distance + 63) for the first half, x^(distance - 1)
+// for the second), and added to the 16 bytes found there.
+[[gnu::target("pclmul,sse4.1")]] static inline __m128i fold(__m128i folded, __m128i factors, __m128i next)
+{
+    __m128i high = _mm_clmulepi64_si128(folded, factors, 0x00);
+    __m128i low = _mm_clmulepi64_si128(folded, factors, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(high, low), next);
+}
+
+static constexpr uint64_t fold_128_first = reflected(power_modulo(128 + 63));
+static constexpr uint64_t fold_128_second = reflected(power_modulo(128 - 1));
+static constexpr uint64_t fold_512_first = reflected(power_modulo(512 + 63));
+static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
+
 [[gnu::target("pclmul,sse4.1")]] static uint16_t crc16_folded(uint16_t crc, const uint8_t* data, std::size_t size)
 {
-    const __m128i factors = _mm_set_epi64x(static_cast<long long>(reflected(power_modulo(127))),
-                                           static_cast<long long>(reflected(power_modulo(191))));
+    auto at = [data](std::size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset)); };
+    const __m128i by_16 = _mm_set_epi64x(static_cast<long long>(fold_128_second), static_cast<long long>(fold_128_first));
     // The CRC so far enters as the data's first 16 bits.
-    __m128i folded = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data)),
-                                   _mm_cvtsi32_si128(crc));
+    __m128i folded = _mm_xor_si128(at(0), _mm_cvtsi32_si128(crc));
     std::size_t done = 16;
-    for (; done + 16 <= size; done += 16) {
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + done));
-        __m128i high = _mm_clmulepi64_si128(folded, factors, 0x00);   // first half, x^191
-        __m128i low = _mm_clmulepi64_si128(folded, factors, 0x11);    // second half, x^127
-        folded = _mm_xor_si128(_mm_xor_si128(high, low), next);
+    if (size >= 128) {
+        // Four lanes of 16 bytes, each folded 64 bytes on per step, so that
+        // the four products of a step do not wait on one another; then the
+        // lanes fold into one, 16 bytes at a time.
+        const __m128i by_64 =
+            _mm_set_epi64x(static_cast<long long>(fold_512_second), static_cast<long long>(fold_512_first));
+        __m128i lane1 = at(16), lane2 = at(32), lane3 = at(48);
+        for (done = 64; done + 64 <= size; done += 64) {
+            folded = fold(folded, by_64, at(done));
+            lane1 = fold(lane1, by_64, at(done + 16));
+            lane2 = fold(lane2, by_64, at(done + 32));
+            lane3 = fold(lane3, by_64, at(done + 48));
+        }
+        folded = fold(fold(fold(folded, by_16, lane1), by_16, lane2), by_16, lane3);
     }
+    for (; done + 16 <= size; done += 16)
+        folded = fold(folded, by_16, at(done));
     uint8_t last[16];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(last), folded);
     return crc16_slices(crc16_slices(0, last, sizeof last), data + done, size - done);
