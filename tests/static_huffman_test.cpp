@@ -269,6 +269,9 @@ void put_header(bit_writer& out, static_huffman_method method, uint32_t count,
     put_positions(out, method, {1, 1});
 }
 
+// -lh4- positions 0 ("0", 1 back) and 13 ("1", 4,096 to 8,191 back).
+const std::vector<uint8_t> lh4_near_and_past_the_window = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+
 void put_as(bit_writer& out, unsigned repeat)
 {
     for (unsigned i = 0; i < repeat; ++i)
@@ -429,10 +432,7 @@ const damage_case damage_cases[] = {
     {"a -lh4- distance past the window", static_huffman_method::lh4, 10,
      [](bit_writer& out) {
          put_pre_and_literals(out, 5, abm_lengths);
-         std::vector<uint8_t> lengths(14, 0);
-         lengths[0] = 1;
-         lengths[13] = 1;   // 4,096 to 8,191 back
-         put_positions(out, static_huffman_method::lh4, lengths);
+         put_positions(out, static_huffman_method::lh4, lh4_near_and_past_the_window);
          out.put(0b0, 1);
          out.put(0b11, 2);
          out.put(0b1, 1);
@@ -442,10 +442,7 @@ const damage_case damage_cases[] = {
     {"a -lh4- distance past the window after 200 literals", static_huffman_method::lh4, 1000,
      [](bit_writer& out) {
          put_pre_and_literals(out, 1000, abm_lengths);
-         std::vector<uint8_t> lengths(14, 0);
-         lengths[0] = 1;
-         lengths[13] = 1;
-         put_positions(out, static_huffman_method::lh4, lengths);
+         put_positions(out, static_huffman_method::lh4, lh4_near_and_past_the_window);
          put_as(out, 200);
          out.put(0b11, 2);
          out.put(0b1, 1);
