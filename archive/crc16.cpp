@@ -83,10 +83,11 @@ static constexpr uint64_t reflected(uint64_t polynomial)
 // each half of A is a reflected 64-bit polynomial, and the product of two
 // reflected factors comes out reflected and one place up: hence the powers
 // 191 and 127 instead of 192 and 128 (and 575 and 511 for 64 bytes on).
+
 // One fold: the 16 bytes of `folded` moved `distance` bits on, as factors
 // for that distance hold (x^(distance + 63) for the first half, x^(distance - 1)
 // for the second), and added to the 16 bytes found there.
-[[gnu::target("pclmul,sse4.1")]] static inline __m128i fold(__m128i folded, __m128i factors, __m128i next)
+[[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline __m128i fold(__m128i folded, __m128i factors, __m128i next)
 {
     __m128i high = _mm_clmulepi64_si128(folded, factors, 0x00);
     __m128i low = _mm_clmulepi64_si128(folded, factors, 0x11);
@@ -98,7 +99,8 @@ static constexpr uint64_t fold_128_second = reflected(power_modulo(128 - 1));
 static constexpr uint64_t fold_512_first = reflected(power_modulo(512 + 63));
 static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
 
-[[gnu::target("pclmul,sse4.1")]] static uint16_t crc16_folded(uint16_t crc, const uint8_t* data, std::size_t size)
+[[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline uint16_t fold_all(uint16_t crc, const uint8_t* data,
+                                                                                   std::size_t size)
 {
     auto at = [data](std::size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset)); };
     const __m128i by_16 = _mm_set_epi64x(static_cast<long long>(fold_128_second), static_cast<long long>(fold_128_first));
@@ -127,9 +129,27 @@ static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
     return crc16_slices(crc16_slices(0, last, sizeof last), data + done, size - done);
 }
 
+// Built twice: the instructions of three operands that AVX brings save a
+// register copy before each product.
+[[gnu::target("pclmul,sse4.1")]] static uint16_t crc16_folded(uint16_t crc, const uint8_t* data, std::size_t size)
+{
+    return fold_all(crc, data, size);
+}
+
+[[gnu::target("pclmul,avx")]] static uint16_t crc16_folded_avx(uint16_t crc, const uint8_t* data, std::size_t size)
+{
+    return fold_all(crc, data, size);
+}
+
 static bool folding_available()
 {
     static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return available;
+}
+
+static bool avx_available()
+{
+    static const bool available = __builtin_cpu_supports("avx");
     return available;
 }
 #endif
@@ -138,7 +158,7 @@ uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (size >= 64 && folding_available())
-        return crc16_folded(crc, data, size);
+        return avx_available() ? crc16_folded_avx(crc, data, size) : crc16_folded(crc, data, size);
 #endif
     return crc16_slices(crc, data, size);
 }

@@ -70,7 +70,7 @@ static bool walk_in_memory(const uint8_t* archive, std::size_t size, const run_s
     std::FILE* file = archive_file(archive, size);
     if (!file)
         return false;
-    auto input = std::make_unique<member_input>();
+    auto input = std::make_unique_for_overwrite<member_input>();
     auto files = std::make_unique<extractor>();
     input->archive = file;
     member_sink sink = options.output == output_kind::files ? member_sink{extract_member, files.get()}
