@@ -243,12 +243,6 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 
 // ---- Code tables ---------------------------------------------------------
 
-// Fills the table of a canonical code: codes of up to `main_bits` fill a run
-// of main entries each (their bits are the index's top bits, since the
-// stream is read most significant bit first); longer ones fill a run in the
-// subtable of their first `main_bits` bits. `make` gives a symbol's entry
-// for its code and the code's length. False when the lengths over-fill the
-// code space.
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
 // once the run is that long.
 template <typename entry_type>
@@ -269,6 +263,12 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
     }
 }
 
+// Fills the table of a canonical code: codes of up to `main_bits` fill a run
+// of main entries each (their bits are the index's top bits, since the
+// stream is read most significant bit first); longer ones fill a run in the
+// subtable of their first `main_bits` bits. `make` gives a symbol's entry
+// for its code and the code's length. False when the lengths over-fill the
+// code space.
 template <typename entry_type, typename make_entry>
 static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_bits, entry_type* main,
                         entry_type* sub, make_entry make)
