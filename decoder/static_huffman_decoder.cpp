@@ -851,7 +851,7 @@ static void decode_more(static_huffman_decoder& d, uint32_t wanted)
     }
     save_cursor(d, c);
     d.write += uint32_t(out - start);
-    d.decoded += uint32_t(out - start);
+    d.decoded += uint64_t(out - start);
 }
 
 // Decodes what comes next and makes it ready, at most the rest of the
@@ -865,9 +865,9 @@ static void produce(static_huffman_decoder& d)
         copy_chunks(d.line, d.line + d.write - window, window);
         d.write = d.read = d.ready_end = window;
     }
-    uint32_t handed = d.decoded;   // everything decoded so far was ready
-    decode_more(d, std::min(line_bytes - d.write, d.original_size - d.decoded));
-    uint32_t fresh = std::min(d.decoded, d.original_size) - handed;
+    uint64_t handed = d.decoded;   // everything decoded so far was ready
+    decode_more(d, uint32_t(std::min<uint64_t>(line_bytes - d.write, d.original_size - d.decoded)));
+    uint32_t fresh = uint32_t(std::min<uint64_t>(d.decoded, d.original_size) - handed);
     d.ready_end = d.read + fresh;
     if (d.decoded >= d.original_size)
         d.status = static_huffman_status::complete;

@@ -68,7 +68,9 @@ struct static_huffman_decoder {
     // The member.
     static_huffman_sizes sizes = static_huffman_method_sizes(static_huffman_method::lh5);
     uint32_t original_size = 0;
-    uint32_t decoded = 0;          // bytes decoded; may pass the size inside the last match
+    // Bytes decoded, which may pass the size inside the last match: 64 bits,
+    // so that a member of nearly 4 GiB cannot wrap it round.
+    uint64_t decoded = 0;
     uint32_t left_in_block = 0;    // codes of the current block still to come
     static_huffman_status status = static_huffman_status::complete;
     bool finished = true;          // the source has been left where the member ends

@@ -521,6 +521,32 @@ TEST(StaticHuffmanDecoder, DamagedStreamsFailAsTheirTableSays)
     }
 }
 
+// The largest member a header can hold, 4 GiB less one byte, from blocks of
+// 65,535 matches of 256 bytes that take no bits: its last match runs past
+// 2^32 bytes, and the member still ends at its size, complete.
+TEST(StaticHuffmanDecoder, TheLargestMemberEndsAtItsSize)
+{
+    bit_writer out;
+    constexpr uint64_t size = 0xFFFFFFFFu;
+    constexpr uint64_t block_bytes = 65535u * longest_match;
+    for (uint64_t made = 0; made < size; made += block_bytes) {
+        out.put(65535, block_count_bits);
+        put_single_symbol(out, 0, pre_count_bits);
+        put_single_symbol(out, literal_length_codes - 1, literal_length_count_bits);   // a match of 256
+        put_single_symbol(out, 0, 4);                                                  // from 1 back
+    }
+    bytes data = out.finish();
+    static_huffman_decoder& decoder = shared_decoder();
+    byte_source source = span_source(data);
+    static_huffman_start(decoder, source, static_huffman_method::lh5, uint32_t(size));
+    uint64_t produced = 0;
+    const uint8_t* block;
+    for (uint32_t n; (n = static_huffman_block(decoder, &block)) > 0;)
+        produced += n;
+    EXPECT_EQ(produced, size);
+    EXPECT_EQ(static_huffman_result(decoder), static_huffman_status::complete);
+}
+
 TEST(StaticHuffmanDecoder, AMemberOfSizeZeroReadsNothing)
 {
     bytes data = {0xFF, 0xFF};
