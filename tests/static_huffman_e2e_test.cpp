@@ -98,6 +98,20 @@ TEST_F(StaticHuffmanE2e, FailingMembersSayWhyAndTheWalkGoesOn)
     }
 }
 
+// Under -s a member whose stream cannot be one is no picture, and fails
+// with the same message, on standard error.
+TEST_F(StaticHuffmanE2e, ADamagedMemberUnderThePictureOptionsSaysWhy)
+{
+    raw_member bad = coded_member("BAD.PCX", "-lh5-", {0, 0, 0, 0}, bytes(10, 0));
+    archive("P.LZH", raw_archive({bad}));
+    run_options options;
+    options.environment = {"KAVREL_SCREEN=png:" + path("png")};
+    run_result s = run_program(KAVREL_BINARY, {"-s", "P"}, dir, options);
+    EXPECT_EQ(s.out, "");
+    EXPECT_EQ(s.err, "  invalid compressed data -- BAD.PCX\n");
+    EXPECT_EQ(s.status, 1);
+}
+
 // The last member's data cut short by the end of the file: it ends early,
 // as an -lh1- member does, and the walk has nothing after it to report.
 TEST_F(StaticHuffmanE2e, DataCutShortEndsTheMemberEarly)
