@@ -112,8 +112,9 @@ inline int static_huffman_next(static_huffman_decoder& decoder)
     return static_huffman_refill_next(decoder);
 }
 
-// `running` until the member is over; then `complete` when the original
-// size came out whole, else why it did not.
+// `running` while more of the member is to be decoded; then `complete` when
+// its original size has been decoded (some of it may still be waiting to be
+// handed out), else why it stopped short. Read it once the member is over.
 inline static_huffman_status static_huffman_result(const static_huffman_decoder& decoder)
 {
     return decoder.status;
