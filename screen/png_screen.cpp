@@ -1,9 +1,9 @@
-// The PNG screen: every picture the viewer draws becomes DIR/NNN-NAME.png,
-// an 8-bit RGB image at the mode's own resolution. NNN counts the run's
-// pictures from 001; NAME is the member's bare name with every byte that is
-// not a safe file-name character (anything but ASCII letters, digits, ".",
-// "-" and "_") replaced by "_", so that the file stays inside DIR whatever
-// bytes the archive put into the name.
+// The PNG screen: every picture the viewer draws becomes DIR/NNN-NAME.png at
+// the frame's own resolution. NNN counts the run's pictures from 001; NAME
+// is the member's bare name with every byte that is not a safe file-name
+// character (anything but ASCII letters, digits, ".", "-" and "_") replaced
+// by "_", so that the file stays inside DIR whatever bytes the archive put
+// into the name.
 #include "screen/backends.h"
 
 #include "dos/temporary_file.h"
@@ -12,12 +12,15 @@
 #include <dlfcn.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 static std::string picture_directory;
 static unsigned pictures_written = 0;
@@ -78,6 +81,9 @@ struct png_functions {
     decltype(&png_get_error_ptr) get_error_ptr;
     decltype(&png_init_io) init_io;
     decltype(&png_set_IHDR) set_IHDR;
+    decltype(&png_set_PLTE) set_PLTE;
+    decltype(&png_set_filter) set_filter;
+    decltype(&png_set_compression_level) set_compression_level;
     decltype(&png_write_info) write_info;
     decltype(&png_write_row) write_row;
     decltype(&png_write_end) write_end;
@@ -106,6 +112,9 @@ static std::string load_png()
                look_up(library, "png_get_error_ptr", libpng.get_error_ptr) &&
                look_up(library, "png_init_io", libpng.init_io) &&
                look_up(library, "png_set_IHDR", libpng.set_IHDR) &&
+               look_up(library, "png_set_PLTE", libpng.set_PLTE) &&
+               look_up(library, "png_set_filter", libpng.set_filter) &&
+               look_up(library, "png_set_compression_level", libpng.set_compression_level) &&
                look_up(library, "png_write_info", libpng.write_info) &&
                look_up(library, "png_write_row", libpng.write_row) &&
                look_up(library, "png_write_end", libpng.write_end);
@@ -152,9 +161,150 @@ static void png_warning_handler(png_structp, png_const_charp)
 {
 }
 
+// A screen of the emulated card has at most 256 colours (16 in most modes,
+// 2 or 4 in the CGA and Hercules ones), so a picture is written with a
+// palette and the fewest bits a pixel that tell its colours apart: a
+// 640 x 480 screen of 16 colours is 153,600 bytes of 4-bit pixels instead
+// of 921,600 of RGB. Only a frame of more colours (a 24-bit picture shown as
+// its file holds it) is written as RGB.
+inline constexpr unsigned palette_limit = 256;
+
+// The frame's pixels as palette indices, the palette in the order in which
+// its colours first appear (so the same screen always gives the same file).
+struct indexed_frame {
+    std::vector<uint8_t> indices;   // width * height, rows top down
+    png_color palette[palette_limit] = {};
+    unsigned colours = 0;
+};
+
+// The colours seen so far, in an open-addressed table of twice the palette's
+// size keyed by the 24-bit RGB value. Neighbouring pixels mostly share their
+// colour, so the last one is kept aside and most pixels need no look-up.
+struct colour_table {
+    static constexpr unsigned slots = 2 * palette_limit;
+    static constexpr uint32_t empty = 0xFFFFFFFFu;   // no 24-bit colour has this key
+    uint32_t keys[slots];
+    uint8_t indices[slots] = {};
+    colour_table() { std::fill(std::begin(keys), std::end(keys), empty); }
+};
+
+// The slot of `key`, or the empty slot where it belongs.
+static unsigned colour_slot(const colour_table& table, uint32_t key)
+{
+    unsigned slot = (key * 0x9E3779B1u) >> 23;   // the top 9 bits: 0 to 511
+    while (table.keys[slot] != colour_table::empty && table.keys[slot] != key)
+        slot = (slot + 1) % colour_table::slots;
+    return slot;
+}
+
+// False when the frame has more colours than a palette holds.
+static bool index_frame(const screen_frame& frame, indexed_frame& out)
+{
+    std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
+    out.indices.resize(pixels);
+    out.colours = 0;
+    colour_table table;
+    uint32_t last_key = colour_table::empty;
+    uint8_t last_index = 0;
+    const uint8_t* rgb = frame.rgb;
+    for (std::size_t i = 0; i < pixels; ++i, rgb += 3) {
+        uint32_t key = static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+        if (key != last_key) {
+            unsigned slot = colour_slot(table, key);
+            if (table.keys[slot] == colour_table::empty) {
+                if (out.colours == palette_limit)
+                    return false;
+                table.keys[slot] = key;
+                table.indices[slot] = static_cast<uint8_t>(out.colours);
+                out.palette[out.colours++] = {rgb[0], rgb[1], rgb[2]};
+            }
+            last_key = key;
+            last_index = table.indices[slot];
+        }
+        out.indices[i] = last_index;
+    }
+    return true;
+}
+
+// The smallest PNG palette depth that holds `colours` indices.
+static int palette_bit_depth(unsigned colours)
+{
+    return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+}
+
+// One row of indices packed at `depth` bits, the leftmost pixel in the
+// highest bits of its byte, as PNG orders them; the last byte of a row is
+// filled up with zero bits.
+template <int depth>
+static void pack_row(const uint8_t* indices, unsigned width, uint8_t* row)
+{
+    constexpr unsigned per_byte = 8 / depth;
+    unsigned whole = width / per_byte;
+    for (unsigned i = 0; i < whole; ++i, indices += per_byte) {
+        unsigned byte = 0;
+        for (unsigned k = 0; k < per_byte; ++k)
+            byte = byte << depth | indices[k];
+        row[i] = static_cast<uint8_t>(byte);
+    }
+    if (unsigned rest = width % per_byte) {
+        unsigned byte = 0;
+        for (unsigned k = 0; k < per_byte; ++k)
+            byte = byte << depth | (k < rest ? indices[k] : 0);
+        row[whole] = static_cast<uint8_t>(byte);
+    }
+}
+
+static void pack_row(const uint8_t* indices, unsigned width, int depth, uint8_t* row)
+{
+    switch (depth) {
+    case 1: pack_row<1>(indices, width, row); break;
+    case 2: pack_row<2>(indices, width, row); break;
+    case 4: pack_row<4>(indices, width, row); break;
+    default: std::memcpy(row, indices, width); break;
+    }
+}
+
+// Palette pixels do not predict from their neighbours the way levels of
+// colour do, so rows go unfiltered (the choice PNG itself recommends for
+// them), and zlib's fastest level still takes runs of a colour at a small
+// fraction of their size.
+static void set_fast_compression(png_structp png)
+{
+    libpng.set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    libpng.set_compression_level(png, 1);
+}
+
+static void write_palette_rows(png_structp png, png_infop info, const screen_frame& frame,
+                               const indexed_frame& indexed)
+{
+    int depth = palette_bit_depth(indexed.colours);
+    libpng.set_IHDR(png, info, frame.width, frame.height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    libpng.set_PLTE(png, info, indexed.palette, static_cast<int>(indexed.colours));
+    set_fast_compression(png);
+    libpng.write_info(png, info);
+    std::vector<uint8_t> row((frame.width * depth + 7) / 8);
+    for (unsigned y = 0; y < frame.height; ++y) {
+        pack_row(&indexed.indices[static_cast<std::size_t>(y) * frame.width], frame.width, depth, row.data());
+        libpng.write_row(png, row.data());
+    }
+}
+
+static void write_rgb_rows(png_structp png, png_infop info, const screen_frame& frame)
+{
+    libpng.set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    libpng.set_compression_level(png, 1);
+    libpng.write_info(png, info);
+    for (unsigned y = 0; y < frame.height; ++y)
+        libpng.write_row(png, frame.rgb + static_cast<std::size_t>(y) * frame.width * 3);
+}
+
 // Writes the frame; false on failure, with libpng's reason in `failure`.
 static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& failure)
 {
+    indexed_frame indexed;
+    bool palette = index_frame(frame, indexed);
     png_structp png =
         libpng.create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_error_handler, png_warning_handler);
     if (!png)
@@ -165,11 +315,10 @@ static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& f
         return false;
     }
     libpng.init_io(png, file);
-    libpng.set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                    PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    libpng.write_info(png, info);
-    for (unsigned y = 0; y < frame.height; ++y)
-        libpng.write_row(png, frame.rgb + static_cast<std::size_t>(y) * frame.width * 3);
+    if (palette)
+        write_palette_rows(png, info, frame, indexed);
+    else
+        write_rgb_rows(png, info, frame);
     libpng.write_end(png, info);
     libpng.destroy_write_struct(&png, &info);
     return true;
