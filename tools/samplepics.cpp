@@ -5,9 +5,14 @@
 //   ega16.ppm    those colours in index order (ppmtopcx's palette)
 //   rings.scr    a 320 x 200 four-colour CGA screen as it lies at B800
 //   title.scr    an 80 x 25 text screen, character and attribute per cell
+//
+// `samplepics -views N DIR` writes instead view-001.ppm to view-N.ppm, N
+// different 640 x 480 views of the set in the same colours, and ega16.ppm:
+// pictures of one kind for the picture benchmark.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,14 +44,20 @@ static bytes ppm(int width, int height, const std::vector<uint8_t>& indexes)
     return out;
 }
 
+// The part of the plane a picture shows: its left and top edges and its
+// extent.
+struct view {
+    double left = -2.2, top = -1.2, across = 3.2, down = 2.4;
+};
+
 // The set in black; outside, the escape time picks one of the fifteen
 // other colours.
-static std::vector<uint8_t> mandelbrot(int width, int height)
+static std::vector<uint8_t> mandelbrot(int width, int height, const view& v = {})
 {
     std::vector<uint8_t> indexes;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            double cr = -2.2 + 3.2 * x / width, ci = -1.2 + 2.4 * y / height;
+            double cr = v.left + v.across * x / width, ci = v.top + v.down * y / height;
             double zr = 0, zi = 0;
             int n = 0;
             while (n < 96 && zr * zr + zi * zi < 4) {
@@ -125,16 +136,34 @@ static bytes title_screen()
     return screen;
 }
 
+// Views that close in on a point of the set's edge, each a little nearer
+// than the one before.
+static bool write_views(const std::string& dir, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        double scale = std::pow(0.9, i);
+        view v{-0.7436 - 1.6 * scale, 0.1318 - 1.2 * scale, 3.2 * scale, 2.4 * scale};
+        char name[32];
+        std::snprintf(name, sizeof name, "/view-%03d.ppm", i + 1);
+        if (!write_bytes(dir + name, ppm(640, 480, mandelbrot(640, 480, v))))
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: samplepics DIR\n", stderr);
+    bool views = argc == 4 && std::strcmp(argv[1], "-views") == 0 && std::atoi(argv[2]) > 0;
+    if (argc != 2 && !views) {
+        std::fputs("usage: samplepics DIR | samplepics -views N DIR\n", stderr);
         return 2;
     }
-    std::string dir = argv[1];
+    std::string dir = argv[argc - 1];
     std::vector<uint8_t> palette(16);
     for (int i = 0; i < 16; ++i)
         palette[i] = static_cast<uint8_t>(i);
+    if (views)
+        return write_bytes(dir + "/ega16.ppm", ppm(16, 1, palette)) && write_views(dir, std::atoi(argv[2])) ? 0 : 1;
     bool ok = write_bytes(dir + "/mandel.ppm", ppm(640, 480, mandelbrot(640, 480))) &&
               write_bytes(dir + "/ega16.ppm", ppm(16, 1, palette)) && write_bytes(dir + "/rings.scr", cga_rings()) &&
               write_bytes(dir + "/title.scr", title_screen());
