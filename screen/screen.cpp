@@ -165,9 +165,12 @@ bool screen_start(const char* setting, bool display_available, void (*lost)())
 
 void screen_picture(const char* member_name)
 {
-    if (!png_open && !window_open && !terminal_open)
-        return;
-    const screen_frame& frame = render_screen();
+    if (png_open || window_open || terminal_open)
+        screen_picture_frame(render_screen(), member_name);
+}
+
+void screen_picture_frame(const screen_frame& frame, const char* member_name)
+{
     if (png_open && !png_screen_picture(frame, member_name))
         ++pictures_lost;
     if (window_open)

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+struct screen_frame;
+
 // Opens the screens that `setting` names: the value of KAVREL_SCREEN, a
 // comma-separated list of "png:DIR", "window" and "terminal"; null or empty
 // for the default (a window when a display is available (the environment
@@ -23,6 +25,10 @@ bool screen_start(const char* setting, bool display_available, void (*display_lo
 // awaited): each screen gets the rendered frame. `member_name` is the
 // member's bare name, for the PNG file's name.
 void screen_picture(const char* member_name);
+
+// The same for a picture drawn outside the card (a PCX picture shown as its
+// file describes it): each screen gets `frame` in place of the card's.
+void screen_picture_frame(const screen_frame& frame, const char* member_name);
 
 // True once the window has been closed (while no picture was held): the
 // run then ends as on "q". The window's keys then read as the end of input.

@@ -383,7 +383,12 @@ void window_screen_hold()
     if (!window || closed)
         return;
     holding = true;
-    redraw();
+    // The picture shown last may be no rendering of the card (a PCX picture
+    // as its file holds it): it stays unless the card has changed since.
+    if (redraw_pending)
+        redraw();
+    else
+        present();
     while (!closed_while_holding && window_key_test() == 0) {
     }
     holding = false;
