@@ -1,6 +1,7 @@
 #include "display/pcx.h"
 
 #include "display/display.h"
+#include "display/pcx_file.h"
 #include "display/picture_branches.h"
 
 #include "decoder/member_decoder.h"
@@ -10,10 +11,13 @@
 #include "pc/vga_card.h"
 #include "pc/video_memory.h"
 #include "pc/video_mode.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 // One row of the mode choice; an empty condition always holds. The first
 // row that matches applies.
@@ -178,17 +182,32 @@ struct pcx_run {
     uint8_t copies_left = 0;   // carried into the next pass when a pass ends inside the run
 };
 
-// False at the end of the member, also when a count byte lacks its value.
-static bool next_run(member_decoder& member, pcx_run& run)
+// The member's bytes after the header: first those the file's view read
+// before it gave the picture back to the card's, then the decoder's.
+struct pcx_input {
+    member_decoder& member;
+    std::span<const uint8_t> read_before;
+    std::size_t taken = 0;
+};
+
+static int16_t next_byte(pcx_input& input)
 {
-    int16_t byte = member_decoder_next(member);
+    if (input.taken < input.read_before.size())
+        return input.read_before[input.taken++];
+    return member_decoder_next(input.member);
+}
+
+// False at the end of the member, also when a count byte lacks its value.
+static bool next_run(pcx_input& input, pcx_run& run)
+{
+    int16_t byte = next_byte(input);
     if (byte < 0)
         return false;
     if (byte < run_count_flag) {
         run = {static_cast<uint8_t>(byte), 1};
         return true;
     }
-    int16_t value = member_decoder_next(member);
+    int16_t value = next_byte(input);
     if (value < 0)
         return false;
     run = {static_cast<uint8_t>(value), static_cast<uint8_t>(byte & run_count_bits)};
@@ -198,12 +217,12 @@ static bool next_run(member_decoder& member, pcx_run& run)
 // One pass takes the next line_bytes bytes of the run stream, which runs on
 // across passes and lines: a run longer than what is left of the pass is
 // split, and its rest starts the next pass. False at the end of the member.
-static bool draw_pass(member_decoder& member, pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t plane_bits,
+static bool draw_pass(pcx_input& input, pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t plane_bits,
                       uint8_t combine_function, screen_layout layout)
 {
     uint8_t left = line_bytes;
     while (left > 0) {
-        if (run.copies_left == 0 && !next_run(member, run))
+        if (run.copies_left == 0 && !next_run(input, run))
             return false;
         uint8_t piece = std::min(run.copies_left, left);
         if (piece == 0)
@@ -218,7 +237,7 @@ static bool draw_pass(member_decoder& member, pcx_run& run, uint16_t offset, uin
 // A picture of one plane has one pass a line, in colour 7; any other has
 // four, one for each plane bit, the first replacing and the others ORed in.
 // Pictures of 2 or 3 planes thus take four rows of data per line.
-static void draw_lines(member_decoder& member, const pcx_header& header, const pcx_mode_choice& choice)
+static void draw_lines(pcx_input& input, const pcx_header& header, const pcx_mode_choice& choice)
 {
     uint8_t line_bytes = header.bytes_per_line[0];   // only the low byte counts
     uint8_t first_plane_bits = header.planes == 1 ? 7 : 1;
@@ -228,21 +247,50 @@ static void draw_lines(member_decoder& member, const pcx_header& header, const p
         uint8_t combine_function = combine_replace;
         for (uint8_t plane_bits = first_plane_bits; plane_bits < 10; plane_bits = static_cast<uint8_t>(plane_bits * 2)) {
             uint16_t offset = pcx_line_address(choice, line, plane_bits, hercules_bank);
-            if (!draw_pass(member, run, offset, line_bytes, plane_bits, combine_function, choice.layout))
+            if (!draw_pass(input, run, offset, line_bytes, plane_bits, combine_function, choice.layout))
                 return;   // what was drawn stays
             combine_function = combine_or;
         }
     }
 }
 
+// The rest of the member after the header, up to the most bytes a picture
+// with this header can use.
+static std::vector<uint8_t> read_member(member_decoder& member, const pcx_header& header)
+{
+    const auto* raw = reinterpret_cast<const uint8_t*>(&header);
+    std::vector<uint8_t> bytes(raw, raw + sizeof header);
+    for (uint64_t limit = pcx_file_byte_limit(header); bytes.size() < limit;) {
+        int16_t byte = member_decoder_next(member);
+        if (byte < 0)
+            break;
+        bytes.push_back(static_cast<uint8_t>(byte));
+    }
+    return bytes;
+}
+
 // Unlike a BLOAD picture, a PCX picture always sets its mode, also over a
-// picture that is still showing.
-int16_t show_pcx(const viewer_state& viewer, member_decoder& member)
+// picture that is still showing. In the file's view the card's memory stays
+// as the mode set left it; a picture that view cannot show is drawn on the
+// card from the bytes it read.
+int16_t show_pcx(const viewer_state& viewer, member_decoder& member, picture_view view,
+                 pcx_file_picture& file_view)
 {
     pcx_header header;
     read_pcx_header(member, header);
     pcx_mode_choice choice = choose_pcx_mode(header, viewer.adapter_kind);
     set_video_mode(choice.mode);
-    draw_lines(member, header, choice);
+    std::vector<uint8_t> bytes;
+    if (view == picture_view::file) {
+        file_view.problem = pcx_file_header_problem(header);
+        if (file_view.problem.empty()) {
+            bytes = read_member(member, header);
+            file_view = decode_pcx_file(bytes);
+            if (file_view.problem.empty())
+                return choice.mode;
+        }
+    }
+    pcx_input input{member, std::span<const uint8_t>(bytes).subspan(bytes.empty() ? 0 : sizeof header)};
+    draw_lines(input, header, choice);
     return choice.mode;
 }

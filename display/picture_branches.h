@@ -5,7 +5,9 @@
 #include <cstdint>
 
 struct member_decoder;
+struct pcx_file_picture;
 struct viewer_state;
+enum class picture_view : uint8_t;
 
 // The chosen mode of a member that is no picture.
 inline constexpr int16_t no_picture = -1;
@@ -14,5 +16,8 @@ inline constexpr int16_t no_picture = -1;
 // picture: nothing is set or written.
 int16_t show_bload(const viewer_state& viewer, member_decoder& member);
 
-// After the manufacturer byte 10.
-int16_t show_pcx(const viewer_state& viewer, member_decoder& member);
+// After the manufacturer byte 10. In the file's view, `file_view` receives
+// the picture as its file describes it, or the reason why that view cannot
+// show it, in which case the card's view is drawn.
+int16_t show_pcx(const viewer_state& viewer, member_decoder& member, picture_view view,
+                 pcx_file_picture& file_view);

@@ -1,11 +1,15 @@
 #include "display/display.h"
+#include "display/pcx_file.h"
 #include "display/picture_branches.h"
 #include "display/picture_formats.h"
 
 #include "decoder/member_decoder.h"
 #include "dos/console.h"
+#include "pc/renderer.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
+
+#include <cstdio>
 
 // The DOS key test reports the end of standard input as a waiting key, so
 // that this loop ends on a script; the key itself stays for decode_member.
@@ -32,18 +36,37 @@ static void end_picture(viewer_state& viewer, int16_t chosen_mode, const run_set
     viewer.current_video_mode = 0;
 }
 
+// A picture that the file's view could not show is shown as the card shows
+// it, after a line that says why.
+static void show_picture(const pcx_file_picture& file_view, const char* name)
+{
+    if (!file_view.problem.empty())
+        std::fprintf(stderr, "kavrel: %s: %s; shown as the card shows it\n", terminal_safe(stderr, name),
+                     file_view.problem.c_str());
+    if (file_view.rgb.empty()) {
+        screen_picture(name);
+        return;
+    }
+    screen_frame frame;
+    frame.width = file_view.width;
+    frame.height = file_view.height;
+    frame.rgb = file_view.rgb.data();
+    screen_picture_frame(frame, name);
+}
+
 void show_image(viewer_state& viewer, member_decoder& member, const char* name, const run_settings& options)
 {
     int16_t chosen_mode = no_picture;
     viewer.adapter_kind = detect_adapter();   // afresh for every member
+    pcx_file_picture file_view;
     int16_t first = member_decoder_next(member);
     if (first == bload_marker)
         chosen_mode = show_bload(viewer, member);
     else if (first == pcx_manufacturer)
-        chosen_mode = show_pcx(viewer, member);
+        chosen_mode = show_pcx(viewer, member, options.view, file_view);
 
     if (chosen_mode != no_picture) {
-        screen_picture(name);
+        show_picture(file_view, name);
         if (!options.no_wait)
             wait_for_key();
     }

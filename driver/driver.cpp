@@ -211,9 +211,22 @@ static std::string search_pattern_of(const std::string& spec)
     std::exit(fatal_status);
 }
 
+// KAVREL_VIEW: "card" (also when unset or empty) or "file".
+static picture_view picture_view_named()
+{
+    const char* view = std::getenv("KAVREL_VIEW");
+    if (!view || !*view || std::strcmp(view, "card") == 0)
+        return picture_view::card;
+    if (std::strcmp(view, "file") == 0)
+        return picture_view::file;
+    std::fprintf(stderr, "kavrel: unknown KAVREL_VIEW value '%s' (use card or file)\n", terminal_safe(stderr, view));
+    std::exit(fatal_status);
+}
+
 // The picture options run on an emulated PC whose card KAVREL_ADAPTER names
 // (a VGA when it is unset or empty), and its screen goes where KAVREL_SCREEN
-// says. Both are checked before any archive is read.
+// says; KAVREL_VIEW says how PCX pictures show. All are checked before any
+// archive is read.
 static void start_picture_machine(run_settings& options)
 {
     const char* adapter = std::getenv("KAVREL_ADAPTER");
@@ -224,6 +237,7 @@ static void start_picture_machine(run_settings& options)
         std::exit(fatal_status);
     }
     options.card = *card;
+    options.view = picture_view_named();
     const char* screens = std::getenv("KAVREL_SCREEN");
     options.screens = screens ? screens : "";
     const char* x11 = std::getenv("DISPLAY");

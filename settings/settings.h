@@ -22,6 +22,10 @@ enum class output_kind : uint8_t {
     pictures,   // the picture viewer
 };
 
+// How a PCX picture is shown (KAVREL_VIEW): as the card showed it, or as
+// its file describes it.
+enum class picture_view : uint8_t { card, file };
+
 // The values of the "@" argument; -1 or empty when not given.
 struct direct_member_spec {
     int32_t header_offset = -1;
@@ -41,9 +45,11 @@ struct run_settings {
     direct_member_spec direct;
     member_selection selection;
     // The picture options' machine and screens: the card KAVREL_ADAPTER
-    // names and the value of KAVREL_SCREEN (empty for the default).
+    // names, the value of KAVREL_SCREEN (empty for the default) and the
+    // view KAVREL_VIEW names.
     card_kind card = card_kind::vga;
     std::string screens;
+    picture_view view = picture_view::card;
     bool display_available = false;   // DISPLAY or WAYLAND_DISPLAY names a display
 };
 

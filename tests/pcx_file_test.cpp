@@ -3,83 +3,23 @@
 // each depth it offers, and on hand-built ones. Then the headers it refuses
 // and the files cut short.
 #include "display/pcx_file.h"
-#include "tests/support/scratch.h"
+#include "tests/support/pcx_pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* ppmtopcx_path = "/usr/bin/ppmtopcx";
-constexpr const char* pcxtoppm_path = "/usr/bin/pcxtoppm";
-
-bool netpbm_missing()
-{
-    return !std::filesystem::exists(ppmtopcx_path) || !std::filesystem::exists(pcxtoppm_path);
-}
-
-struct rgb_picture {
-    int width = 0;
-    int height = 0;
-    bytes rgb;
-    bool operator==(const rgb_picture&) const = default;
-};
-
-// A P6 file of maximum value 255, as pcxtoppm writes; empty when it is not.
-rgb_picture parse_ppm(const bytes& file)
-{
-    rgb_picture picture;
-    std::string text(file.begin(), file.end());
-    std::size_t at = 0;
-    auto token = [&]() {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-            ++at;
-        std::size_t start = at;
-        while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])))
-            ++at;
-        return text.substr(start, at - start);
-    };
-    if (token() != "P6")
-        return {};
-    picture.width = std::stoi(token());
-    picture.height = std::stoi(token());
-    if (token() != "255")
-        return {};
-    ++at;   // the one blank after the maximum
-    picture.rgb.assign(file.begin() + static_cast<std::ptrdiff_t>(at), file.end());
-    return picture;
-}
-
-rgb_picture pcxtoppm(const std::string& dir, const bytes& pcx)
-{
-    write_file(dir + "/in.pcx", pcx);
-    run_options options;
-    options.stdout_path = dir + "/out.ppm";
-    run_result r = run_program(pcxtoppm_path, {dir + "/in.pcx"}, dir, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return parse_ppm(read_file(dir + "/out.ppm"));
-}
-
-rgb_picture file_view(const bytes& pcx)
+rgb_image file_view(const bytes& pcx)
 {
     pcx_file_picture picture = decode_pcx_file(pcx);
     EXPECT_EQ(picture.problem, "");
     return {picture.width, picture.height, picture.rgb};
-}
-
-void write_ppm(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
-{
-    std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    bytes out(header.begin(), header.end());
-    for (uint32_t p : pixels)
-        out.insert(out.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-    write_file(path, out);
 }
 
 // Colours far apart in every channel, so that a swapped channel, plane or
@@ -108,84 +48,6 @@ std::vector<uint32_t> test_pixels(int width, int height, const std::vector<uint3
             pixels.push_back(colours[pick % colours.size()]);
         }
     return pixels;
-}
-
-bytes ppmtopcx(const std::string& dir, int width, int height, const std::vector<uint32_t>& pixels,
-               const std::vector<std::string>& options)
-{
-    write_ppm(dir + "/in.ppm", width, height, pixels);
-    std::vector<std::string> args = options;
-    args.push_back(dir + "/in.ppm");
-    run_options run;
-    run.stdout_path = dir + "/out.pcx";
-    run_result r = run_program(ppmtopcx_path, args, dir, run);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return read_file(dir + "/out.pcx");
-}
-
-// A PCX header by hand: version 5, run-length coded, the corners given.
-struct header_fields {
-    uint8_t version = 5;
-    uint8_t bits = 1;
-    int16_t x_min = 0, y_min = 0, x_max = 0, y_max = 0;
-    uint8_t planes = 1;
-    uint16_t line_bytes = 0;
-    bytes palette;   // up to 48 bytes
-};
-
-void put16(bytes& b, std::size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-bytes pcx_header_bytes(const header_fields& f)
-{
-    bytes h(128, 0);
-    h[0] = 10;
-    h[1] = f.version;
-    h[2] = 1;
-    h[3] = f.bits;
-    put16(h, 4, static_cast<uint16_t>(f.x_min));
-    put16(h, 6, static_cast<uint16_t>(f.y_min));
-    put16(h, 8, static_cast<uint16_t>(f.x_max));
-    put16(h, 10, static_cast<uint16_t>(f.y_max));
-    put16(h, 12, 75);
-    put16(h, 14, 75);
-    std::copy(f.palette.begin(), f.palette.begin() + std::min<std::size_t>(48, f.palette.size()), h.begin() + 16);
-    h[65] = f.planes;
-    put16(h, 66, f.line_bytes);
-    put16(h, 68, 1);
-    return h;
-}
-
-// Runs of up to 63 copies; with `across_lines`, the runs go on over the end
-// of a line and a plane, which some writers do and readers accept.
-bytes run_code(const std::vector<bytes>& lines, bool across_lines = false)
-{
-    bytes stream, out;
-    auto flush = [&](const bytes& part) {
-        for (std::size_t i = 0; i < part.size();) {
-            std::size_t j = i;
-            while (j < part.size() && part[j] == part[i] && j - i < 63)
-                ++j;
-            std::size_t n = j - i;
-            if (n > 1 || part[i] >= 0xC0)
-                out.insert(out.end(), {static_cast<uint8_t>(0xC0 | n), part[i]});
-            else
-                out.push_back(part[i]);
-            i = j;
-        }
-    };
-    for (const bytes& line : lines) {
-        if (across_lines)
-            stream.insert(stream.end(), line.begin(), line.end());
-        else
-            flush(line);
-    }
-    if (across_lines)
-        flush(stream);
-    return out;
 }
 
 bytes random_bytes(std::size_t count, std::mt19937& random)
@@ -238,8 +100,8 @@ TEST(PcxFileView, MatchesPcxtoppmOnEveryDepthPpmtopcxWrites)
             ASSERT_GE(pcx.size(), 128u) << name;
             EXPECT_EQ(pcx[3], c.bits) << name;
             EXPECT_EQ(pcx[65], c.planes) << name;
-            rgb_picture expected = pcxtoppm(dir, pcx);
-            ASSERT_EQ(expected.width, width) << name;
+            rgb_image expected = pcxtoppm(dir, pcx);
+            ASSERT_EQ(expected.width, unsigned(width)) << name;
             EXPECT_EQ(file_view(pcx), expected) << name;
         }
     }
@@ -256,7 +118,7 @@ TEST(PcxFileView, MatchesPcxtoppmOnHandBuiltPictures)
     std::mt19937 random(5);
     struct built {
         const char* name;
-        header_fields fields;
+        pcx_fields fields;
         bool across_lines;
         bool palette_256;
     };
@@ -273,7 +135,7 @@ TEST(PcxFileView, MatchesPcxtoppmOnHandBuiltPictures)
         {"256 colours, version 3", {3, 8, 0, 0, 25, 5, 1, 26, {}}, false, true},
     };
     for (const built& b : pictures) {
-        const header_fields& f = b.fields;
+        const pcx_fields& f = b.fields;
         int lines = f.y_max - f.y_min + 1;
         std::vector<bytes> rows;
         // Runs of a byte and random bytes, so that both kinds of code
@@ -283,14 +145,14 @@ TEST(PcxFileView, MatchesPcxtoppmOnHandBuiltPictures)
             std::fill(row.begin(), row.begin() + row.size() * 2 / 3, row.back());
             rows.push_back(row);
         }
-        bytes pcx = joined(pcx_header_bytes(f), run_code(rows, b.across_lines));
+        bytes pcx = joined(pcx_header_bytes(f), pcx_run_code(rows, b.across_lines));
         if (b.palette_256) {
             pcx.push_back(0x0C);
             pcx = joined(pcx, random_bytes(768, random));
         }
-        rgb_picture expected = pcxtoppm(dir, pcx);
-        ASSERT_EQ(expected.width, f.x_max - f.x_min + 1) << b.name;
-        ASSERT_EQ(expected.height, lines) << b.name;
+        rgb_image expected = pcxtoppm(dir, pcx);
+        ASSERT_EQ(expected.width, unsigned(f.x_max - f.x_min + 1)) << b.name;
+        ASSERT_EQ(expected.height, unsigned(lines)) << b.name;
         EXPECT_EQ(file_view(pcx), expected) << b.name;
     }
 }
@@ -301,7 +163,7 @@ TEST(PcxFileView, MatchesPcxtoppmOnHandBuiltPictures)
 TEST(PcxFileView, HeadersItCannotShowAreRefusedWithTheReason)
 {
     struct bad_case {
-        header_fields fields;
+        pcx_fields fields;
         std::size_t cut_to;   // the member's length; 0 for header and data whole
         const char* problem;
     };
@@ -345,8 +207,8 @@ TEST(PcxFileView, HeadersItCannotShowAreRefusedWithTheReason)
 TEST(PcxFileView, TheEndPaletteIsTheLast769BytesOnly)
 {
     std::mt19937 random(12);
-    header_fields f{5, 8, 0, 0, 3, 1, 1, 4, {}};
-    bytes data = run_code({bytes{1, 2, 3, 4}, bytes{5, 6, 7, 8}});
+    pcx_fields f{5, 8, 0, 0, 3, 1, 1, 4, {}};
+    bytes data = pcx_run_code({bytes{1, 2, 3, 4}, bytes{5, 6, 7, 8}});
     bytes colours = random_bytes(768, random);
     bytes good = joined(joined(pcx_header_bytes(f), data), joined(bytes{0x0C}, colours));
     pcx_file_picture picture = decode_pcx_file(good);
@@ -378,11 +240,11 @@ TEST(PcxFileView, TheEndPaletteIsTheLast769BytesOnly)
 TEST(PcxFileView, DataCutShortLeavesTheRestBlack)
 {
     std::mt19937 random(77);
-    header_fields f{5, 1, 0, 0, 20, 9, 4, 3, random_bytes(48, random)};
+    pcx_fields f{5, 1, 0, 0, 20, 9, 4, 3, random_bytes(48, random)};
     std::vector<bytes> rows;
     for (int i = 0; i < 10 * 4; ++i)
         rows.push_back(random_bytes(3, random));
-    bytes whole = joined(pcx_header_bytes(f), run_code(rows));
+    bytes whole = joined(pcx_header_bytes(f), pcx_run_code(rows));
     pcx_file_picture full = decode_pcx_file(whole);
     ASSERT_EQ(full.problem, "");
     std::size_t row_bytes = 21 * 3;
@@ -413,7 +275,7 @@ TEST(PcxFileView, RunsOfNoCopiesAndRunsAcrossLines)
     bytes palette(48, 0);
     for (int i = 0; i < 16; ++i)
         palette[3 * i] = static_cast<uint8_t>(16 * i + 1);   // red channel names the index
-    header_fields f{5, 4, 0, 0, 3, 2, 1, 2, palette};        // 4 x 3, two bytes a line
+    pcx_fields f{5, 4, 0, 0, 3, 2, 1, 2, palette};        // 4 x 3, two bytes a line
     // 0xC0 0x99: nothing; 0xC5 0x12: five bytes over lines 0, 1 and 2; then
     // one byte 0x34.
     bytes member = joined(pcx_header_bytes(f), bytes{0xC0, 0x99, 0xC5, 0x12, 0x34});
@@ -430,7 +292,7 @@ TEST(PcxFileView, RunsOfNoCopiesAndRunsAcrossLines)
 TEST(PcxFileView, BlankPalettesTakeTheCardsColours)
 {
     struct blank_case {
-        header_fields fields;
+        pcx_fields fields;
         bytes line;   // the one line of data
         std::vector<uint32_t> expected;
     };
@@ -444,7 +306,7 @@ TEST(PcxFileView, BlankPalettesTakeTheCardsColours)
          {0xFFFFFF, 0x0000AA, 0x00AA00, 0xAA0000}},
     };
     for (const blank_case& c : cases) {
-        pcx_file_picture picture = decode_pcx_file(joined(pcx_header_bytes(c.fields), run_code({c.line})));
+        pcx_file_picture picture = decode_pcx_file(joined(pcx_header_bytes(c.fields), pcx_run_code({c.line})));
         ASSERT_EQ(picture.problem, "");
         std::vector<uint32_t> got;
         for (std::size_t i = 0; i < picture.rgb.size(); i += 3)
@@ -457,10 +319,10 @@ TEST(PcxFileView, BlankPalettesTakeTheCardsColours)
 // coded in the worst way, fits.
 TEST(PcxFileView, ByteLimitHoldsTheWorstCodedFile)
 {
-    header_fields f{5, 8, 0, 0, 9, 4, 1, 10, {}};
+    pcx_fields f{5, 8, 0, 0, 9, 4, 1, 10, {}};
     // No two neighbours alike, and every byte one that needs a count.
     std::vector<bytes> rows(5, bytes{0xC1, 0xC2, 0xC1, 0xC2, 0xC1, 0xC2, 0xC1, 0xC2, 0xC1, 0xC2});
-    bytes member = joined(joined(pcx_header_bytes(f), run_code(rows)), joined(bytes{0x0C}, bytes(768, 7)));
+    bytes member = joined(joined(pcx_header_bytes(f), pcx_run_code(rows)), joined(bytes{0x0C}, bytes(768, 7)));
     pcx_header header;
     std::memcpy(&header, member.data(), sizeof header);
     EXPECT_EQ(pcx_file_byte_limit(header), member.size());

@@ -3,6 +3,7 @@
 // and the rendered PNG files compared pixel for pixel with the pictures the
 // tests made. PCX files come from netpbm's ppmtopcx, which knows nothing of
 // this project's reader; BLOAD files from the project's own writer.
+#include "tests/support/pcx_pictures.h"
 #include "tests/support/png_file.h"
 #include "tests/support/psf_font.h"
 #include "tests/support/raw_member.h"
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* ppmtopcx_path = "/usr/bin/ppmtopcx";
 
 // The sixteen colours of the EGA and VGA BIOS palettes, by index.
 const std::vector<uint32_t> sixteen_colours = {
@@ -88,15 +87,6 @@ indexed_picture make_picture(int width, int height, F colour_of)
     return picture;
 }
 
-void write_ppm(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels)
-{
-    std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
-    bytes out(header.begin(), header.end());
-    for (uint32_t p : pixels)
-        out.insert(out.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
-    write_file(path, out);
-}
-
 uint32_t pixel_at(const rgb_image& image, int x, int y)
 {
     const uint8_t* p = &image.rgb[3 * (static_cast<std::size_t>(y) * image.width + x)];
@@ -152,16 +142,35 @@ protected:
         std::filesystem::create_directory(png_dir);
     }
 
-    // kavrel with its PNG screen in png_dir, on the card named (default vga).
+    // kavrel with its PNG screen in png_dir, on the card named (default vga),
+    // in the view named (default none: the card's).
     run_result kavrel(const std::vector<std::string>& args, const std::string& input = "",
-                      const std::string& adapter = "")
+                      const std::string& adapter = "", const std::string& view = "")
     {
         run_options options;
         options.input = input;
         options.environment = {"KAVREL_SCREEN=png:" + png_dir};
         if (!adapter.empty())
             options.environment.push_back("KAVREL_ADAPTER=" + adapter);
+        if (!view.empty())
+            options.environment.push_back("KAVREL_VIEW=" + view);
         return run_program(KAVREL_BINARY, args, dir, options);
+    }
+
+    // The PNG files of a run in the view named, read back in name order;
+    // png_dir is emptied first.
+    std::vector<rgb_image> pictures_in_view(const std::vector<std::string>& args, const std::string& view,
+                                            run_result& result)
+    {
+        std::filesystem::remove_all(png_dir);
+        std::filesystem::create_directory(png_dir);
+        result = kavrel(args, "", "", view);
+        std::vector<rgb_image> images;
+        for (const std::string& name : pngs()) {
+            images.emplace_back();
+            EXPECT_TRUE(read_png(png(name), images.back())) << name;
+        }
+        return images;
     }
 
     std::vector<std::string> pngs() const
@@ -198,16 +207,10 @@ protected:
         std::vector<uint32_t> pixels;
         for (uint8_t i : picture.index)
             pixels.push_back(palette[i]);
-        write_ppm(dir + "/in.ppm", picture.width, picture.height, pixels);
         write_ppm(dir + "/palette.ppm", static_cast<int>(palette.size()), 1, palette);
         std::vector<std::string> args = options;
         args.push_back("-palette=" + dir + "/palette.ppm");
-        args.push_back(dir + "/in.ppm");
-        run_options run;
-        run.stdout_path = dir + "/out.pcx";
-        run_result r = run_program(ppmtopcx_path, args, dir, run);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return read_file(dir + "/out.pcx");
+        return ::ppmtopcx(dir, picture.width, picture.height, pixels, args);
     }
 };
 
@@ -557,4 +560,146 @@ TEST_F(ViewerE2e, KeyOnATerminalIsOneKeyWithoutEnter)
     EXPECT_EQ(run.result.status, 0);
     EXPECT_TRUE(run.terminal_restored);
     EXPECT_EQ(pngs(), std::vector<std::string>{"001-A.PCX.png"});
+}
+
+// ---- The file's view (KAVREL_VIEW=file) ----
+
+namespace {
+
+// Pictures as their files hold them: the commonest PCX of the VGA years (320
+// x 200 in 256 colours, which the card's view shows as 640 x 200 black and
+// white), 16 colours of the file's own, 24 bits, and two bits a pixel built
+// by hand.
+std::vector<std::pair<std::string, bytes>> own_view_pictures(const std::string& dir)
+{
+    std::vector<uint32_t> colours;
+    for (uint32_t i = 0; i < 256; ++i)
+        colours.push_back((i * 0x3B5D17u) & 0xFFFFFF);
+    auto pixels = [&](int width, int height, unsigned count) {
+        std::vector<uint32_t> p;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                p.push_back(colours[((x / 3) ^ (y / 2)) % count]);
+        return p;
+    };
+    std::vector<std::pair<std::string, bytes>> members = {
+        {"VGA256.PCX", ppmtopcx(dir, 320, 200, pixels(320, 200, 256), {})},
+        {"OWN16.PCX", ppmtopcx(dir, 500, 180, pixels(500, 180, 16), {"-planes=4"})},
+        {"TRUE.PCX", ppmtopcx(dir, 77, 40, pixels(77, 40, 256), {"-24bit"})},
+    };
+    bytes palette;
+    for (int i = 0; i < 4; ++i)
+        palette.insert(palette.end(), {uint8_t(40 + 60 * i), uint8_t(200 - 50 * i), uint8_t(17 * i)});
+    std::vector<bytes> lines;
+    for (int y = 0; y < 30; ++y) {
+        bytes line(10);
+        for (int x = 0; x < 10; ++x)
+            line[x] = static_cast<uint8_t>(x * 0x1B + y);
+        lines.push_back(line);
+    }
+    members.push_back({"CGA.PCX", joined(pcx_header_bytes({5, 2, 0, 0, 39, 29, 1, 10, palette}), pcx_run_code(lines))});
+    return members;
+}
+
+}   // namespace
+
+TEST_F(ViewerE2e, FileViewShowsEachPcxAsPcxtoppmReadsIt)
+{
+    if (netpbm_missing())
+        GTEST_SKIP() << "netpbm's ppmtopcx and pcxtoppm are not installed";
+    auto members = own_view_pictures(dir);
+    archive("P.LZH", members);
+    for (std::string adapter : {"vga", "cga", "hercules"}) {
+        std::filesystem::remove_all(png_dir);
+        std::filesystem::create_directory(png_dir);
+        run_result r = kavrel({"-s", "P"}, "", adapter, "file");
+        EXPECT_EQ(r.status, 0) << adapter;
+        EXPECT_EQ(r.out + r.err, "") << adapter;
+        ASSERT_EQ(pngs().size(), members.size()) << adapter;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            rgb_image shown;
+            std::string name = pngs()[i];
+            ASSERT_TRUE(read_png(png(name), shown)) << name;
+            EXPECT_EQ(shown, pcxtoppm(dir, members[i].second)) << name << " on " << adapter;
+        }
+    }
+}
+
+// -h ends with the mode the card's view sets, whatever the view shows.
+TEST_F(ViewerE2e, FileViewLeavesTheCardsModeAsTheStatus)
+{
+    if (netpbm_missing())
+        GTEST_SKIP() << "netpbm's ppmtopcx and pcxtoppm are not installed";
+    auto members = own_view_pictures(dir);
+    for (const auto& [name, pcx] : members) {
+        archive("H.LZH", {{name, pcx}});
+        run_result card, file;
+        std::vector<rgb_image> in_card = pictures_in_view({"-h", "H"}, "card", card);
+        std::vector<rgb_image> in_file = pictures_in_view({"-h", "H"}, "file", file);
+        EXPECT_EQ(file.status, card.status) << name;
+        EXPECT_NE(card.status, 255) << name;
+        ASSERT_EQ(in_file.size(), 1u) << name;
+        EXPECT_EQ(in_file[0], pcxtoppm(dir, pcx)) << name;
+    }
+}
+
+// What the file's view does not show goes to the card's view, drawn from
+// the same bytes, after one line that says why; BLOAD pictures are video
+// memory and always show as the card shows them.
+TEST_F(ViewerE2e, FileViewGivesTheCardWhatItCannotShow)
+{
+    bytes two_planes_of_two_bits = joined(pcx_header_bytes({5, 2, 0, 0, 639, 349, 2, 160, {}}), bytes(4000, 0x6C));
+    // A 256-colour picture without its palette is known to lack it only
+    // once the file's view has read the member to its end.
+    std::vector<bytes> lines(100, bytes(320, 0x0F));
+    for (std::size_t y = 0; y < lines.size(); ++y)
+        std::fill(lines[y].begin(), lines[y].begin() + static_cast<std::ptrdiff_t>(3 * y), uint8_t(0xA5));
+    bytes no_palette = joined(pcx_header_bytes({5, 8, 0, 0, 319, 99, 1, 320, {}}), pcx_run_code(lines));
+    archive("F.LZH", {{"PLANES.PCX", two_planes_of_two_bits},
+                      {"NOPAL.PCX", no_palette},
+                      {"RINGS.BLD", cga_bload()},
+                      {"\x1B[2J.PCX", two_planes_of_two_bits}});
+    run_result card, file;
+    std::vector<rgb_image> in_card = pictures_in_view({"-s", "F"}, "", card);
+    std::vector<rgb_image> in_file = pictures_in_view({"-s", "F"}, "file", file);
+    EXPECT_EQ(card.status, 0);
+    EXPECT_EQ(card.err, "");
+    EXPECT_EQ(file.status, 0);
+    EXPECT_EQ(file.out, "");
+    EXPECT_EQ(file.err, "kavrel: PLANES.PCX: no file view of 2 bits per pixel in 2 planes; shown as the card shows it\n"
+                        "kavrel: NOPAL.PCX: no 256-colour palette at its end; shown as the card shows it\n"
+                        "kavrel: \x1B[2J.PCX: no file view of 2 bits per pixel in 2 planes; shown as the card shows it\n")
+        << "names as they are, standard error being no terminal here";
+    ASSERT_EQ(in_file.size(), 4u);
+    EXPECT_EQ(in_file, in_card);
+    EXPECT_EQ(in_card[1].width, 640u) << "the 256-colour picture in the card's view";
+    EXPECT_NE(std::count(in_card[1].rgb.begin(), in_card[1].rgb.end(), 0xFF), 0) << "drawn, not blank";
+}
+
+TEST_F(ViewerE2e, UnknownViewIsAUsageErrorAndCardIsTheDefault)
+{
+    archive("P.LZH", {{"A.PCX", tall_pcx()}});
+    for (const char* view : {"files", "FILE", " card"}) {
+        run_options options;
+        options.environment = {"KAVREL_VIEW=" + std::string(view), "KAVREL_SCREEN=png:" + png_dir};
+        run_result r = run_program(KAVREL_BINARY, {"-s", "NONE"}, dir, options);
+        EXPECT_EQ(r.status, 255) << view;
+        EXPECT_EQ(r.out, "") << view;
+        EXPECT_EQ(r.err, "kavrel: unknown KAVREL_VIEW value '" + std::string(view) + "' (use card or file)\n")
+            << view << ": before the archive search";
+    }
+    EXPECT_TRUE(pngs().empty());
+    run_result unset, empty, card;
+    std::vector<rgb_image> by_default = pictures_in_view({"-s", "P"}, "", unset);
+    std::vector<rgb_image> named = pictures_in_view({"-s", "P"}, "card", card);
+    EXPECT_EQ(unset.status, 0);
+    EXPECT_EQ(card.status, 0);
+    ASSERT_EQ(by_default.size(), 1u);
+    EXPECT_EQ(by_default, named);
+    // Only the picture options read it.
+    run_options options;
+    options.environment = {"KAVREL_VIEW=paper"};
+    run_result r = run_program(KAVREL_BINARY, {"-m", "P"}, dir, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "A.PCX\n");
 }

@@ -320,6 +320,7 @@ constexpr std::size_t size = 4;
 
 constexpr uint8_t viewer_card_mask = 0x03;
 constexpr uint8_t viewer_picture_showing = 0x04;
+constexpr uint8_t viewer_file_view = 0x08;
 constexpr uint8_t viewer_coded = 0x10;
 constexpr uint8_t viewer_no_wait = 0x80;
 
@@ -348,6 +349,7 @@ bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
     options.action = run_action::decode;
     options.output = output_kind::pictures;
     options.no_wait = flags & viewer_no_wait;
+    options.view = (flags & viewer_file_view) ? picture_view::file : picture_view::card;
     run = viewer_run{};
     run.waited = !options.no_wait;
     viewer_state viewer;

@@ -68,7 +68,9 @@ bool decode_run_ok(const decode_run& run);
 //
 //   0     bits 0-1: the emulated card, 1 CGA, 2 Hercules, 0 and 3 VGA;
 //         bit 2: a picture is still showing from an earlier member (as
-//         under S); bit 4: the data is coded (-lh1-) rather than stored;
+//         under S); bit 3: PCX pictures in the file's view
+//         (KAVREL_VIEW=file); bit 4: the data is coded (-lh1-) rather
+//         than stored;
 //         bit 7: no key is awaited (option S), else a key is waiting at
 //         once (G)
 //   1-3   the original size of coded data, low 20 bits; stored data is as
