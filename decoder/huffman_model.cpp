@@ -1,7 +1,6 @@
 #include "decoder/huffman_model.h"
 
 #include <cstddef>
-#include <cstring>
 
 // Nodes are positions 0 to 626, kept in order of non-decreasing weight. An
 // internal node's children sit side by side, the first at the lower position;
@@ -16,7 +15,7 @@ static constexpr uint16_t weight_sentinel = 0;
 // The root, the sum of all leaves, never weighs more than 32768, so every
 // weight and every sum of two weights fits in 16 bits unsigned.
 // Positions are held in unsigned locals in the hot paths; they never wrap.
-static bool is_leaf(unsigned child)
+static constexpr bool is_leaf(unsigned child)
 {
     return child >= node_count;
 }
@@ -28,42 +27,47 @@ static void link_children(huffman_model& m, unsigned child, uint16_t parent)
         m.parent[child + 1] = parent;
 }
 
-// The first 6 bits of a code in one step: for each value of them, the child
-// entry that the walk reaches (a leaf, or the pair to go on from) and the
-// bits it took. An entry depends on the child entries of the positions its
-// walk passes, down to 6 levels; it is patched whenever an exchange changes
-// one of those, and rebuilt with the tree.
+// The first bits of a code in one step: for each value of its first 6
+// bits, the child entry that the walk reaches (a leaf, or the pair to go on
+// from) and the bits it took. An entry depends on the child entries of the
+// positions its walk passes, down to `depth_limit` levels; it is patched
+// whenever an exchange changes one of those, and rebuilt with the tree.
 // Fills the entries under position `pos`, reached by the `depth` bits of
 // `code`, and marks the positions on the way.
-static void fill_walk(huffman_model& m, unsigned pos, unsigned code, unsigned depth)
+template <unsigned depth_limit>
+static constexpr void fill_walk(huffman_model& m, unsigned pos, unsigned code, unsigned depth)
 {
     m.near_root[pos] = 1;
     unsigned n = m.child[pos];
-    if (is_leaf(n) || depth == walk_bits) {
+    if (is_leaf(n) || depth == depth_limit) {
         unsigned first = code << (walk_bits - depth);
         for (unsigned e = first; e < first + (1u << (walk_bits - depth)); ++e)
             m.walk[e] = uint16_t(n | depth << walk_used_shift);
         return;
     }
-    fill_walk(m, n, code * 2, depth + 1);
-    fill_walk(m, n + 1, code * 2 + 1, depth + 1);
+    fill_walk<depth_limit>(m, n, code * 2, depth + 1);
+    fill_walk<depth_limit>(m, n + 1, code * 2 + 1, depth + 1);
 }
 
-static void rebuild_walk_table(huffman_model& m)
+template <unsigned depth_limit>
+static constexpr void rebuild_walk_table(huffman_model& m)
 {
-    std::memset(m.near_root, 0, sizeof m.near_root);
+    for (uint8_t& mark : m.near_root)
+        mark = 0;
+    m.walk_depth = depth_limit;
     unsigned n = m.child[root_node];
-    fill_walk(m, n, 0, 1);
-    fill_walk(m, n + 1, 1, 1);
+    fill_walk<depth_limit>(m, n, 0, 1);
+    fill_walk<depth_limit>(m, n + 1, 1, 1);
 }
 
 // The subtree at `pos` has changed: its code, found on the way up, tells
-// which entries to fill again when it lies within 6 levels.
+// which entries to fill again when it lies within the table's levels.
+template <unsigned depth_limit>
 static void patch_walk(huffman_model& m, unsigned pos)
 {
     unsigned code = 0, depth = 0;
     for (unsigned x = pos; x != root_node; ++depth) {
-        if (depth == walk_bits) {
+        if (depth == depth_limit) {
             m.near_root[pos] = 0;
             return;
         }
@@ -71,27 +75,37 @@ static void patch_walk(huffman_model& m, unsigned pos)
         code |= (x - m.child[parent]) << depth;
         x = parent;
     }
-    fill_walk(m, pos, code, depth);
+    fill_walk<depth_limit>(m, pos, code, depth);
 }
 
-void model_reset(huffman_model& m)
+// Each new node pairs the next two nodes from the bottom, so the leaves are
+// paired two by two and the pairs again until the root.
+static constexpr huffman_model fresh_model()
 {
+    huffman_model m{};
     for (uint16_t s = 0; s < symbol_count; ++s) {
         m.weight[s] = 1;
         m.child[s] = node_count + s;
         m.parent[node_count + s] = s;
     }
-    // Each new node pairs the next two nodes from the bottom, so the leaves
-    // are paired two by two and the pairs again until the root.
     uint16_t i = 0;
     for (uint16_t j = symbol_count; j < node_count; ++j, i += 2) {
-        m.weight[j] = m.weight[i] + m.weight[i + 1];
+        m.weight[j] = uint16_t(m.weight[i] + m.weight[i + 1]);
         m.child[j] = i;
         m.parent[i] = m.parent[i + 1] = j;
     }
     m.weight[node_count] = weight_sentinel;
     m.parent[root_node] = 0;
-    rebuild_walk_table(m);
+    rebuild_walk_table<early_walk_bits>(m);
+    return m;
+}
+
+// Built by the compiler: a member's start costs one copy of some 5 KB.
+static constexpr huffman_model start_model = fresh_model();
+
+void model_reset(huffman_model& m)
+{
+    m = start_model;
 }
 
 // Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
@@ -133,15 +147,26 @@ void model_reset(huffman_model& m)
     }
     for (uint16_t n = 0; n < node_count; ++n)
         link_children(m, m.child[n], n);
-    rebuild_walk_table(m);
+    rebuild_walk_table<walk_bits>(m);
 }
 
+// Positions n and l have just been exchanged, one of them marked near the
+// root. A grown tree's table is always the full one; a young tree's may
+// still be the early one.
+template <model_age age>
 [[gnu::noinline]] static void patch_walk_pair(huffman_model& m, unsigned n, unsigned l)
 {
+    if (age == model_age::young && m.walk_depth != walk_bits) {
+        if (m.near_root[n])
+            patch_walk<early_walk_bits>(m, n);
+        if (m.near_root[l])
+            patch_walk<early_walk_bits>(m, l);
+        return;
+    }
     if (m.near_root[n])
-        patch_walk(m, n);
+        patch_walk<walk_bits>(m, n);
     if (m.near_root[l])
-        patch_walk(m, l);
+        patch_walk<walk_bits>(m, l);
 }
 
 // Swaps the subtrees hanging at positions n and l; each position keeps its
@@ -158,22 +183,59 @@ static void exchange(huffman_model& m, unsigned n, unsigned l, uint16_t k)
     m.child[n] = j;
 }
 
+// The last position from `from` on whose weight is below k, the weight at
+// `from` being below it and the root's not (so neither loop passes the
+// root). Mostly it is `from` or the next one: a plain scan.
+static unsigned scan_last_below(const huffman_model& m, unsigned from, uint16_t k)
+{
+    const uint16_t* upper = &m.weight[from];
+    while (upper[1] < k)
+        ++upper;
+    return unsigned(upper - m.weight);
+}
+
+// The same in a young tree, where a weight is shared by up to 300
+// positions: past the first two, steps that double, then halving of the
+// last one.
+static unsigned search_last_below(const huffman_model& m, unsigned from, uint16_t k)
+{
+    if (m.weight[from + 1] >= k)
+        return from;
+    if (m.weight[from + 2] >= k)
+        return from + 1;
+    unsigned below = from + 2, above = root_node;   // weight[below] < k <= weight[above]
+    for (unsigned step = 1; below + step < above; step *= 2) {
+        if (m.weight[below + step] >= k) {
+            above = below + step;
+            break;
+        }
+        below += step;
+    }
+    while (above - below > 1) {
+        unsigned middle = (below + above) / 2;
+        if (m.weight[middle] < k)
+            below = middle;
+        else
+            above = middle;
+    }
+    return below;
+}
+
 // The node at n has just grown to weight k, past its upper neighbour: it
 // moves past all nodes of its old weight, to the last of them, and that
 // position is returned. Out of line, so that the update's loop stays short.
+template <model_age age>
 [[gnu::noinline]] static unsigned move_up(huffman_model& m, unsigned n)
 {
     uint16_t k = m.weight[n];
-    const uint16_t* upper = &m.weight[n + 1];
-    while (upper[1] < k)
-        ++upper;
-    unsigned l = unsigned(upper - m.weight);
+    unsigned l = age == model_age::young ? search_last_below(m, n + 1, k) : scan_last_below(m, n + 1, k);
     exchange(m, n, l, k);
     if (m.near_root[n] | m.near_root[l]) [[unlikely]]
-        patch_walk_pair(m, n, l);
+        patch_walk_pair<age>(m, n, l);
     return l;
 }
 
+template <model_age age>
 void model_update(huffman_model& m, int16_t symbol)
 {
     if (m.weight[root_node] == weight_limit)
@@ -187,10 +249,27 @@ void model_update(huffman_model& m, int16_t symbol)
         if (k > m.weight[n + 1]) [[unlikely]] {
             if (n == root_node)
                 break;
-            n = move_up(m, n);
+            n = move_up<age>(m, n);
         }
         n = m.parent[n];
     }
+}
+
+template void model_update<model_age::young>(huffman_model& m, int16_t symbol);
+template void model_update<model_age::grown>(huffman_model& m, int16_t symbol);
+
+void model_update(huffman_model& m, int16_t symbol)
+{
+    if (model_age_of(m) == model_age::young)
+        model_update<model_age::young>(m, symbol);
+    else
+        model_update<model_age::grown>(m, symbol);
+}
+
+void model_grow_up(huffman_model& m)
+{
+    if (m.walk_depth != walk_bits && m.weight[root_node] >= grown_up_weight)
+        rebuild_walk_table<walk_bits>(m);
 }
 
 int16_t model_walk(const huffman_model& m, uint64_t bits, unsigned& length)

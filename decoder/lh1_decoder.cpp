@@ -56,7 +56,7 @@ static inline void copy_match(uint8_t* out, unsigned distance, unsigned length)
 // Unchecked, it returns early when the input comes near its end; checked,
 // it tests after each symbol whether its bits lay within the zero tail, and
 // drops the symbol and ends the data when not.
-template <bool checked>
+template <bool checked, model_age age>
 [[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop,
                                                  bit_cursor& cursor)
 {
@@ -83,7 +83,7 @@ template <bool checked>
         }
         // Counted once its bytes are out, so that nothing but the model's
         // own state lives across the update.
-        model_update(model, symbol);
+        model_update<age>(model, symbol);
         if (checked && bit_cursor_overrun(d.input, c)) {
             d.data_ended = true;
             out = symbol_start;
@@ -91,6 +91,17 @@ template <bool checked>
         }
     }
     cursor = c;
+    return out;
+}
+
+// Unchecked while the input is far from its end, then checked.
+template <model_age age>
+static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& c)
+{
+    if (!bit_reader_near_end(d.input))
+        out = decode_symbols<false, age>(d, out, stop, c);
+    if (out < stop)
+        out = decode_symbols<true, age>(d, out, stop, c);
     return out;
 }
 
@@ -106,10 +117,12 @@ static void decode_more(lh1_decoder& d, uint32_t wanted)
     uint8_t* out = d.line + d.write_index;
     uint8_t* stop = out + wanted;
     bit_cursor c = d.input.saved;
-    if (!bit_reader_near_end(d.input))
-        out = decode_symbols<false>(d, out, stop, c);
-    if (out < stop)
-        out = decode_symbols<true>(d, out, stop, c);
+    // The tree's age is taken for the whole stretch.
+    model_grow_up(d.model);
+    if (model_age_of(d.model) == model_age::young)
+        out = decode_stretch<model_age::young>(d, out, stop, c);
+    else
+        out = decode_stretch<model_age::grown>(d, out, stop, c);
     d.input.saved = c;
     uint32_t got = uint32_t(out - (d.line + d.write_index));
     d.write_index += got;

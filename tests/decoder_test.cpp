@@ -559,6 +559,117 @@ TEST(HuffmanModel, TableWalkAgreesWithTheTreeAsItChanges)
     }
 }
 
+// The walk table of `t` against the tree walked bit by bit, for every value
+// of the first 6 bits followed by `tail`.
+void expect_walk_agrees(const huffman_model& t, uint64_t tail, const std::string& where)
+{
+    for (uint64_t prefix = 0; prefix < 64; ++prefix) {
+        uint64_t bits = prefix << 58 | tail >> 6;
+        unsigned n = t.child[root_node], length = 0;
+        while (n < node_count)
+            n = t.child[n + unsigned(bits >> (63 - length++) & 1)];
+        unsigned walked = 0;
+        ASSERT_EQ(model_walk(t, bits, walked), int16_t(n - node_count)) << where << " " << prefix;
+        ASSERT_EQ(walked, length) << where << " " << prefix;
+    }
+}
+
+// Every member starts from the same flat tree, the early walk table with it.
+TEST(HuffmanModel, ResetGivesTheFlatTreeWhateverCameBefore)
+{
+    model_reset(model());
+    for (int i = 0; i < 5000; ++i)
+        model_update(model(), int16_t(i * 7 % 40));
+    model_reset(model());
+    const huffman_model& t = model();
+    for (int s = 0; s < symbol_count; ++s) {
+        EXPECT_EQ(t.weight[s], 1) << s;
+        EXPECT_EQ(t.child[s], node_count + s) << s;
+    }
+    for (int j = symbol_count, i = 0; j < node_count; ++j, i += 2) {
+        EXPECT_EQ(t.child[j], i) << j;
+        EXPECT_EQ(t.weight[j], t.weight[i] + t.weight[i + 1]) << j;
+    }
+    EXPECT_EQ(t.walk_depth, early_walk_bits);
+    expect_valid_tree();
+    expect_walk_agrees(t, 0x5555555555555555u, "fresh");
+}
+
+// An update that searches for a grown node's new place and one that scans
+// for it give the same tree, young or grown; each keeps its walk table true
+// to the tree, and the tree that the decoder's choice of the two keeps
+// takes its full table at the first rebuild, not before.
+TEST(HuffmanModel, SearchAndScanGiveTheSameTreeAtEveryAge)
+{
+    static huffman_model searched, scanned, chosen;
+    model_reset(searched);
+    model_reset(scanned);
+    model_reset(chosen);
+    uint32_t seed = 2026;
+    int grown_at = 0;
+    int rebuilt_at = 0;
+    for (int step = 0; step < 40000; ++step) {
+        seed = seed * 1103515245 + 12345;
+        int r = seed >> 16 & 0x7FFF;
+        // Every symbol alike at first, which keeps the runs of one weight
+        // long; then ever fewer, so that weights spread and the root fills.
+        int16_t symbol = int16_t(step < 3000 ? r % symbol_count : r % (2 + 300 * 3000 / step));
+        if (rebuilt_at == 0 && chosen.weight[root_node] == weight_limit)
+            rebuilt_at = step;   // the update of this step rebuilds first
+        model_update<model_age::young>(searched, symbol);
+        model_update<model_age::grown>(scanned, symbol);
+        model_update(chosen, symbol);
+        std::string where = "step " + std::to_string(step);
+        ASSERT_EQ(std::memcmp(searched.weight, scanned.weight, sizeof searched.weight), 0) << where;
+        ASSERT_EQ(std::memcmp(searched.child, scanned.child, sizeof searched.child), 0) << where;
+        ASSERT_EQ(std::memcmp(searched.parent, scanned.parent, sizeof searched.parent), 0) << where;
+        ASSERT_EQ(std::memcmp(searched.child, chosen.child, sizeof searched.child), 0) << where;
+        if (chosen.walk_depth == walk_bits && grown_at == 0)
+            grown_at = step;
+        if (step < 4000 || step % 37 == 0) {
+            uint64_t tail = uint64_t(seed) * 0x9E3779B97F4A7C15u;
+            expect_walk_agrees(searched, tail, "searched " + where);
+            expect_walk_agrees(scanned, tail, "scanned " + where);
+            expect_walk_agrees(chosen, tail, "chosen " + where);
+        }
+    }
+    EXPECT_NE(rebuilt_at, 0);
+    EXPECT_EQ(grown_at, rebuilt_at);
+}
+
+// Between two stretches the decoder lets a young tree grow up once its root
+// weighs grown_up_weight: the full table, true to the tree, and the tree
+// otherwise untouched.
+TEST(HuffmanModel, AYoungTreeGrowsUpAtItsWeightOnly)
+{
+    model_reset(model());
+    uint32_t seed = 7;
+    auto feed = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245 + 12345;
+            model_update(model(), int16_t((seed >> 16) % 40));
+        }
+    };
+    feed(grown_up_weight - symbol_count - 1);
+    huffman_model before = model();
+    model_grow_up(model());
+    EXPECT_EQ(model().walk_depth, early_walk_bits) << "one symbol short";
+    EXPECT_EQ(std::memcmp(&before, &model(), sizeof before), 0);
+    feed(1);
+    before = model();
+    model_grow_up(model());
+    EXPECT_EQ(model().walk_depth, walk_bits);
+    EXPECT_EQ(model_age_of(model()), model_age::grown);
+    EXPECT_EQ(std::memcmp(before.weight, model().weight, sizeof before.weight), 0);
+    EXPECT_EQ(std::memcmp(before.child, model().child, sizeof before.child), 0);
+    expect_walk_agrees(model(), 0xA5A5A5A5A5A5A5A5u, "grown up");
+    feed(3000);
+    expect_walk_agrees(model(), 0x0123456789ABCDEFu, "grown on");
+    before = model();
+    model_grow_up(model());
+    EXPECT_EQ(std::memcmp(&before, &model(), sizeof before), 0) << "a grown tree stays";
+}
+
 // ---------------------------------------------------------------- positions
 
 TEST(PositionCode, TablesFollowTheRowRule)
