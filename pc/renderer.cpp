@@ -130,25 +130,48 @@ static void render_cga(const video_mode_facts& mode, const rgb_colour* colours)
     }
 }
 
-// The planar modes: a pixel's colour number has bit n from plane n.
-// `colour_of` maps the 4-bit number.
+// spread[b] holds the eight bits of b one to a byte, the leftmost pixel's
+// bit in the lowest byte, so that the four planes of eight pixels combine in
+// three shifts and ORs.
+static constexpr std::array<uint64_t, 256> make_spread()
+{
+    std::array<uint64_t, 256> spread{};
+    for (unsigned b = 0; b < 256; ++b)
+        for (unsigned k = 0; k < 8; ++k)
+            spread[b] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
+    return spread;
+}
+static constexpr std::array<uint64_t, 256> spread_bits = make_spread();
+
+// The planar modes: a pixel's colour number has bit n from plane n, eight
+// pixels to an address. `colour_of` maps the 4-bit number; it is asked once
+// for each of the 16.
 template <typename colour_function>
 static void render_planar(const video_mode_facts& mode, colour_function colour_of)
 {
     unsigned width = mode.width;
     unsigned height = mode.height;
     begin_frame(width, height);
+    rgb_colour colours[16];
+    for (unsigned value = 0; value < 16; ++value)
+        colours[value] = colour_of(value);
     unsigned row_bytes = mode.row_bytes;
     const uint32_t* planes = plane_words();
-    for (unsigned y = 0; y < height; ++y)
-        for (unsigned x = 0; x < width; ++x) {
-            uint32_t word = planes[static_cast<std::size_t>(y) * row_bytes + x / 8];
-            unsigned bit = 7 - x % 8;
-            unsigned value = 0;
-            for (unsigned p = 0; p < 4; ++p)
-                value |= ((word >> (8 * p + bit)) & 1u) << p;
-            put_pixel(x, y, colour_of(value));
+    for (unsigned y = 0; y < height; ++y) {
+        uint8_t* out = &pixels[static_cast<std::size_t>(y) * width * 3];
+        const uint32_t* row = &planes[static_cast<std::size_t>(y) * row_bytes];
+        for (unsigned x = 0; x < width; x += 8) {
+            uint32_t word = row[x / 8];
+            uint64_t values = spread_bits[word & 0xFF] | spread_bits[word >> 8 & 0xFF] << 1 |
+                              spread_bits[word >> 16 & 0xFF] << 2 | spread_bits[word >> 24] << 3;
+            for (unsigned k = 0; k < 8 && x + k < width; ++k, out += 3) {
+                const rgb_colour& c = colours[(values >> (8 * k)) & 0x0F];
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
+            }
         }
+    }
 }
 
 static rgb_colour sixteen_colours(unsigned value)
