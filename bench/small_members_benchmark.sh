@@ -16,19 +16,10 @@
 
 set -u
 
-repo=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-build}
-if [ ! -d "$build" ] && [ -d "$repo/$build" ]; then
-    build=$repo/$build
-fi
-build=$(cd "$build" 2>/dev/null && pwd) || { echo "no build directory: ${1:-build}" >&2; exit 2; }
-shift
+. "$(dirname "$0")/built_tools.sh" "$@"
+[ $# -gt 0 ] && shift
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1024 4096)
-kavrel=$build/kavrel
-for tool in "$build/lh1pack" "$kavrel"; do
-    [ -x "$tool" ] || { echo "not built: $tool" >&2; exit 2; }
-done
 command -v valgrind > /dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 
 count=1000
@@ -77,7 +68,7 @@ for size in "${sizes[@]}"; do
     (cd "$dir/members" && split -b "$size" -d -a 4 --additional-suffix=.TXT "$dir/all.txt" M) || exit 1
     [ "$(ls "$dir/members" | wc -l)" -eq "$count" ] || { echo "  not $count members" >&2; exit 1; }
     archive=$dir/SMALL.LZH
-    (cd "$dir" && "$build/lh1pack" "$archive" members > /dev/null) || { echo "  lh1pack failed" >&2; exit 1; }
+    (cd "$dir" && "$lh1pack" "$archive" members > /dev/null) || { echo "  lh1pack failed" >&2; exit 1; }
     listed=$(cd "$dir/out" && instructions "$work/callgrind.v.$size" "$kavrel" -v "$archive")
     extracted=$(cd "$dir/out" && instructions "$work/callgrind.x.$size" "$kavrel" -x "$archive")
     for member in "$dir"/members/*.TXT; do
