@@ -1,6 +1,7 @@
 #include "display/pcx_file.h"
 
 #include "pc/palettes.h"
+#include "pc/plane_spread.h"
 
 #include <algorithm>
 #include <array>
@@ -190,25 +191,12 @@ static void packed_row(const uint8_t* line, const file_layout& layout, const pal
     }
 }
 
-// spread[b] holds the eight bits of b one to a byte, the leftmost pixel's
-// bit in the lowest byte, so that the planes of eight pixels combine in a
-// few shifts and ORs.
-static constexpr std::array<uint64_t, 256> make_spread()
-{
-    std::array<uint64_t, 256> spread{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned k = 0; k < 8; ++k)
-            spread[b] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
-    return spread;
-}
-static constexpr std::array<uint64_t, 256> spread = make_spread();
-
 static void planar_row(const uint8_t* line, const file_layout& layout, const palette& colours, uint8_t* rgb)
 {
     for (int32_t x = 0; x < layout.width; x += 8) {
         uint64_t indices = 0;
         for (unsigned p = 0; p < layout.planes; ++p)
-            indices |= spread[line[p * layout.line_bytes + unsigned(x) / 8]] << p;
+            indices |= plane_spread[line[p * layout.line_bytes + unsigned(x) / 8]] << p;
         int32_t count = std::min<int32_t>(8, layout.width - x);
         for (int32_t k = 0; k < count; ++k, rgb += 3)
             put(rgb, colours[(indices >> (8 * k)) & 0xFF]);

@@ -11,6 +11,7 @@
 #include "pc/graphics_controller.h"
 #include "pc/hercules.h"
 #include "pc/palettes.h"
+#include "pc/plane_spread.h"
 #include "pc/video_mode.h"
 
 #include <vector>
@@ -130,19 +131,6 @@ static void render_cga(const video_mode_facts& mode, const rgb_colour* colours)
     }
 }
 
-// spread[b] holds the eight bits of b one to a byte, the leftmost pixel's
-// bit in the lowest byte, so that the four planes of eight pixels combine in
-// three shifts and ORs.
-static constexpr std::array<uint64_t, 256> make_spread()
-{
-    std::array<uint64_t, 256> spread{};
-    for (unsigned b = 0; b < 256; ++b)
-        for (unsigned k = 0; k < 8; ++k)
-            spread[b] |= uint64_t((b >> (7 - k)) & 1) << (8 * k);
-    return spread;
-}
-static constexpr std::array<uint64_t, 256> spread_bits = make_spread();
-
 // The planar modes: a pixel's colour number has bit n from plane n, eight
 // pixels to an address. `colour_of` maps the 4-bit number; it is asked once
 // for each of the 16.
@@ -162,8 +150,8 @@ static void render_planar(const video_mode_facts& mode, colour_function colour_o
         const uint32_t* row = &planes[static_cast<std::size_t>(y) * row_bytes];
         for (unsigned x = 0; x < width; x += 8) {
             uint32_t word = row[x / 8];
-            uint64_t values = spread_bits[word & 0xFF] | spread_bits[word >> 8 & 0xFF] << 1 |
-                              spread_bits[word >> 16 & 0xFF] << 2 | spread_bits[word >> 24] << 3;
+            uint64_t values = plane_spread[word & 0xFF] | plane_spread[word >> 8 & 0xFF] << 1 |
+                              plane_spread[word >> 16 & 0xFF] << 2 | plane_spread[word >> 24] << 3;
             for (unsigned k = 0; k < 8 && x + k < width; ++k, out += 3) {
                 const rgb_colour& c = colours[(values >> (8 * k)) & 0x0F];
                 out[0] = c.r;
