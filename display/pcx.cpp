@@ -164,12 +164,18 @@ uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t 
 
 // Byte 0 has been read. A header cut short reads as 0xFF bytes, the low 8
 // bits of the decoder's end mark.
-static void read_pcx_header(member_decoder& member, pcx_header& header)
+// False when the member ended inside the header.
+static bool read_pcx_header(member_decoder& member, pcx_header& header)
 {
     uint8_t raw[sizeof(pcx_header)] = {pcx_manufacturer};
-    for (std::size_t i = 1; i < sizeof raw; ++i)
-        raw[i] = static_cast<uint8_t>(member_decoder_next(member));
+    bool whole = true;
+    for (std::size_t i = 1; i < sizeof raw; ++i) {
+        int16_t byte = member_decoder_next(member);
+        whole = whole && byte >= 0;
+        raw[i] = static_cast<uint8_t>(byte);
+    }
     std::memcpy(&header, raw, sizeof header);
+    return whole;
 }
 
 // A byte of 0xC0 or more counts (its low 6 bits, 0 to 63) the copies of the
@@ -277,12 +283,12 @@ int16_t show_pcx(const viewer_state& viewer, member_decoder& member, picture_vie
                  pcx_file_picture& file_view)
 {
     pcx_header header;
-    read_pcx_header(member, header);
+    bool whole_header = read_pcx_header(member, header);
     pcx_mode_choice choice = choose_pcx_mode(header, viewer.adapter_kind);
     set_video_mode(choice.mode);
     std::vector<uint8_t> bytes;
     if (view == picture_view::file) {
-        file_view.problem = pcx_file_header_problem(header);
+        file_view.problem = whole_header ? pcx_file_header_problem(header) : pcx_file_header_cut_short;
         if (file_view.problem.empty()) {
             bytes = read_member(member, header);
             file_view = decode_pcx_file(bytes);

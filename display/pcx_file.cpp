@@ -81,6 +81,9 @@ std::string pcx_file_header_problem(const pcx_header& header)
     if (uint64_t(layout.line_bytes) * 8 < uint64_t(layout.width) * layout.bits)
         return phrase("%u bytes per line cannot hold %d pixels of %u bits", layout.line_bytes, int(layout.width),
                       layout.bits);
+    if (uint64_t(layout.planes) * layout.line_bytes * uint64_t(layout.height) > pcx_file_largest_line_bytes)
+        return phrase("%u planes of %u bytes a line in %d lines are more than the file's view reads",
+                      layout.planes, layout.line_bytes, int(layout.height));
     return "";
 }
 
@@ -235,7 +238,7 @@ pcx_file_picture decode_pcx_file(std::span<const uint8_t> member)
 {
     pcx_file_picture picture;
     if (member.size() < sizeof(pcx_header)) {
-        picture.problem = "the header is cut short";
+        picture.problem = pcx_file_header_cut_short;
         return picture;
     }
     pcx_header header;

@@ -16,6 +16,13 @@
 // size from asking for gigabytes.
 inline constexpr int32_t pcx_file_largest_side = 16384;
 inline constexpr int64_t pcx_file_largest_area = int64_t(1) << 24;   // pixels
+// Nor more bytes of lines (planes x bytes per line x lines) than the largest
+// 24-bit picture and some padding: a header that claims lines of thousands
+// of bytes for a few pixels would have the whole member read otherwise.
+inline constexpr uint64_t pcx_file_largest_line_bytes = uint64_t(4) << 24;
+
+// The problem of a member that ends inside its 128-byte header.
+inline constexpr const char* pcx_file_header_cut_short = "the header is cut short";
 
 // What the file's view makes of a member. `problem` says why it cannot
 // show it (one phrase, for a message); when it is empty, `rgb` holds the

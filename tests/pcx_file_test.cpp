@@ -184,6 +184,10 @@ TEST(PcxFileView, HeadersItCannotShowAreRefusedWithTheReason)
         {{5, 1, 0, 0, 15, 3, 4, 1, {}}, 0, "1 bytes per line cannot hold 16 pixels of 1 bits"},
         {{5, 8, 0, 0, 15, 3, 3, 15, {}}, 0, "15 bytes per line cannot hold 16 pixels of 8 bits"},
         {{5, 4, 0, 0, 2, 0, 1, 1, {}}, 0, "1 bytes per line cannot hold 3 pixels of 4 bits"},
+        {{5, 1, 0, 0, 7, 16383, 4, 1025, {}}, 0,
+         "4 planes of 1025 bytes a line in 16384 lines are more than the file's view reads"},
+        {{5, 8, 0, 0, 0, 1024, 1, 65535, {}}, 0,
+         "1 planes of 65535 bytes a line in 1025 lines are more than the file's view reads"},
         {{5, 8, 0, 0, 15, 3, 1, 16, {}}, 0, "no 256-colour palette at its end"},
     };
     for (const bad_case& c : cases) {

@@ -655,10 +655,12 @@ TEST_F(ViewerE2e, FileViewGivesTheCardWhatItCannotShow)
     for (std::size_t y = 0; y < lines.size(); ++y)
         std::fill(lines[y].begin(), lines[y].begin() + static_cast<std::ptrdiff_t>(3 * y), uint8_t(0xA5));
     bytes no_palette = joined(pcx_header_bytes({5, 8, 0, 0, 319, 99, 1, 320, {}}), pcx_run_code(lines));
+    bytes cut_header(two_planes_of_two_bits.begin(), two_planes_of_two_bits.begin() + 100);
     archive("F.LZH", {{"PLANES.PCX", two_planes_of_two_bits},
                       {"NOPAL.PCX", no_palette},
                       {"RINGS.BLD", cga_bload()},
-                      {"\x1B[2J.PCX", two_planes_of_two_bits}});
+                      {"\x1B[2J.PCX", two_planes_of_two_bits},
+                      {"SHORT.PCX", cut_header}});
     run_result card, file;
     std::vector<rgb_image> in_card = pictures_in_view({"-s", "F"}, "", card);
     std::vector<rgb_image> in_file = pictures_in_view({"-s", "F"}, "file", file);
@@ -668,9 +670,10 @@ TEST_F(ViewerE2e, FileViewGivesTheCardWhatItCannotShow)
     EXPECT_EQ(file.out, "");
     EXPECT_EQ(file.err, "kavrel: PLANES.PCX: no file view of 2 bits per pixel in 2 planes; shown as the card shows it\n"
                         "kavrel: NOPAL.PCX: no 256-colour palette at its end; shown as the card shows it\n"
-                        "kavrel: \x1B[2J.PCX: no file view of 2 bits per pixel in 2 planes; shown as the card shows it\n")
+                        "kavrel: \x1B[2J.PCX: no file view of 2 bits per pixel in 2 planes; shown as the card shows it\n"
+                        "kavrel: SHORT.PCX: the header is cut short; shown as the card shows it\n")
         << "names as they are, standard error being no terminal here";
-    ASSERT_EQ(in_file.size(), 4u);
+    ASSERT_EQ(in_file.size(), 5u);
     EXPECT_EQ(in_file, in_card);
     EXPECT_EQ(in_card[1].width, 640u) << "the 256-colour picture in the card's view";
     EXPECT_NE(std::count(in_card[1].rgb.begin(), in_card[1].rgb.end(), 0xFF), 0) << "drawn, not blank";
