@@ -1,5 +1,6 @@
-// Level-0 members written field by field, so that tests can build headers
-// that no packer would write: wrong checksums, odd sizes, cut names.
+// Members of every header level written field by field, so that tests can
+// build headers that no packer would write: wrong checksums, odd sizes, cut
+// names, extended headers that lie about their size.
 #pragma once
 
 #include "dos/dos_attributes.h"
@@ -8,6 +9,14 @@
 
 #include <optional>
 #include <string>
+
+// One extended header of levels 1 to 3: its type and data. Its size, which
+// the header before it gives, counts the type, the data and the next size.
+struct raw_extension {
+    uint8_t type = 0;
+    bytes data;
+    std::optional<uint64_t> size;   // default: the right one
+};
 
 struct raw_member {
     std::string method = "-lh0-";
@@ -22,12 +31,22 @@ struct raw_member {
     std::optional<int> header_size;   // default: 22 + name + extra
     std::optional<int> checksum;      // default: the right one
     std::optional<uint16_t> crc;      // default: CRC-16 of data
-    bytes extra;                      // header bytes after the CRC
+    bytes extra;                      // header bytes after the CRC (level 0), after the system id (level 1)
     bytes data;                       // what follows the header
+
+    // Levels 1 to 3. The name goes into the base header at level 1 and into
+    // extension 0x01 at levels 2 and 3 (none when it is empty). At level 1
+    // the packed size stands for the skip size and header_size for S; at
+    // levels 2 and 3 header_size is the total size, written as given.
+    uint32_t unix_time = 0;              // levels 2 and 3, offset 15
+    uint8_t os_id = 'M';
+    bool crc_extension = true;           // a common extension (0x00) first, holding the header's CRC
+    std::optional<uint16_t> header_crc;  // default: the right one
+    std::vector<raw_extension> extensions;
 };
 
-// The size byte, the header and the data. With header_size set, the header
-// is cut or padded with zeros to that size; the checksum covers what is there.
+// The header and the data. At level 0, with header_size set, the header is
+// cut or padded with zeros to that size; the checksum covers what is there.
 bytes raw_member_bytes(const raw_member& member);
 
 // Members in order, then the closing 0 byte.

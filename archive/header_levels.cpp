@@ -1,0 +1,329 @@
+#include "archive/header_levels.h"
+
+#include "archive/crc16.h"
+#include "archive/header_format.h"
+
+#include <algorithm>
+#include <vector>
+
+static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset, std::size_t width)
+{
+    uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i)
+        value |= static_cast<uint64_t>(bytes[offset + i]) << (8 * i);
+    return value;
+}
+
+uint8_t header_level_of(std::span<const uint8_t> bytes)
+{
+    return bytes.size() > level_field::level ? bytes[level_field::level] : 0;
+}
+
+static header_extent need(uint64_t length)
+{
+    return {header_state::need_more, length};
+}
+
+static header_extent complete(uint64_t length)
+{
+    return {header_state::complete, length};
+}
+
+static constexpr header_extent invalid_header{header_state::invalid, 0};
+
+// The extended headers run from `end`, where the base header ends and whose
+// `width` bytes before it give the first one's size, to the one whose next
+// size is 0. Each must hold its type byte and the next size, and the chain
+// must end by `limit`. The extent is the end of the chain.
+static header_extent extension_chain_extent(std::span<const uint8_t> bytes, uint64_t end, std::size_t width,
+                                            uint64_t limit)
+{
+    for (;;) {
+        if (bytes.size() < end)
+            return need(end);
+        uint64_t size = read_bytes_le(bytes, static_cast<std::size_t>(end - width), width);
+        if (size == 0)
+            return complete(end);
+        if (size < 1 + width || size > limit || end > limit - size)
+            return invalid_header;   // too small to be one, or past the header
+        end += size;
+    }
+}
+
+static header_extent level0_extent(std::span<const uint8_t> bytes)
+{
+    uint8_t size = bytes[header_field::size];   // the size byte is tested unsigned
+    if (size < smallest_header_size || size > largest_header_size)
+        return invalid_header;
+    uint64_t length = std::size_t{size} + uncounted_bytes;
+    return bytes.size() < length ? need(length) : complete(length);
+}
+
+// Level 1: the S + 2 bytes of the base header, then extended headers whose
+// sizes come out of the skip size.
+static header_extent level1_extent(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() <= level_field::name_length)
+        return need(level_field::name_length + 1);
+    std::size_t size = bytes[header_field::size];
+    if (size < level1_fixed_size + bytes[level_field::name_length])
+        return invalid_header;   // the name and the fields after it do not fit
+    uint64_t base_end = size + uncounted_bytes;
+    uint64_t skip_size = read_bytes_le(bytes, header_field::packed_size, 4);
+    return extension_chain_extent(bytes, base_end, 2, base_end + skip_size);
+}
+
+// Levels 2 and 3: the total size counts the whole header. One OS-9/68k
+// archiver writes a total 2 less than its header, so that its extensions
+// run 2 bytes past it: the header ends at the later of the two.
+static header_extent level23_extent(std::span<const uint8_t> bytes, uint64_t total, std::size_t fixed,
+                                    std::size_t width)
+{
+    if (total < fixed)
+        return invalid_header;
+    header_extent chain = extension_chain_extent(bytes, fixed, width, total + 2);
+    if (chain.state != header_state::complete)
+        return chain;
+    uint64_t length = std::max(total, chain.length);
+    return bytes.size() < length ? need(length) : complete(length);
+}
+
+header_extent header_extent_of(std::span<const uint8_t> bytes)
+{
+    switch (header_level_of(bytes)) {
+    case 0:
+        return level0_extent(bytes);
+    case 1:
+        return level1_extent(bytes);
+    case 2:
+        if (bytes.size() < level2_fixed_size)
+            return need(level2_fixed_size);
+        return level23_extent(bytes, read_bytes_le(bytes, 0, 2), level2_fixed_size, 2);
+    case 3:
+        if (bytes.size() < level3_fixed_size)
+            return need(level3_fixed_size);
+        if (read_bytes_le(bytes, 0, 2) != level3_size_width)
+            return invalid_header;
+        return level23_extent(bytes, read_bytes_le(bytes, level_field::level3_total_size, 4), level3_fixed_size,
+                              4);
+    default:
+        return invalid_header;   // no archiver writes a level above 3
+    }
+}
+
+// A stored name ends at its first NUL byte: some archivers put a comment
+// after it.
+static std::span<const uint8_t> up_to_nul(std::span<const uint8_t> bytes)
+{
+    auto nul = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    return bytes.first(static_cast<std::size_t>(nul - bytes.begin()));
+}
+
+std::string member_path(std::span<const uint8_t> directory, std::span<const uint8_t> name)
+{
+    std::string path;
+    for (uint8_t byte : up_to_nul(directory))
+        path.push_back(byte == directory_separator ? '\\' : static_cast<char>(byte));
+    if (!path.empty() && path.front() == '\\')
+        path.erase(0, 1);
+    if (!path.empty() && path.back() != '\\')
+        path.push_back('\\');
+    for (uint8_t byte : up_to_nul(name))
+        path.push_back(static_cast<char>(byte));
+    return path;
+}
+
+// The level-0 header as the walk always read it: the size byte taken as at
+// most 98, and the bytes read after it in a store of 100 that starts out
+// zero.
+static member_fields parse_level0(std::span<const uint8_t> bytes)
+{
+    uint8_t store[header_store_size] = {};
+    std::copy_n(bytes.begin(), std::min(bytes.size(), header_store_size), store);
+    uint8_t size = std::min(store[header_field::size], largest_header_size);
+
+    member_fields m;
+    m.level = 0;
+    m.method.assign(reinterpret_cast<const char*>(store + header_field::method), method_length);
+    m.packed_size = static_cast<int32_t>(read_le(store + header_field::packed_size, 4));   // held signed
+    m.original_size = static_cast<int32_t>(read_le(store + header_field::original_size, 4));
+    m.dos_time = static_cast<uint16_t>(read_le(store + header_field::time, 2));
+    m.dos_date = static_cast<uint16_t>(read_le(store + header_field::date, 2));
+    m.attributes = store[header_field::attributes];
+    m.header_ok = header_sum(store + uncounted_bytes, size) == store[header_field::checksum];
+
+    // The name: at most L bytes, no more than the header holds. A name
+    // length larger than the header allows is cut to what it holds.
+    std::size_t room = size > header_field::name ? size - header_field::name : 0;
+    std::size_t length = std::min<std::size_t>(store[header_field::name_length], room);
+    m.name = member_path({}, std::span<const uint8_t>(store + header_field::name, length));
+    std::size_t crc_offset = header_field::name + store[header_field::name_length];
+    m.crc_given = store[header_field::name_length] + fixed_counted_bytes <= size;
+    if (m.crc_given)
+        m.crc = static_cast<uint16_t>(read_le(store + crc_offset, 2));
+    m.data_offset = std::size_t{size} + uncounted_bytes;
+    return m;
+}
+
+// What the extended headers of levels 1 to 3 say about a member.
+struct extension_values {
+    std::span<const uint8_t> name;
+    std::span<const uint8_t> directory;
+    bool name_given = false;
+    bool crc_given = false;
+    std::size_t crc_offset = 0;   // of the header CRC's two bytes
+    uint16_t crc = 0;
+    bool attributes_given = false;
+    uint8_t attributes = 0;
+    bool sizes_given = false;
+    uint64_t packed_size = 0;
+    uint64_t original_size = 0;
+    bool unix_time_given = false;
+    uint32_t unix_time = 0;
+    uint64_t total_size = 0;   // of every extended header
+};
+
+static void read_extension(std::span<const uint8_t> header, std::size_t start, std::span<const uint8_t> data,
+                           extension_values& v)
+{
+    switch (header[start]) {
+    case extension::header_crc:
+        if (data.size() >= 2) {
+            v.crc_given = true;
+            v.crc_offset = start + 1;
+            v.crc = static_cast<uint16_t>(read_bytes_le(data, 0, 2));
+        }
+        break;
+    case extension::file_name:
+        v.name_given = true;
+        v.name = data;
+        break;
+    case extension::directory:
+        v.directory = data;
+        break;
+    case extension::attributes:
+        if (data.size() >= 2) {
+            v.attributes_given = true;
+            v.attributes = data[0];   // the MS-DOS bits; the high byte holds none
+        }
+        break;
+    case extension::large_sizes:
+        if (data.size() >= 16) {
+            v.sizes_given = true;
+            v.packed_size = read_bytes_le(data, 0, 8);
+            v.original_size = read_bytes_le(data, 8, 8);
+        }
+        break;
+    case extension::unix_time:
+        if (data.size() >= 4) {
+            v.unix_time_given = true;
+            v.unix_time = static_cast<uint32_t>(read_bytes_le(data, 0, 4));
+        }
+        break;
+    default:
+        break;   // comments, Unix modes and owners, Windows times: nothing the walk uses
+    }
+}
+
+// Walks the chain that header_extent checked, from the base header's end;
+// a chain that header_extent did not pass ends where it stops making sense.
+static extension_values read_extensions(std::span<const uint8_t> header, std::size_t end, std::size_t width)
+{
+    extension_values v;
+    while (end <= header.size()) {
+        uint64_t size = read_bytes_le(header, end - width, width);
+        if (size < 1 + width || size > header.size() - end)
+            break;
+        read_extension(header, end, header.subspan(end + 1, size - 1 - width), v);
+        v.total_size += size;
+        end += static_cast<std::size_t>(size);
+    }
+    return v;
+}
+
+// The header's own CRC-16 over its first `length` bytes, the two bytes of
+// the CRC extension taken as 0.
+static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length, const extension_values& v)
+{
+    if (!v.crc_given)
+        return true;   // some archivers write no CRC extension: nothing to check
+    std::vector<uint8_t> copy(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(length));
+    for (std::size_t i = v.crc_offset; i < v.crc_offset + 2 && i < copy.size(); ++i)
+        copy[i] = 0;
+    return crc16_update(0, copy.data(), copy.size()) == v.crc;
+}
+
+static void apply_extensions(member_fields& m, const extension_values& v)
+{
+    if (v.attributes_given)
+        m.attributes = v.attributes;
+    if (v.sizes_given) {
+        m.packed_size = static_cast<int64_t>(v.packed_size);
+        m.original_size = static_cast<int64_t>(v.original_size);
+    }
+}
+
+static member_fields parse_level1(std::span<const uint8_t> header)
+{
+    std::size_t size = header[header_field::size];
+    std::size_t name_length = header[level_field::name_length];
+    std::size_t base_end = size + uncounted_bytes;
+    extension_values v = read_extensions(header, base_end, 2);
+
+    member_fields m;
+    m.level = 1;
+    m.method.assign(reinterpret_cast<const char*>(header.data() + header_field::method), method_length);
+    m.packed_size = static_cast<int64_t>(read_bytes_le(header, header_field::packed_size, 4) - v.total_size);
+    m.original_size = static_cast<int64_t>(read_bytes_le(header, header_field::original_size, 4));
+    m.dos_time = static_cast<uint16_t>(read_bytes_le(header, header_field::time, 2));
+    m.dos_date = static_cast<uint16_t>(read_bytes_le(header, header_field::date, 2));
+    m.unix_time_given = v.unix_time_given;   // it takes the place of the MS-DOS stamp
+    m.unix_time = v.unix_time;
+    m.attributes = header[header_field::attributes];
+    m.crc_given = true;
+    m.crc = static_cast<uint16_t>(read_bytes_le(header, header_field::name + name_length, 2));
+    bool checksum_ok =
+        header_sum(header.data() + uncounted_bytes, size) == header[header_field::checksum];
+    m.header_ok = checksum_ok && header_crc_holds(header, header.size(), v);
+    std::span<const uint8_t> name = v.name_given ? v.name : header.subspan(header_field::name, name_length);
+    m.name = member_path(v.directory, name);
+    m.data_offset = header.size();
+    apply_extensions(m, v);
+    return m;
+}
+
+static member_fields parse_level23(std::span<const uint8_t> header, uint8_t level)
+{
+    bool level3 = level == 3;
+    std::size_t width = level3 ? 4 : 2;
+    std::size_t fixed = level3 ? level3_fixed_size : level2_fixed_size;
+    std::size_t total = static_cast<std::size_t>(
+        level3 ? read_bytes_le(header, level_field::level3_total_size, 4) : read_bytes_le(header, 0, 2));
+    extension_values v = read_extensions(header, fixed, width);
+
+    member_fields m;
+    m.level = level;
+    m.method.assign(reinterpret_cast<const char*>(header.data() + header_field::method), method_length);
+    m.packed_size = static_cast<int64_t>(read_bytes_le(header, header_field::packed_size, 4));
+    m.original_size = static_cast<int64_t>(read_bytes_le(header, header_field::original_size, 4));
+    m.unix_time_given = true;
+    m.unix_time = static_cast<uint32_t>(read_bytes_le(header, level_field::unix_time, 4));
+    m.attributes = header[header_field::attributes];
+    m.crc_given = true;
+    m.crc = static_cast<uint16_t>(read_bytes_le(header, level_field::data_crc, 2));
+    m.header_ok = header_crc_holds(header, std::min(total, header.size()), v);
+    m.name = member_path(v.directory, v.name);
+    m.data_offset = header.size();
+    apply_extensions(m, v);
+    return m;
+}
+
+member_fields parse_header(std::span<const uint8_t> header)
+{
+    uint8_t level = header_level_of(header);
+    if (level == 1)
+        return parse_level1(header);
+    if (level == 2 || level == 3)
+        return parse_level23(header, level);
+    return parse_level0(header);
+}

@@ -1,0 +1,347 @@
+// Headers of every level built field by field, read back the way the walk
+// reads them: in steps, as far as header_extent_of asks, then parsed.
+#include "archive/crc16.h"
+#include "archive/header_levels.h"
+#include "dos/dos_date_time.h"
+#include "tests/support/raw_member.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Where the stepwise read of a header ends: its state and length, or
+// `cut` when the header asks for more bytes than the input has.
+struct stepped_extent {
+    header_state state = header_state::invalid;
+    uint64_t length = 0;
+    bool cut = false;
+    int steps = 0;
+};
+
+// The walk reads the 21 bytes up to the level (or as many as there are)
+// before it asks.
+stepped_extent read_in_steps(const bytes& input)
+{
+    stepped_extent result;
+    std::size_t have = std::min<std::size_t>(input.size(), level_field::level + 1);
+    for (;;) {
+        ++result.steps;
+        header_extent e = header_extent_of(std::span<const uint8_t>(input.data(), have));
+        result.state = e.state;
+        result.length = e.length;
+        if (e.state != header_state::need_more)
+            return result;
+        EXPECT_GT(e.length, have) << "a step that asks for no more bytes would never end";
+        if (e.length <= have)
+            return result;
+        if (e.length > input.size()) {
+            result.cut = true;
+            return result;
+        }
+        have = static_cast<std::size_t>(e.length);
+    }
+}
+
+// The header of a member whose data follows: read in steps, then parsed.
+member_fields parse_member(const raw_member& m)
+{
+    bytes all = raw_member_bytes(m);
+    stepped_extent e = read_in_steps(all);
+    EXPECT_EQ(e.state, header_state::complete);
+    EXPECT_FALSE(e.cut);
+    member_fields f = parse_header(std::span<const uint8_t>(all.data(), static_cast<std::size_t>(e.length)));
+    EXPECT_EQ(f.data_offset, e.length);
+    EXPECT_EQ(all.size() - f.data_offset, m.data.size()) << "the data starts right after the header";
+    return f;
+}
+
+raw_member member_of_level(uint8_t level, const std::string& name = "FILE.TXT")
+{
+    raw_member m;
+    m.level = level;
+    m.method = "-lh1-";
+    m.name = name;
+    m.data = to_bytes("some bytes of data");
+    m.original_size = 1234;
+    m.time = dos_time_word(14, 7, 32);
+    m.date = dos_date_word(1991, 3, 5);
+    m.unix_time = 0x2A3B4C5D;
+    return m;
+}
+
+bytes bytes_of(std::initializer_list<int> values)
+{
+    bytes out;
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
+}   // namespace
+
+// The fields every level gives, each level with its own way of giving them.
+TEST(HeaderLevels, FieldsOfEveryLevel)
+{
+    for (uint8_t level : {0, 1, 2, 3}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        raw_member m = member_of_level(level);
+        m.attributes = 0x21;
+        member_fields f = parse_member(m);
+        EXPECT_EQ(f.level, level);
+        EXPECT_EQ(f.method, "-lh1-");
+        EXPECT_EQ(f.name, "FILE.TXT");
+        EXPECT_EQ(f.packed_size, static_cast<int64_t>(m.data.size()));
+        EXPECT_EQ(f.original_size, 1234);
+        EXPECT_TRUE(f.crc_given);
+        EXPECT_EQ(f.crc, crc16_update(0, m.data.data(), m.data.size()));
+        EXPECT_TRUE(f.header_ok);
+        EXPECT_EQ(f.attributes, 0x21);
+        if (level <= 1) {
+            EXPECT_FALSE(f.unix_time_given);
+            EXPECT_EQ(f.dos_time, m.time);
+            EXPECT_EQ(f.dos_date, m.date);
+        } else {
+            EXPECT_TRUE(f.unix_time_given);
+            EXPECT_EQ(f.unix_time, 0x2A3B4C5Du);
+        }
+    }
+}
+
+// Level 0 as the walk has always read it: sizes held signed, the name cut to
+// what the header holds and ended by a NUL, no CRC in a header too short.
+TEST(HeaderLevels, LevelZeroAsEver)
+{
+    raw_member m = member_of_level(0);
+    m.name = std::string("AB\0CD", 5);
+    m.original_size = 0x80000000LL;
+    member_fields f = parse_member(m);
+    EXPECT_EQ(f.name, "AB");
+    EXPECT_EQ(f.original_size, -2147483648LL);
+
+    raw_member cut = member_of_level(0, "LONGNAME");
+    cut.header_size = 26;   // room for 4 name bytes and no CRC
+    cut.data.clear();
+    bytes all = raw_member_bytes(cut);
+    member_fields g = parse_header(all);
+    EXPECT_EQ(g.name, "LONG");
+    EXPECT_FALSE(g.crc_given);
+    EXPECT_EQ(g.data_offset, 28u);
+
+    raw_member wrong = member_of_level(0);
+    wrong.checksum = 0x55;
+    EXPECT_FALSE(parse_member(wrong).header_ok);
+}
+
+// What the extended headers change, at each level that has them.
+TEST(HeaderLevels, ExtendedHeadersGiveNameDirectoryAttributesAndTime)
+{
+    for (uint8_t level : {1, 2, 3}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        raw_member m = member_of_level(level, level == 1 ? "BASE.NAM" : "");
+        m.attributes = 0x20;
+        m.extensions = {
+            {0x01, to_bytes("LONG NAME.TEXT"), std::nullopt},
+            {0x02, bytes_of({'A', 'B', 0xFF, 'C', 'D', 0xFF}), std::nullopt},
+            {0x3F, to_bytes("a comment, passed over"), std::nullopt},
+            {0x40, bytes_of({0x03, 0x00}), std::nullopt},
+            {0x54, bytes_of({0x01, 0x02, 0x03, 0x04}), std::nullopt},
+            {0x7E, bytes(300, 0xEE), std::nullopt},   // a type no archiver defined
+        };
+        member_fields f = parse_member(m);
+        EXPECT_EQ(f.name, "AB\\CD\\LONG NAME.TEXT");
+        EXPECT_EQ(f.attributes, 0x03);
+        EXPECT_TRUE(f.header_ok);
+        EXPECT_TRUE(f.unix_time_given);
+        // Extension 0x54 is level 1's time; levels 2 and 3 keep offset 15.
+        EXPECT_EQ(f.unix_time, level == 1 ? 0x04030201u : 0x2A3B4C5Du);
+        EXPECT_EQ(f.packed_size, static_cast<int64_t>(m.data.size()));
+    }
+}
+
+// Level 1's skip size counts its extended headers; the data is what is left.
+TEST(HeaderLevels, LevelOneSkipSizeHoldsTheExtensions)
+{
+    raw_member m = member_of_level(1);
+    m.extensions = {{0x40, bytes_of({0x01, 0x00}), std::nullopt}, {0x3F, bytes(40, 'c'), std::nullopt}};
+    bytes all = raw_member_bytes(m);
+    // The base header's skip size, as written: data + 5 + 5 + 43.
+    uint32_t skip = all[7] | all[8] << 8 | all[9] << 16 | all[10] << 24;
+    EXPECT_EQ(skip, m.data.size() + 53);
+    member_fields f = parse_member(m);
+    EXPECT_EQ(f.packed_size, static_cast<int64_t>(m.data.size()));
+}
+
+// Sizes of 4 GiB and more come in extension 0x42 and replace the 32-bit ones.
+TEST(HeaderLevels, LargeSizesReplaceTheFourByteFields)
+{
+    raw_member m = member_of_level(2);
+    bytes sizes;
+    for (uint64_t value : {0x123456789ULL, 0x2000000000ULL})
+        for (int i = 0; i < 8; ++i)
+            sizes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    m.extensions = {{0x42, sizes, std::nullopt}};
+    member_fields f = parse_member(m);
+    EXPECT_EQ(f.packed_size, 0x123456789LL);
+    EXPECT_EQ(f.original_size, 0x2000000000LL);
+}
+
+// The header's check: level 1's checksum byte and its CRC extension; the CRC
+// extension alone at levels 2 and 3, which have no checksum byte.
+TEST(HeaderLevels, HeaderChecks)
+{
+    struct check_case {
+        const char* what;
+        uint8_t level;
+        std::optional<int> checksum;
+        std::optional<uint16_t> header_crc;
+        bool crc_extension;
+        bool ok;
+    };
+    const check_case cases[] = {
+        {"level 1, both hold", 1, std::nullopt, std::nullopt, true, true},
+        {"level 1, no CRC extension", 1, std::nullopt, std::nullopt, false, true},
+        {"level 1, checksum wrong", 1, 0x00, std::nullopt, true, false},
+        {"level 1, CRC wrong", 1, std::nullopt, 0x1234, true, false},
+        {"level 2, CRC holds", 2, std::nullopt, std::nullopt, true, true},
+        {"level 2, CRC wrong", 2, std::nullopt, 0x1234, true, false},
+        {"level 2, no CRC extension", 2, std::nullopt, std::nullopt, false, true},
+        {"level 3, CRC holds", 3, std::nullopt, std::nullopt, true, true},
+        {"level 3, CRC wrong", 3, std::nullopt, 0x1234, true, false},
+    };
+    for (const check_case& c : cases) {
+        raw_member m = member_of_level(c.level);
+        m.checksum = c.checksum;
+        m.header_crc = c.header_crc;
+        m.crc_extension = c.crc_extension;
+        EXPECT_EQ(parse_member(m).header_ok, c.ok) << c.what;
+    }
+    // The CRC covers the extensions as well: a changed name byte shows.
+    for (uint8_t level : {1, 2, 3}) {
+        raw_member m = member_of_level(level);
+        m.extensions = {{0x02, to_bytes("DIR"), std::nullopt}};
+        bytes all = raw_member_bytes(m);
+        all[all.size() - m.data.size() - (level == 3 ? 5 : 3)] ^= 0x01;   // the directory's last byte
+        stepped_extent e = read_in_steps(all);
+        ASSERT_EQ(e.state, header_state::complete);
+        member_fields f = parse_header(std::span<const uint8_t>(all.data(), static_cast<std::size_t>(e.length)));
+        EXPECT_EQ(f.name, "DIS\\FILE.TXT") << int(level);
+        EXPECT_FALSE(f.header_ok) << int(level);
+    }
+}
+
+// A padding byte counted in the total, and the OS-9/68k total 2 short of its
+// extensions: the data starts at the later of the two.
+TEST(HeaderLevels, TotalSizeAndTheEndOfTheExtensions)
+{
+    for (uint8_t level : {2, 3}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        raw_member padded = member_of_level(level);
+        padded.extra = {0};
+        std::size_t padded_length = raw_member_bytes(padded).size() - padded.data.size();
+        member_fields p = parse_member(padded);
+        EXPECT_EQ(p.data_offset, padded_length);
+        EXPECT_EQ(p.name, "FILE.TXT");
+        EXPECT_TRUE(p.header_ok);
+
+        raw_member short_total = member_of_level(level);
+        short_total.crc_extension = false;
+        short_total.os_id = 'K';
+        bytes right = raw_member_bytes(short_total);
+        std::size_t header_length = right.size() - short_total.data.size();
+        short_total.header_size = static_cast<int>(header_length) - 2;
+        member_fields f = parse_member(short_total);
+        EXPECT_EQ(f.data_offset, header_length);
+        EXPECT_EQ(f.name, "FILE.TXT");
+    }
+}
+
+// The directory extension and the name make the member's path.
+TEST(HeaderLevels, MemberPaths)
+{
+    struct path_case {
+        bytes directory;
+        std::string name;
+        std::string path;
+    };
+    const path_case cases[] = {
+        {{}, "NAME", "NAME"},
+        {to_bytes("DIR"), "NAME", "DIR\\NAME"},
+        {bytes_of({'A', 0xFF, 'B'}), "N", "A\\B\\N"},
+        {bytes_of({'A', 0xFF}), "N", "A\\N"},                    // a closing separator
+        {bytes_of({0xFF, 'R', 'O', 'O', 'T'}), "N", "ROOT\\N"},  // a leading one goes
+        {to_bytes("DIR\\"), "N", "DIR\\N"},
+        {bytes_of({'D', 0, 'X'}), "N", "D\\N"},                  // a NUL ends the directory
+        {to_bytes("D"), std::string("NA\0ME", 5), "D\\NA"},      // and the name
+        {to_bytes("DIR"), "", "DIR\\"},                          // a directory entry's empty name
+    };
+    for (const path_case& c : cases)
+        EXPECT_EQ(member_path(c.directory, to_bytes(c.name)), c.path) << c.path;
+}
+
+// Headers that cannot be: each ends the walk as an invalid header.
+TEST(HeaderLevels, HeadersThatCannotBe)
+{
+    struct damage_case {
+        const char* what;
+        raw_member member;
+    };
+    std::vector<damage_case> cases;
+    auto add = [&](const char* what, uint8_t level, auto change) {
+        raw_member m = member_of_level(level);
+        change(m);
+        cases.push_back({what, m});
+    };
+    add("level 4", 4, [](raw_member&) {});
+    add("level 0xFF", 0xFF, [](raw_member&) {});
+    for (uint8_t level : {1, 2, 3}) {
+        std::size_t width = level == 3 ? 4 : 2;
+        add("an extension smaller than its type and next size", level, [width](raw_member& m) {
+            m.extensions = {{0x3F, {}, width}};
+        });
+        add("an extension of size 1", level, [](raw_member& m) { m.extensions = {{0x3F, {}, 1}}; });
+        add("an extension running past the header", level, [level](raw_member& m) {
+            m.extensions = {{0x3F, to_bytes("x"), 5000}};
+            if (level == 1)
+                m.packed_size = 100;   // level 1's header ends with its skip size
+        });
+    }
+    add("level 1: S too small for the name", 1, [](raw_member& m) { m.header_size = 30; });
+    add("level 1: S too small for any header", 1, [](raw_member& m) { m.header_size = 20; });
+    add("level 1: extensions larger than the skip size", 1, [](raw_member& m) { m.packed_size = 4; });
+    add("level 2: total smaller than the fixed part", 2, [](raw_member& m) { m.header_size = 25; });
+    add("level 3: total smaller than the fixed part", 3, [](raw_member& m) { m.header_size = 31; });
+    add("level 2: extensions 3 bytes past the total", 2, [](raw_member& m) { m.header_size = 30 + 8; });
+    add("level 3: extensions 3 bytes past the total", 3, [](raw_member& m) { m.header_size = 39 + 10; });
+
+    for (const damage_case& c : cases) {
+        bytes all = raw_member_bytes(c.member);
+        stepped_extent e = read_in_steps(all);
+        EXPECT_EQ(e.state, header_state::invalid) << c.what;
+        EXPECT_FALSE(e.cut) << c.what;
+    }
+}
+
+// A header cut short anywhere asks for more than there is: never complete,
+// never a read past what it was given.
+TEST(HeaderLevels, CutHeadersAskForMore)
+{
+    for (uint8_t level : {0, 1, 2, 3}) {
+        raw_member m = member_of_level(level);
+        m.extensions = {{0x02, to_bytes("SOME\xFF" "DIR"), std::nullopt}};
+        m.data.clear();
+        bytes all = raw_member_bytes(m);
+        for (std::size_t cut = 1; cut < all.size(); ++cut) {
+            bytes part(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(cut));
+            stepped_extent e = read_in_steps(part);
+            // Under 21 bytes the level is unknown and the bytes read as level 0,
+            // whose size byte may not be one.
+            bool level_unknown = cut <= 20;
+            if (!level_unknown || e.state != header_state::invalid) {
+                EXPECT_TRUE(e.cut) << "level " << int(level) << " cut at " << cut;
+            }
+        }
+        EXPECT_EQ(read_in_steps(all).state, header_state::complete);
+    }
+}
