@@ -5,6 +5,9 @@
 #include "dos/dos_date_time.h"
 #include "settings/settings.h"
 
+#include <cstdio>
+#include <string>
+
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
 static constexpr const char* month_names[16] = {
     "0??", "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
@@ -18,6 +21,16 @@ static char attribute_column(uint8_t attributes, uint8_t bit, char when_set, cha
     return (attributes & bit) ? when_set : when_clear;
 }
 
+// A size right-aligned in its 8 columns. One that fills them or needs more
+// gets a blank in front, so that it never runs into the attributes or the
+// slash before it: 10,000,000 bytes and up are no rarity any more.
+static std::string size_column(long long size)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%8lld", size);
+    return text[0] == ' ' ? std::string(text) : " " + std::string(text);
+}
+
 bool list_member(const member_header& header, const char* stored_name, const run_settings& options)
 {
     const char* name = terminal_safe(stdout, stored_name);
@@ -26,13 +39,12 @@ bool list_member(const member_header& header, const char* stored_name, const run
     uint8_t attributes = header.store[header_field::attributes];
     dos_stamp stamp =
         dos_stamp_of(header_u16(header, header_field::date), header_u16(header, header_field::time));
-    return print_to(
-        stdout, "%c %c%cr%c%c%8ld /%8ld  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
-        header_checksum_ok(header) ? ' ' : '?', attribute_column(attributes, dos_attribute_system, 's', '-'),
-        attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
-        attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
-        attribute_column(attributes, dos_attribute_archive, '-', 'a'),
-        static_cast<long>(header_i32(header, header_field::original_size)),
-        static_cast<long>(header_i32(header, header_field::packed_size)), stamp.day, month_names[stamp.month],
-        stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds, name);
+    return print_to(stdout, "%c %c%cr%c%c%s /%s  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
+                    header_checksum_ok(header) ? ' ' : '?', attribute_column(attributes, dos_attribute_system, 's', '-'),
+                    attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
+                    attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
+                    attribute_column(attributes, dos_attribute_archive, '-', 'a'),
+                    size_column(header_i32(header, header_field::original_size)).c_str(),
+                    size_column(header_i32(header, header_field::packed_size)).c_str(), stamp.day,
+                    month_names[stamp.month], stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds, name);
 }

@@ -180,15 +180,40 @@ TEST_F(ListE2e, VerboseColumnsAtTheirEdges)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(ListE2e, SizesPrintSignedAndWidenTheirColumn)
+// Sizes print signed; one too wide for its 8 columns widens it, and always
+// after a blank, so that it never runs into the attributes or the slash.
+TEST_F(ListE2e, SizesPrintSignedAndWidenTheirColumnAfterABlank)
 {
+    struct size_case {
+        int64_t original_size;
+        const char* line;
+    };
+    const size_case cases[] = {
+        {9999999, "  --rw- 9999999 /       3   1 Jan 80  00:00:00   A\n"},
+        {10000000, "  --rw- 10000000 /       3   1 Jan 80  00:00:00   A\n"},
+        {213223500, "  --rw- 213223500 /       3   1 Jan 80  00:00:00   A\n"},
+        {2147483648LL, "  --rw- -2147483648 /       3   1 Jan 80  00:00:00   A\n"},   // prints negative
+        {4293732729LL, "  --rw- -1234567 /       3   1 Jan 80  00:00:00   A\n"},
+        {1234567, "  --rw- 1234567 /       3   1 Jan 80  00:00:00   A\n"},
+    };
+    std::vector<raw_member> members;
+    std::string expected;
+    for (const size_case& c : cases) {
+        raw_member m;
+        m.name = "A";
+        m.data = to_bytes("abc");
+        m.original_size = c.original_size;
+        members.push_back(m);
+        expected += c.line;
+    }
     raw_member big;
     big.name = "BIG";
-    big.original_size = 2147483648LL;   // prints negative
-    big.packed_size = 123456789;        // nine digits; points past the end: a cut archive
-    archive("BIG.LZH", raw_archive({big}));
+    big.packed_size = 123456789;   // nine digits; points past the end: a cut archive
+    members.push_back(big);
+    expected += "  --rw-       0 / 123456789   1 Jan 80  00:00:00   BIG\n  unexpected eof\n";
+    archive("BIG.LZH", raw_archive(members));
     run_result r = kavrel({"BIG"});
-    EXPECT_EQ(r.out, "  --rw--2147483648 /123456789   1 Jan 80  00:00:00   BIG\n  unexpected eof\n");
+    EXPECT_EQ(r.out, expected);
     EXPECT_EQ(r.status, 1);
 }
 
