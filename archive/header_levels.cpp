@@ -111,6 +111,39 @@ header_extent header_extent_of(std::span<const uint8_t> bytes)
     }
 }
 
+// Appends up to `wanted` bytes, a block at a time, so that a size that lies
+// costs no more than the bytes that are really there.
+static bool read_up_to(std::vector<uint8_t>& bytes, uint64_t wanted, header_reader read, void* context)
+{
+    constexpr std::size_t block = 1 << 16;
+    while (bytes.size() < wanted) {
+        std::size_t step = static_cast<std::size_t>(std::min<uint64_t>(wanted - bytes.size(), block));
+        std::size_t had = bytes.size();
+        bytes.resize(had + step);
+        std::size_t added = read(context, bytes.data() + had, step);
+        bytes.resize(had + added);
+        if (added < step)
+            return false;
+    }
+    return true;
+}
+
+header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader read, void* context)
+{
+    read_up_to(bytes, level_field::level + 1, read, context);   // fewer at the end: a level-0 start
+    for (;;) {
+        header_extent e = header_extent_of(bytes);
+        if (e.state == header_state::invalid)
+            return header_bytes_read::invalid;
+        if (e.state == header_state::complete) {
+            bytes.resize(static_cast<std::size_t>(e.length));
+            return header_bytes_read::complete;
+        }
+        if (!read_up_to(bytes, e.length, read, context))
+            return header_bytes_read::cut;
+    }
+}
+
 // A stored name ends at its first NUL byte: some archivers put a comment
 // after it.
 static std::span<const uint8_t> up_to_nul(std::span<const uint8_t> bytes)

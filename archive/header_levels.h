@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // Every level has the method at offsets 2 to 6 and the level at offset 20;
 // levels 0 and 1 share their first 22 bytes, levels 2 and 3 their first 24.
@@ -80,6 +81,19 @@ struct header_extent {
 // the level first, or as many as there are. Fewer than 21 are read as the
 // start of a level-0 header.
 header_extent header_extent_of(std::span<const uint8_t> bytes);
+
+// Adds up to `wanted` bytes of the input to `into`; how many it added (fewer
+// only at the end of the input).
+using header_reader = std::size_t (*)(void* context, uint8_t* into, std::size_t wanted);
+
+enum class header_bytes_read { complete, invalid, cut };
+
+// Reads a whole header onto `bytes`, which holds its first byte or more:
+// the 21 bytes up to the level, then as far as header_extent_of asks, until
+// it is complete (`bytes` then holds exactly the header), cannot be a header,
+// or the input ends first (`bytes` holds what there was). A header that
+// claims more than the input holds takes no more memory than the input.
+header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader read, void* context);
 
 // The level byte, or 0 while fewer than 21 bytes are there.
 uint8_t header_level_of(std::span<const uint8_t> bytes);

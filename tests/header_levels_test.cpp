@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -44,14 +45,34 @@ stepped_extent read_in_steps(const bytes& input)
     }
 }
 
-// The header of a member whose data follows: read in steps, then parsed.
+struct memory_input {
+    const bytes& all;
+    std::size_t at = 0;
+};
+
+std::size_t read_memory(void* context, uint8_t* into, std::size_t wanted)
+{
+    auto& input = *static_cast<memory_input*>(context);
+    std::size_t n = std::min(wanted, input.all.size() - input.at);
+    std::copy_n(input.all.begin() + static_cast<std::ptrdiff_t>(input.at), n, into);
+    input.at += n;
+    return n;
+}
+
+// The header of a member whose data follows: read in steps, as the walk
+// reads it, then parsed.
 member_fields parse_member(const raw_member& m)
 {
     bytes all = raw_member_bytes(m);
     stepped_extent e = read_in_steps(all);
     EXPECT_EQ(e.state, header_state::complete);
     EXPECT_FALSE(e.cut);
-    member_fields f = parse_header(std::span<const uint8_t>(all.data(), static_cast<std::size_t>(e.length)));
+    memory_input input{all, 1};
+    bytes header = {all[0]};
+    EXPECT_EQ(read_header_bytes(header, read_memory, &input), header_bytes_read::complete);
+    EXPECT_EQ(header.size(), e.length);
+    EXPECT_EQ(input.at, e.length) << "the walk stands right after the header";
+    member_fields f = parse_header(header);
     EXPECT_EQ(f.data_offset, e.length);
     EXPECT_EQ(all.size() - f.data_offset, m.data.size()) << "the data starts right after the header";
     return f;
@@ -320,6 +341,9 @@ TEST(HeaderLevels, HeadersThatCannotBe)
         stepped_extent e = read_in_steps(all);
         EXPECT_EQ(e.state, header_state::invalid) << c.what;
         EXPECT_FALSE(e.cut) << c.what;
+        memory_input input{all, 1};
+        bytes header = {all[0]};
+        EXPECT_EQ(read_header_bytes(header, read_memory, &input), header_bytes_read::invalid) << c.what;
     }
 }
 
@@ -340,6 +364,10 @@ TEST(HeaderLevels, CutHeadersAskForMore)
             bool level_unknown = cut <= 20;
             if (!level_unknown || e.state != header_state::invalid) {
                 EXPECT_TRUE(e.cut) << "level " << int(level) << " cut at " << cut;
+                memory_input input{part, 1};
+                bytes header = {part[0]};
+                EXPECT_EQ(read_header_bytes(header, read_memory, &input), header_bytes_read::cut) << cut;
+                EXPECT_EQ(header, part) << "what there was is kept";
             }
         }
         EXPECT_EQ(read_in_steps(all).state, header_state::complete);

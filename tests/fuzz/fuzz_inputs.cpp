@@ -1,6 +1,7 @@
 #include "tests/fuzz/fuzz_inputs.h"
 
 #include "archive/header_format.h"
+#include "archive/header_levels.h"
 #include "archive/member_output.h"
 #include "archive/walk.h"
 #include "decoder/member_decoder.h"
@@ -176,6 +177,53 @@ bool walk_fuzz_input(const uint8_t* data, std::size_t size)
     if (options.output == output_kind::console && !output_within_budget(archive, archive_size, options))
         return false;
     return walk_in_memory(archive, archive_size, options);
+}
+
+namespace {
+struct memory_input {
+    const uint8_t* next;
+    const uint8_t* end;
+    std::size_t taken = 0;
+};
+}   // namespace
+
+static std::size_t read_memory(void* context, uint8_t* into, std::size_t wanted)
+{
+    auto& input = *static_cast<memory_input*>(context);
+    std::size_t n = std::min<std::size_t>(wanted, static_cast<std::size_t>(input.end - input.next));
+    std::memcpy(into, input.next, n);
+    input.next += n;
+    input.taken += n;
+    return n;
+}
+
+bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
+{
+    if (size == 0)
+        return false;
+    memory_input input{data + 1, data + size};
+    std::vector<uint8_t> header = {data[0]};
+    header_bytes_read result = read_header_bytes(header, read_memory, &input);
+    run.input_size = size;
+    run.result = static_cast<int>(result);
+    run.read = input.taken + 1;
+    run.kept = header.size();
+    run.same_bytes = header.size() <= size && std::equal(header.begin(), header.end(), data);
+    if (result == header_bytes_read::complete) {
+        member_fields fields = parse_header(header);
+        run.data_offset = fields.data_offset;
+        run.name_size = fields.name.size();
+    }
+    return true;
+}
+
+bool header_run_ok(const header_run& run)
+{
+    if (run.read > run.input_size || !run.same_bytes)
+        return false;
+    if (run.result != static_cast<int>(header_bytes_read::complete))
+        return true;
+    return run.kept == run.read && run.data_offset == run.kept && run.name_size <= run.kept;
 }
 
 namespace extract_prefix {

@@ -47,6 +47,26 @@ extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size);
 // Makes a fresh directory with an "inside" directory in it, once per process.
 void extract_fuzz_start();
 
+// A header input: the bytes of one member header of any level and whatever
+// follows it. The header is read in steps as the walk reads it, then parsed
+// when it is whole.
+struct header_run {
+    std::size_t input_size = 0;
+    int result = 0;               // a header_bytes_read: 0 complete, 1 invalid, 2 cut
+    std::size_t read = 0;         // bytes the steps took from the input
+    std::size_t kept = 0;         // bytes of the header held at the end
+    bool same_bytes = false;      // those are the input's first bytes
+    uint64_t data_offset = 0;     // of the parsed header
+    std::size_t name_size = 0;
+};
+// False when the input is empty.
+bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run);
+
+// A header run is right when its steps took no more than the input and the
+// bytes it kept are the input's own; a whole header is exactly as long as
+// the bytes read for it and puts its data right after them.
+bool header_run_ok(const header_run& run);
+
 // A decoder input: bytes 0 and 1 and the low 4 bits of byte 2 are the
 // original size (under 1 MiB), bit 7 of byte 2 asks for a stored member, and
 // the rest is the member's data.

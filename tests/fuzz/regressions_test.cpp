@@ -70,6 +70,13 @@ static std::string walk_check(const kept_input& input)
     return "";
 }
 
+static std::string headers_check(const kept_input& input)
+{
+    header_run run;
+    bool ok = !header_fuzz_input(input.content.data(), input.content.size(), run) || header_run_ok(run);
+    return ok ? "" : "a header read past its input or is not where it says";
+}
+
 static std::string decoder_check(const kept_input& input)
 {
     decode_run run;
@@ -112,6 +119,7 @@ struct harness_check {
 
 static constexpr harness_check checks[] = {
     {"walk", walk_check},
+    {"headers", headers_check},
     {"decoder", decoder_check},
     {"extract", extract_check},
     {"viewer", viewer_check},
