@@ -169,13 +169,13 @@ std::string member_path(std::span<const uint8_t> directory, std::span<const uint
 // The level-0 header as the walk always read it: the size byte taken as at
 // most 98, and the bytes read after it in a store of 100 that starts out
 // zero.
-static member_fields parse_level0(std::span<const uint8_t> bytes)
+static member_header parse_level0(std::span<const uint8_t> bytes)
 {
     uint8_t store[header_store_size] = {};
     std::copy_n(bytes.begin(), std::min(bytes.size(), header_store_size), store);
     uint8_t size = std::min(store[header_field::size], largest_header_size);
 
-    member_fields m;
+    member_header m;
     m.level = 0;
     m.method.assign(reinterpret_cast<const char*>(store + header_field::method), method_length);
     m.packed_size = static_cast<int32_t>(read_le(store + header_field::packed_size, 4));   // held signed
@@ -286,7 +286,7 @@ static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length
     return crc16_update(0, copy.data(), copy.size()) == v.crc;
 }
 
-static void apply_extensions(member_fields& m, const extension_values& v)
+static void apply_extensions(member_header& m, const extension_values& v)
 {
     if (v.attributes_given)
         m.attributes = v.attributes;
@@ -296,14 +296,14 @@ static void apply_extensions(member_fields& m, const extension_values& v)
     }
 }
 
-static member_fields parse_level1(std::span<const uint8_t> header)
+static member_header parse_level1(std::span<const uint8_t> header)
 {
     std::size_t size = header[header_field::size];
     std::size_t name_length = header[level_field::name_length];
     std::size_t base_end = size + uncounted_bytes;
     extension_values v = read_extensions(header, base_end, 2);
 
-    member_fields m;
+    member_header m;
     m.level = 1;
     m.method.assign(reinterpret_cast<const char*>(header.data() + header_field::method), method_length);
     m.packed_size = static_cast<int64_t>(read_bytes_le(header, header_field::packed_size, 4) - v.total_size);
@@ -325,7 +325,7 @@ static member_fields parse_level1(std::span<const uint8_t> header)
     return m;
 }
 
-static member_fields parse_level23(std::span<const uint8_t> header, uint8_t level)
+static member_header parse_level23(std::span<const uint8_t> header, uint8_t level)
 {
     bool level3 = level == 3;
     std::size_t width = level3 ? 4 : 2;
@@ -334,7 +334,7 @@ static member_fields parse_level23(std::span<const uint8_t> header, uint8_t leve
         level3 ? read_bytes_le(header, level_field::level3_total_size, 4) : read_bytes_le(header, 0, 2));
     extension_values v = read_extensions(header, fixed, width);
 
-    member_fields m;
+    member_header m;
     m.level = level;
     m.method.assign(reinterpret_cast<const char*>(header.data() + header_field::method), method_length);
     m.packed_size = static_cast<int64_t>(read_bytes_le(header, header_field::packed_size, 4));
@@ -351,7 +351,7 @@ static member_fields parse_level23(std::span<const uint8_t> header, uint8_t leve
     return m;
 }
 
-member_fields parse_header(std::span<const uint8_t> header)
+member_header parse_header(std::span<const uint8_t> header)
 {
     uint8_t level = header_level_of(header);
     if (level == 1)

@@ -99,7 +99,7 @@ header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader r
 uint8_t header_level_of(std::span<const uint8_t> bytes);
 
 // A member as its header describes it, at any level.
-struct member_fields {
+struct member_header {
     uint8_t level = 0;
     std::string method;          // the five bytes of "-lh1-", "-lhd-", ...
     int64_t packed_size = 0;     // the compressed data alone
@@ -119,7 +119,7 @@ struct member_fields {
 // The fields of a whole header: its bytes from the first on, as long as
 // header_extent said (a level-0 header may be shorter: the bytes that are
 // missing read as 0).
-member_fields parse_header(std::span<const uint8_t> header);
+member_header parse_header(std::span<const uint8_t> header);
 
 // The path a directory extension and a file name make: 0xFF bytes become
 // "\", a leading separator goes, and a "\" stands between the two parts.

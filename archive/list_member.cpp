@@ -6,6 +6,7 @@
 #include "settings/settings.h"
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
@@ -31,20 +32,33 @@ static std::string size_column(long long size)
     return text[0] == ' ' ? std::string(text) : " " + std::string(text);
 }
 
+// The stamp as the list shows it: the MS-DOS fields as stored, or a Unix
+// time (levels 2 and 3, and extension 0x54) in local time. A moment the
+// C library cannot place shows as the first MS-DOS day.
+static dos_stamp shown_stamp(const member_header& header)
+{
+    if (!header.unix_time_given)
+        return dos_stamp_of(header.dos_date, header.dos_time);
+    std::time_t when = static_cast<std::time_t>(header.unix_time);
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return dos_stamp_of(0x0021, 0);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 bool list_member(const member_header& header, const char* stored_name, const run_settings& options)
 {
     const char* name = terminal_safe(stdout, stored_name);
     if (options.narrow_list)
         return print_to(stdout, "%s\n", name);
-    uint8_t attributes = header.store[header_field::attributes];
-    dos_stamp stamp =
-        dos_stamp_of(header_u16(header, header_field::date), header_u16(header, header_field::time));
-    return print_to(stdout, "%c %c%cr%c%c%s /%s  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n",
-                    header_checksum_ok(header) ? ' ' : '?', attribute_column(attributes, dos_attribute_system, 's', '-'),
+    uint8_t attributes = header.attributes;
+    dos_stamp stamp = shown_stamp(header);
+    return print_to(stdout, "%c %c%cr%c%c%s /%s  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n", header.header_ok ? ' ' : '?',
+                    attribute_column(attributes, dos_attribute_system, 's', '-'),
                     attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
                     attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
                     attribute_column(attributes, dos_attribute_archive, '-', 'a'),
-                    size_column(header_i32(header, header_field::original_size)).c_str(),
-                    size_column(header_i32(header, header_field::packed_size)).c_str(), stamp.day,
-                    month_names[stamp.month], stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds, name);
+                    size_column(header.original_size).c_str(), size_column(header.packed_size).c_str(), stamp.day,
+                    month_names[stamp.month & 0x0F], stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds,
+                    name);
 }

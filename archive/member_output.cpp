@@ -14,7 +14,7 @@
 
 static bool method_is(const member_header& header, const char* method)
 {
-    return std::memcmp(header.store + header_field::method, method, method_length) == 0;
+    return header.method == method;
 }
 
 member_method member_method_of(const member_header& header)
@@ -38,7 +38,7 @@ member_method member_method_of(const member_header& header)
 bool method_is_unsupported(const member_header& header)
 {
     static constexpr const char* other_codings[] = {
-        "-lh2-", "-lh3-", "-lhd-", "-lzs-", "-lz5-",
+        "-lh2-", "-lh3-", "-lzs-", "-lz5-",
     };
     for (const char* method : other_codings) {
         if (method_is(header, method))
@@ -50,9 +50,8 @@ bool method_is_unsupported(const member_header& header)
 bool report_unsupported(const member_header& header, const run_settings& options)
 {
     std::FILE* messages = member_message_stream(options);
-    std::string method(reinterpret_cast<const char*>(header.store + header_field::method), method_length);
     return print_to(messages, "  unsupported method %s -- skipped\n",
-                    terminal_safe(messages, method.c_str()));
+                    terminal_safe(messages, header.method.c_str()));
 }
 
 const char* member_bare_name(const char* name)
@@ -64,8 +63,8 @@ bool override_sizes(member_header& header, const direct_member_spec& direct)
 {
     if (direct.original_size == -1)
         return false;
-    header_set_i32(header, header_field::original_size, direct.original_size);
-    header_set_i32(header, header_field::packed_size, direct.original_size);
+    header.original_size = direct.original_size;
+    header.packed_size = direct.original_size;
     return true;
 }
 
@@ -121,7 +120,7 @@ struct member_destination {
 // Runs the decoder over the member and moves its bytes to the destination,
 // and their CRC-16 to `crc`. 1 when the decoder refuses the member or a put
 // fails (the close of a file reports it), else 0.
-static uint32_t decode_member(member_entry& member, int32_t original_size, member_destination& destination,
+static uint32_t decode_member(member_entry& member, int64_t original_size, member_destination& destination,
                               uint16_t& crc, const run_settings& options)
 {
     crc = 0;
@@ -227,13 +226,10 @@ static uint32_t settle_output_file(output_file& output, const std::string& file_
 }
 
 // The CRC of the bytes just decoded against the CRC the header carries; a
-// header too short to hold one has nothing to compare.
+// level-0 header too short to hold one has nothing to compare.
 static bool crc_matches(const member_header& header, uint16_t decoded_crc)
 {
-    if (!header_has_crc(header))
-        return true;
-    std::size_t crc_offset = header_field::name + header.store[header_field::name_length];
-    return decoded_crc == header_u16(header, crc_offset);
+    return !header.crc_given || decoded_crc == header.crc;
 }
 
 // A member whose data ended early is cut short, and one whose data cannot
@@ -264,13 +260,14 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
     return result;
 }
 
-// The extracted file gets the member's date and time from the header. A
-// stamp that names no real moment leaves the file's own time. False when
-// the message could not be written to standard output.
+// The extracted file gets the member's date and time from the header: the
+// MS-DOS stamp in local time, or the Unix time. A stamp that names no real
+// moment leaves the file's own time. False when the message could not be
+// written to standard output.
 static bool apply_member_time(const std::string& file_name, const member_header& header)
 {
-    std::time_t when;
-    if (!dos_local_time(header_u16(header, header_field::date), header_u16(header, header_field::time), when))
+    std::time_t when = static_cast<std::time_t>(header.unix_time);
+    if (!header.unix_time_given && !dos_local_time(header.dos_date, header.dos_time, when))
         return true;
     if (!dos_set_file_time(file_name, when))
         return print_to(stdout, "  cannot set the date of '%s': %s\n",
@@ -290,8 +287,8 @@ static member_result output_member(extractor* state, member_entry& member, const
     member_header& header = member.header;
     const bool to_files = state != nullptr;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    if (to_files && !print_to(stdout, "  %s [%ld]\n", terminal_safe(stdout, shown_name),
-                              static_cast<long>(header_i32(header, header_field::original_size))))
+    if (to_files && !print_to(stdout, "  %s [%lld]\n", terminal_safe(stdout, shown_name),
+                              static_cast<long long>(header.original_size)))
         return stopped({});
 
     if (method_is_unsupported(header)) {
@@ -317,7 +314,7 @@ static member_result output_member(extractor* state, member_entry& member, const
     bool size_overridden = override_sizes(header, member.direct);
 
     uint16_t decoded_crc = 0;
-    int32_t original_size = header_i32(header, header_field::original_size);
+    int64_t original_size = header.original_size;
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
     bool write_failed = to_files && close_output_file(destination, output, file_name) != 0;

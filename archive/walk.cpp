@@ -1,5 +1,6 @@
 #include "archive/walk.h"
 
+#include "archive/header_format.h"
 #include "archive/member_header.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
@@ -11,48 +12,76 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
+#include <vector>
 
 static const char invalid_header_message[] = "  invalid file header -- skipping remainder of file\n";
 
-// The member name: at most L bytes, no more than the header holds, ending at
-// a NUL. A name length larger than the header allows is thus cut to what the
-// header holds.
-static void make_member_name(const member_header& header, char* name)
-{
-    std::size_t room = header.size > header_field::name ? header.size - header_field::name : 0;
-    std::size_t length = std::min<std::size_t>(header.store[header_field::name_length], room);
-    const uint8_t* stored = header.store + header_field::name;
-    std::size_t n = 0;
-    while (n < length && stored[n] != 0) {
-        name[n] = static_cast<char>(stored[n]);
-        ++n;
-    }
-    name[n] = '\0';
-}
-
 enum class header_read { ok, skip, end, invalid, short_read };
 
-// Reads the size byte and the header behind it. The tests of the size byte
-// and of the read are waived for a header that the "@" argument points at.
-static header_read read_header(std::FILE* archive, member_header& header, const direct_member_spec& direct)
+static std::size_t read_archive(void* archive, uint8_t* into, std::size_t wanted)
+{
+    return std::fread(into, 1, wanted, static_cast<std::FILE*>(archive));
+}
+
+// A header that the "@" argument points at is taken as the walk always took
+// a level-0 header there: no test of its size byte, a size above 98 read as
+// 98, and a read that falls short goes on with the bytes there were. A
+// header of level 1 to 3 there is read with its usual tests.
+static bool read_pointed_level0(std::FILE* archive, std::vector<uint8_t>& bytes)
+{
+    std::size_t wanted = level_field::level + 1;
+    std::size_t had = bytes.size();
+    bytes.resize(wanted);
+    bytes.resize(had + read_archive(archive, bytes.data() + had, wanted - had));
+    uint8_t level = header_level_of(bytes);
+    if (level >= 1 && level <= highest_header_level)
+        return false;
+    std::size_t length = std::size_t{std::min(bytes[header_field::size], largest_header_size)} + uncounted_bytes;
+    had = bytes.size();
+    if (had > length) {
+        // Read ahead for the level: the header ends before it.
+        std::fseek(archive, -static_cast<long>(had - length), SEEK_CUR);
+        bytes.resize(length);
+    } else if (had < length) {
+        bytes.resize(length);
+        bytes.resize(had + read_archive(archive, bytes.data() + had, length - had));
+    }
+    return true;
+}
+
+// Reads the header at the stream's position; `bytes` holds what was read.
+static header_read read_header(std::FILE* archive, std::vector<uint8_t>& bytes, member_header& header,
+                               const direct_member_spec& direct)
 {
     bool pointed_at = direct.header_offset != -1;
     int byte = std::fgetc(archive);
     if (std::feof(archive) || byte == EOF)
         return header_read::end;
-    uint8_t size = static_cast<uint8_t>(byte);   // the size byte is tested unsigned
-    if (!pointed_at && size == 0)
+    if (!pointed_at && byte == 0)
         return header_read::skip;   // also the 0 byte that closes an archive
-    if (!pointed_at && (size < smallest_header_size || size > largest_header_size))
+    bytes.assign(1, static_cast<uint8_t>(byte));
+    if (pointed_at && read_pointed_level0(archive, bytes)) {
+        header = parse_header(bytes);
+        header.data_offset = bytes.size();   // where the stream stands, also after a short read
+        return header_read::ok;
+    }
+    header_bytes_read result = read_header_bytes(bytes, read_archive, archive);
+    if (result == header_bytes_read::invalid)
         return header_read::invalid;
-    size = std::min(size, largest_header_size);
-
-    header = member_header{};
-    header.store[header_field::size] = static_cast<uint8_t>(byte);
-    header.size = size;
-    if (std::fread(header.store + 1, std::size_t{size} + 1, 1, archive) != 1 && !pointed_at)
+    if (result == header_bytes_read::cut)
         return header_read::short_read;
+    header = parse_header(bytes);
     return header_read::ok;
+}
+
+// Transfer padding after the closing 0 byte: 0x1A bytes read as a size
+// byte in range and a level no archiver wrote.
+static bool padding_bytes(const std::vector<uint8_t>& bytes)
+{
+    uint8_t size = bytes[header_field::size];
+    return size >= smallest_header_size && size <= largest_header_size &&
+           header_level_of(bytes) > highest_header_level;
 }
 
 // The walk cannot go on in this archive: its message, one more failure.
@@ -74,13 +103,12 @@ static long long archive_length(std::FILE* archive)
     return st.st_size;
 }
 
-// The next header starts right after this member's packed data; the stream
-// stands at the data. Computed from the stored packed size, before any
-// override, and in 64 bits: a huge or negative packed size must not wrap
-// back into the archive.
-static long long next_header_position(std::FILE* archive, const member_header& header)
+// The next header starts right after this member's packed data. Computed
+// from the stored packed size, before any override, and in 64 bits: a huge
+// or negative packed size must not wrap back into the archive.
+static long long next_header_position(long header_start, const member_header& header)
 {
-    return static_cast<long long>(std::ftell(archive)) + header_i32(header, header_field::packed_size);
+    return static_cast<long long>(header_start) + static_cast<long long>(header.data_offset) + header.packed_size;
 }
 
 enum class next_header_seek { moved, backwards, past_end };
@@ -120,6 +148,10 @@ static member_result visit_member(member_entry& member, const run_settings& opti
             listed.stop = run_stop{standard_output_failure_status};
         return listed;
     }
+    // A directory entry (or a link, from some Unix archivers) has no data:
+    // no directory and no link is ever made, and nothing is typed or shown.
+    if (member.header.method == "-lhd-")
+        return {};
     member_result result = sink.take(sink.state, member, options);
     member_input_finish(member.input);
     return result;
@@ -132,7 +164,7 @@ static walk_result walk_members(member_input& input, const run_settings& options
     uint32_t failures = 0;
     direct_member_spec direct = options.direct;
     member_header header;
-    char name[longest_member_name + 1];
+    std::vector<uint8_t> bytes;
     // Files sent by modem were padded with 0x1A bytes to whole blocks, and
     // 0x1A reads as a valid size byte. After the 0 byte that closes an
     // archive, a header whose checksum does not hold (or that the file cuts
@@ -142,7 +174,7 @@ static walk_result walk_members(member_input& input, const run_settings& options
 
     while (!std::feof(archive)) {
         long header_start = std::ftell(archive);
-        header_read result = read_header(archive, header, direct);
+        header_read result = read_header(archive, bytes, header, direct);
         if (result == header_read::end)
             break;
         if (result == header_read::skip) {
@@ -150,17 +182,19 @@ static walk_result walk_members(member_input& input, const run_settings& options
             continue;
         }
         if (result == header_read::invalid)
-            return abandon_archive(invalid_header_message, failures, options);
-        bool padding = after_end_byte && (result == header_read::short_read || !header_checksum_ok(header));
+            return after_end_byte && padding_bytes(bytes)
+                       ? walk_result{failures, std::nullopt}
+                       : abandon_archive(invalid_header_message, failures, options);
+        bool padding = after_end_byte && (result == header_read::short_read || !header.header_ok);
         if (padding)
             break;
         if (result == header_read::short_read)
             return abandon_archive("  unexpected eof\n", failures, options);
         after_end_byte = false;
 
-        make_member_name(header, name);
-        long long next_header = next_header_position(archive, header);
-        member_entry member{header, name, input, direct};
+        long long next_header = next_header_position(header_start, header);
+        const std::string name = header.name;   // member output may change the header's sizes, never its name
+        member_entry member{header, name.c_str(), input, direct};
         member_result visited = visit_member(member, options, sink);
         failures += visited.failed;
         if (visited.stop)

@@ -59,7 +59,7 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     }
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
-    uint32_t size = static_cast<uint32_t>(header_i32(header, header_field::original_size));
+    uint32_t size = static_cast<uint32_t>(header.original_size);
     std::optional<run_stop> stop =
         view(viewer, member, size, member_bare_name(member.name), picture_lost, options);
     if (stop)

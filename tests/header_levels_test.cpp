@@ -61,7 +61,7 @@ std::size_t read_memory(void* context, uint8_t* into, std::size_t wanted)
 
 // The header of a member whose data follows: read in steps, as the walk
 // reads it, then parsed.
-member_fields parse_member(const raw_member& m)
+member_header parse_member(const raw_member& m)
 {
     bytes all = raw_member_bytes(m);
     stepped_extent e = read_in_steps(all);
@@ -72,7 +72,7 @@ member_fields parse_member(const raw_member& m)
     EXPECT_EQ(read_header_bytes(header, read_memory, &input), header_bytes_read::complete);
     EXPECT_EQ(header.size(), e.length);
     EXPECT_EQ(input.at, e.length) << "the walk stands right after the header";
-    member_fields f = parse_header(header);
+    member_header f = parse_header(header);
     EXPECT_EQ(f.data_offset, e.length);
     EXPECT_EQ(all.size() - f.data_offset, m.data.size()) << "the data starts right after the header";
     return f;
@@ -109,7 +109,7 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
         SCOPED_TRACE("level " + std::to_string(level));
         raw_member m = member_of_level(level);
         m.attributes = 0x21;
-        member_fields f = parse_member(m);
+        member_header f = parse_member(m);
         EXPECT_EQ(f.level, level);
         EXPECT_EQ(f.method, "-lh1-");
         EXPECT_EQ(f.name, "FILE.TXT");
@@ -137,7 +137,7 @@ TEST(HeaderLevels, LevelZeroAsEver)
     raw_member m = member_of_level(0);
     m.name = std::string("AB\0CD", 5);
     m.original_size = 0x80000000LL;
-    member_fields f = parse_member(m);
+    member_header f = parse_member(m);
     EXPECT_EQ(f.name, "AB");
     EXPECT_EQ(f.original_size, -2147483648LL);
 
@@ -145,7 +145,7 @@ TEST(HeaderLevels, LevelZeroAsEver)
     cut.header_size = 26;   // room for 4 name bytes and no CRC
     cut.data.clear();
     bytes all = raw_member_bytes(cut);
-    member_fields g = parse_header(all);
+    member_header g = parse_header(all);
     EXPECT_EQ(g.name, "LONG");
     EXPECT_FALSE(g.crc_given);
     EXPECT_EQ(g.data_offset, 28u);
@@ -170,7 +170,7 @@ TEST(HeaderLevels, ExtendedHeadersGiveNameDirectoryAttributesAndTime)
             {0x54, bytes_of({0x01, 0x02, 0x03, 0x04}), std::nullopt},
             {0x7E, bytes(300, 0xEE), std::nullopt},   // a type no archiver defined
         };
-        member_fields f = parse_member(m);
+        member_header f = parse_member(m);
         EXPECT_EQ(f.name, "AB\\CD\\LONG NAME.TEXT");
         EXPECT_EQ(f.attributes, 0x03);
         EXPECT_TRUE(f.header_ok);
@@ -190,7 +190,7 @@ TEST(HeaderLevels, LevelOneSkipSizeHoldsTheExtensions)
     // The base header's skip size, as written: data + 5 + 5 + 43.
     uint32_t skip = all[7] | all[8] << 8 | all[9] << 16 | all[10] << 24;
     EXPECT_EQ(skip, m.data.size() + 53);
-    member_fields f = parse_member(m);
+    member_header f = parse_member(m);
     EXPECT_EQ(f.packed_size, static_cast<int64_t>(m.data.size()));
 }
 
@@ -203,7 +203,7 @@ TEST(HeaderLevels, LargeSizesReplaceTheFourByteFields)
         for (int i = 0; i < 8; ++i)
             sizes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     m.extensions = {{0x42, sizes, std::nullopt}};
-    member_fields f = parse_member(m);
+    member_header f = parse_member(m);
     EXPECT_EQ(f.packed_size, 0x123456789LL);
     EXPECT_EQ(f.original_size, 0x2000000000LL);
 }
@@ -246,7 +246,7 @@ TEST(HeaderLevels, HeaderChecks)
         all[all.size() - m.data.size() - (level == 3 ? 5 : 3)] ^= 0x01;   // the directory's last byte
         stepped_extent e = read_in_steps(all);
         ASSERT_EQ(e.state, header_state::complete);
-        member_fields f = parse_header(std::span<const uint8_t>(all.data(), static_cast<std::size_t>(e.length)));
+        member_header f = parse_header(std::span<const uint8_t>(all.data(), static_cast<std::size_t>(e.length)));
         EXPECT_EQ(f.name, "DIS\\FILE.TXT") << int(level);
         EXPECT_FALSE(f.header_ok) << int(level);
     }
@@ -261,7 +261,7 @@ TEST(HeaderLevels, TotalSizeAndTheEndOfTheExtensions)
         raw_member padded = member_of_level(level);
         padded.extra = {0};
         std::size_t padded_length = raw_member_bytes(padded).size() - padded.data.size();
-        member_fields p = parse_member(padded);
+        member_header p = parse_member(padded);
         EXPECT_EQ(p.data_offset, padded_length);
         EXPECT_EQ(p.name, "FILE.TXT");
         EXPECT_TRUE(p.header_ok);
@@ -272,7 +272,7 @@ TEST(HeaderLevels, TotalSizeAndTheEndOfTheExtensions)
         bytes right = raw_member_bytes(short_total);
         std::size_t header_length = right.size() - short_total.data.size();
         short_total.header_size = static_cast<int>(header_length) - 2;
-        member_fields f = parse_member(short_total);
+        member_header f = parse_member(short_total);
         EXPECT_EQ(f.data_offset, header_length);
         EXPECT_EQ(f.name, "FILE.TXT");
     }

@@ -326,8 +326,8 @@ TEST_F(ListE2e, BackwardPackedSizeEndsTheWalk)
         {-29, "FIRST\nLOOP\n" + invalid, 1},   // the last byte before this header
         {-28, "FIRST\nLOOP\n" + invalid, 1},   // this header again, forever
         // Its checksum byte, 21 here, is read as the size byte of a header
-        // whose packed size points far past the end: a cut archive.
-        {-27, "FIRST\nLOOP\n\n  unexpected eof\n", 1},
+        // whose level byte is LOOP's name length, 4: no header of any level.
+        {-27, "FIRST\nLOOP\n" + invalid, 1},
         // Far past the end, without wrapping back into the archive.
         {2147483647, "FIRST\nLOOP\n  unexpected eof\n", 1},
     };

@@ -165,9 +165,10 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
     EXPECT_EQ(read_file(path("CUT.BIN")), bytes(data.begin(), data.begin() + 100));
 }
 
+// Directory entries (-lhd-) are no coding: tests/levels_e2e_test.cpp.
 TEST_F(OutputE2e, OtherCodingsAreRefused)
 {
-    for (const char* method : {"-lh2-", "-lh3-", "-lhd-", "-lzs-", "-lz5-"}) {
+    for (const char* method : {"-lh2-", "-lh3-", "-lzs-", "-lz5-"}) {
         raw_member m;
         m.method = method;
         m.name = "R.DAT";

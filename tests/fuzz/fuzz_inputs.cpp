@@ -210,7 +210,7 @@ bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
     run.kept = header.size();
     run.same_bytes = header.size() <= size && std::equal(header.begin(), header.end(), data);
     if (result == header_bytes_read::complete) {
-        member_fields fields = parse_header(header);
+        member_header fields = parse_header(header);
         run.data_offset = fields.data_offset;
         run.name_size = fields.name.size();
     }
