@@ -112,22 +112,48 @@ static run_settings walk_options(const uint8_t* prefix, std::size_t archive_size
     return options;
 }
 
-// The header field at `offset` as the walk sees it: bytes past the header
-// read, or past the end of the archive, are the zeros of the cleared store.
-static uint32_t seen_field(const uint8_t* archive, std::size_t size, std::size_t start, uint8_t header_size,
-                           std::size_t offset)
+namespace {
+struct memory_input {
+    const uint8_t* next;
+    const uint8_t* end;
+    std::size_t taken = 0;
+};
+}   // namespace
+
+static std::size_t read_memory(void* context, uint8_t* into, std::size_t wanted)
 {
-    uint8_t seen[4] = {};
-    for (std::size_t i = 0; i < 4; ++i) {
-        std::size_t k = offset + i;
-        if (k <= std::size_t{header_size} + 1 && start + k < size)
-            seen[i] = archive[start + k];
-    }
-    return read_le(seen, 4);
+    auto& input = *static_cast<memory_input*>(context);
+    std::size_t n = std::min<std::size_t>(wanted, static_cast<std::size_t>(input.end - input.next));
+    std::memcpy(into, input.next, n);
+    input.next += n;
+    input.taken += n;
+    return n;
 }
 
-// Follows the walk from header to header, with its tests of the size byte
-// and its next-header positions, and adds up the bytes that typing or
+// The header at `start` as the walk reads it, and the number of bytes read
+// for it; false where the walk would end. A header the "@" argument points
+// at is taken as level 0 unless its level byte is 1 to 3, as the walk takes it.
+static bool walk_header(const uint8_t* archive, std::size_t size, std::size_t start, bool pointed,
+                        member_header& header, std::size_t& length)
+{
+    std::vector<uint8_t> bytes(archive + start, archive + std::min(size, start + level_field::level + 1));
+    uint8_t level = header_level_of(bytes);
+    if (pointed && (level < 1 || level > highest_header_level)) {
+        length = std::min<std::size_t>(std::size_t{std::min(archive[start], largest_header_size)} + uncounted_bytes,
+                                       size - start);
+        header = parse_header(std::span<const uint8_t>(archive + start, length));
+        return true;
+    }
+    memory_input input{archive + start + bytes.size(), archive + size};
+    if (read_header_bytes(bytes, read_memory, &input) != header_bytes_read::complete)
+        return false;
+    header = parse_header(bytes);
+    length = bytes.size();
+    return true;
+}
+
+// Follows the walk from header to header, with its tests of the headers and
+// its next-header positions, and adds up the bytes that typing or
 // extracting every member would produce.
 static bool output_within_budget(const uint8_t* archive, std::size_t size, const run_settings& options)
 {
@@ -137,27 +163,19 @@ static bool output_within_budget(const uint8_t* archive, std::size_t size, const
     long long start = pointed ? direct_spec.header_offset : 0;
     uint64_t typed = 0;
     while (start < static_cast<long long>(size)) {
-        uint8_t header_size = archive[start];
-        if (!pointed && header_size == 0) {
+        if (!pointed && archive[start] == 0) {
             ++start;
             continue;
         }
-        if (!pointed && (header_size < smallest_header_size || header_size > largest_header_size))
+        member_header header;
+        std::size_t length = 0;
+        if (!walk_header(archive, size, static_cast<std::size_t>(start), pointed, header, length))
             break;
-        header_size = std::min(header_size, largest_header_size);
-        long long after = start + header_size + 2;
-        if (after > static_cast<long long>(size)) {
-            if (!pointed)
-                break;
-            after = static_cast<long long>(size);
-        }
-        typed += first && direct_spec.original_size != -1
-                     ? static_cast<uint32_t>(direct_spec.original_size)
-                     : seen_field(archive, size, start, header_size, header_field::original_size);
+        typed += first && direct_spec.original_size != -1 ? static_cast<uint32_t>(direct_spec.original_size)
+                                                          : static_cast<uint32_t>(header.original_size);
         if (typed > output_budget)
             return false;
-        long long next = after + static_cast<int32_t>(seen_field(archive, size, start, header_size,
-                                                                 header_field::packed_size));
+        long long next = start + static_cast<long long>(length) + header.packed_size;
         if (!direct_spec.name.empty() || next <= start)
             break;
         start = next;
@@ -177,24 +195,6 @@ bool walk_fuzz_input(const uint8_t* data, std::size_t size)
     if (options.output == output_kind::console && !output_within_budget(archive, archive_size, options))
         return false;
     return walk_in_memory(archive, archive_size, options);
-}
-
-namespace {
-struct memory_input {
-    const uint8_t* next;
-    const uint8_t* end;
-    std::size_t taken = 0;
-};
-}   // namespace
-
-static std::size_t read_memory(void* context, uint8_t* into, std::size_t wanted)
-{
-    auto& input = *static_cast<memory_input*>(context);
-    std::size_t n = std::min<std::size_t>(wanted, static_cast<std::size_t>(input.end - input.next));
-    std::memcpy(into, input.next, n);
-    input.next += n;
-    input.taken += n;
-    return n;
 }
 
 bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
