@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -294,11 +296,17 @@ TEST_F(LevelsE2e, ListColumnsFromExtendedHeaders)
                      "? --rw-       1 /       1   5 Mar 91  14:07:32   CRC3\n"
                      "  --rw-       1 /       1   5 Mar 91  14:07:32   NOCRC\n");
     EXPECT_EQ(r.status, 0);
-    // A header that does not hold is still extracted.
-    run_result x = kavrel_in({"-x", "L", "CRC2"});
-    EXPECT_EQ(x.out, announcement("CRC2", 1));
+    // A header that does not hold is still extracted; a Unix time is the
+    // file's time as it is, whatever the zone.
+    run_result x = kavrel_in({"-x", "L", "CRC2", "TIMED"}, "EST5");
+    EXPECT_EQ(x.out, announcement("TIMED", 4) + announcement("CRC2", 1));
     EXPECT_EQ(x.status, 0);
     EXPECT_EQ(read_file(path("CRC2")), to_bytes("x"));
+    for (const char* name : {"CRC2", "TIMED"}) {
+        struct stat st;
+        ASSERT_EQ(stat(path(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, 668182052) << name;
+    }
 }
 
 // Headers that cannot be end the walk after the members before them, with
