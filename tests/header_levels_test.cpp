@@ -92,14 +92,6 @@ raw_member member_of_level(uint8_t level, const std::string& name = "FILE.TXT")
     return m;
 }
 
-bytes bytes_of(std::initializer_list<int> values)
-{
-    bytes out;
-    for (int v : values)
-        out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
-
 }   // namespace
 
 // The fields every level gives, each level with its own way of giving them.

@@ -251,14 +251,6 @@ raw_member member_at(uint8_t level, const std::string& name, const std::string& 
     return m;
 }
 
-bytes bytes_of(std::initializer_list<int> values)
-{
-    bytes out;
-    for (int v : values)
-        out.push_back(static_cast<uint8_t>(v));
-    return out;
-}
-
 }   // namespace
 
 // The list columns from the extended headers: attributes from 0x40, level

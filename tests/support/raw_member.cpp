@@ -163,6 +163,14 @@ bytes raw_member_bytes(const raw_member& m)
     return out;
 }
 
+bytes bytes_of(std::initializer_list<int> values)
+{
+    bytes out;
+    for (int v : values)
+        out.push_back(static_cast<uint8_t>(v));
+    return out;
+}
+
 bytes raw_archive(const std::vector<raw_member>& members)
 {
     bytes out;

@@ -7,6 +7,7 @@
 #include "dos/dos_date_time.h"
 #include "tests/support/scratch.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,10 @@ struct raw_member {
 // The header and the data. At level 0, with header_size set, the header is
 // cut or padded with zeros to that size; the checksum covers what is there.
 bytes raw_member_bytes(const raw_member& member);
+
+// Bytes written as a list of values, for extension data such as 0xFF
+// separators.
+bytes bytes_of(std::initializer_list<int> values);
 
 // Members in order, then the closing 0 byte.
 bytes raw_archive(const std::vector<raw_member>& members);
