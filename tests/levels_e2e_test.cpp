@@ -452,3 +452,25 @@ TEST_F(LevelsE2e, HostilePathsStayInTheCurrentDirectory)
     EXPECT_EQ(left, (std::vector<std::string>{"in", "in/deeper", "in/deeper/H.LZH"}));
     EXPECT_FALSE(file_exists("/tmp/kavrel-escaped"));
 }
+
+// A level-2 header 256 bytes long starts with a 0 byte, which the walk takes
+// for the end of the archive (archivers pad such headers by one byte); "@"
+// names the header's first byte and reads it whole.
+TEST_F(LevelsE2e, DirectHeaderWhoseFirstByteIsZero)
+{
+    raw_member m = member_at(2, "ZERO.TXT", "zero");
+    m.extensions = {{0x3F, bytes(256 - 26 - 5 - 11 - 3, 'c'), std::nullopt}};
+    bytes member = raw_member_bytes(m);
+    ASSERT_EQ(member[0], 0);
+    ASSERT_EQ(member[1], 1);
+    archive("Z.LZH", joined(member, {0}));
+    run_result walked = kavrel_in({"-m", "Z"});
+    EXPECT_EQ(walked.out, invalid_message);
+    EXPECT_EQ(walked.status, 1);
+    run_result pointed = kavrel_in({"-p", "@0,-1,-1,0,ZERO.TXT", "Z"});
+    EXPECT_EQ(pointed.out, "zero");
+    EXPECT_EQ(pointed.status, 0);
+    run_result listed = kavrel_in({"-m", "@0", "Z"});
+    EXPECT_EQ(listed.out, "ZERO.TXT\n");
+    EXPECT_EQ(listed.status, 0);
+}
