@@ -393,11 +393,7 @@ TEST_F(LevelsE2e, DirectoryEntriesAndLinks)
     EXPECT_EQ(x.out, announcement("SUB\\F.TXT", 6));
     EXPECT_EQ(x.err, "");
     EXPECT_EQ(x.status, 0);
-    std::vector<std::string> made;
-    for (const auto& entry : std::filesystem::directory_iterator(work))
-        made.push_back(entry.path().filename().string());
-    std::sort(made.begin(), made.end());
-    EXPECT_EQ(made, (std::vector<std::string>{"E.LZH", "F.TXT"}));
+    EXPECT_EQ(directory_entries(work), (std::vector<std::string>{"E.LZH", "F.TXT"}));
 
     run_result p = run_program(KAVREL_BINARY, {"-p", "E", "*.*", "*"}, work, options);
     EXPECT_EQ(p.out, "inside");
@@ -445,11 +441,9 @@ TEST_F(LevelsE2e, HostilePathsStayInTheCurrentDirectory)
         std::filesystem::remove(work + "/" + c.written);
     }
     // Nothing landed anywhere else.
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir))
-        left.push_back(std::filesystem::relative(entry.path(), dir).string());
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"in", "in/deeper", "in/deeper/H.LZH"}));
+    EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"in"}));
+    EXPECT_EQ(directory_entries(path("in")), (std::vector<std::string>{"deeper"}));
+    EXPECT_EQ(directory_entries(work), (std::vector<std::string>{"H.LZH"}));
     EXPECT_FALSE(file_exists("/tmp/kavrel-escaped"));
 }
 
