@@ -170,11 +170,11 @@ TEST_F(LevelsE2e, UnixTimesShowInLocalTime)
     }
 }
 
-// The stored and -lh1- fixtures of every level extract and type byte for
-// byte. The table takes every method that kavrel decodes.
+// The fixtures of every method that kavrel decodes extract and type byte for
+// byte at every level; -lzs- and -lz5- join the table once they are decoded.
 TEST_F(LevelsE2e, FixturesExtractAndType)
 {
-    const std::vector<std::string> decoded_methods = {"-lh0-", "-lh1-"};
+    const std::vector<std::string> decoded_methods = {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-"};
     for (const auto& [archive, rows] : rows_by_archive()) {
         if (std::find(decoded_methods.begin(), decoded_methods.end(), rows[0].method) == decoded_methods.end())
             continue;
