@@ -1,0 +1,68 @@
+// Decoders of the "-lzs-" and "-lz5-" methods (decoder/lz_ring_format.h),
+// each a value holding its ring, its place in the input and any copy in
+// progress, so that two can run at once on different inputs. A decoder is
+// started on a byte source standing at the member's data and on the
+// member's original size; it then hands out the member's bytes a block at a
+// time or one at a time, the two mixed as the caller likes, never more than
+// the original size in all.
+//
+// Bytes are taken from the source only when an item needs them, so a member
+// that is complete leaves the source right after the last byte it used
+// (-lzs-: the byte holding its last bit). The data ending before the
+// original size is damage: the member stops after the last whole item and
+// is not complete. A copy that reaches past the original size stops there;
+// every position and count a stream can hold lies inside the ring, so no
+// other damage can be told from good data.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "decoder/byte_source.h"
+#include "decoder/lz_ring_format.h"
+
+enum class ring_decoder_state : uint8_t {
+    decoding,     // bytes are still to come
+    complete,     // the original size has been produced
+    data_ended,   // the data ran out first; the bytes handed out stand
+};
+
+// Ring positions are 16-bit and wrap by a mask: both rings are powers of two.
+struct lzs_decoder {
+    byte_source* source = nullptr;
+    uint32_t original_size = 0;
+    uint32_t produced = 0;   // bytes handed out so far
+    ring_decoder_state state = ring_decoder_state::complete;
+    uint16_t write_position = lzs_start_position;
+    uint16_t copy_position = 0;   // the next byte of a copy in progress
+    uint16_t copy_left = 0;       // that copy's bytes still to come
+    uint32_t bits = 0;            // the low `bit_count` bits are the next input bits
+    unsigned bit_count = 0;
+    std::array<uint8_t, lzs_ring_size> ring{};
+};
+
+void lzs_start(lzs_decoder& decoder, byte_source& source, uint32_t original_size);
+// The next bytes of the member, in the decoder's ring (valid until the next
+// call); 0 once the member is over, complete or not.
+uint32_t lzs_block(lzs_decoder& decoder, const uint8_t** bytes);
+// The next byte of the member, 0 to 255, or -1 once it is over (and on every
+// call after that).
+int16_t lzs_next(lzs_decoder& decoder);
+
+struct lz5_decoder {
+    byte_source* source = nullptr;
+    uint32_t original_size = 0;
+    uint32_t produced = 0;
+    ring_decoder_state state = ring_decoder_state::complete;
+    uint16_t write_position = lz5_start_position;
+    uint16_t copy_position = 0;
+    uint16_t copy_left = 0;
+    // The flag bits not yet used, above a 1 bit that marks where they end:
+    // 1 alone means the next item starts with a new flag byte.
+    uint16_t flags = 1;
+    std::array<uint8_t, lz5_ring_size> ring{};
+};
+
+void lz5_start(lz5_decoder& decoder, byte_source& source, uint32_t original_size);
+uint32_t lz5_block(lz5_decoder& decoder, const uint8_t** bytes);
+int16_t lz5_next(lz5_decoder& decoder);

@@ -1,0 +1,733 @@
+// The -lzs- and -lz5- decoders: the -lz5- ring's starting content, the
+// independent archiver's members, hand-built streams that copy from every
+// part of the starting rings and over what they write, and damaged streams.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "archive/crc16.h"
+#include "archive/header_format.h"
+#include "decoder/lz_ring_decoder.h"
+#include "tests/support/scratch.h"
+#include "tests/support/test_data.h"
+#include "tools/bit_writer.h"
+
+namespace {
+
+// The decoders by one name each, so that one template runs either.
+void start(lzs_decoder& d, byte_source& s, uint32_t size) { lzs_start(d, s, size); }
+void start(lz5_decoder& d, byte_source& s, uint32_t size) { lz5_start(d, s, size); }
+uint32_t block(lzs_decoder& d, const uint8_t** b) { return lzs_block(d, b); }
+uint32_t block(lz5_decoder& d, const uint8_t** b) { return lz5_block(d, b); }
+int16_t next(lzs_decoder& d) { return lzs_next(d); }
+int16_t next(lz5_decoder& d) { return lz5_next(d); }
+
+// Bytes handed to the decoder `chunk` at a time through the refill, each
+// time in a new buffer (the old one freed), as a reader of a file hands
+// them; a decoder that kept a pointer into an old buffer reads freed memory.
+struct chunked_input {
+    std::span<const uint8_t> data;
+    std::size_t chunk = 1;
+    std::size_t given = 0;
+    bytes buffer;
+    byte_source source;
+
+    chunked_input(std::span<const uint8_t> all, std::size_t chunk_size) : data(all), chunk(chunk_size)
+    {
+        source.refill = refill;
+        source.reader = this;
+        refill(source);
+        source.offset = 0;
+    }
+
+    static bool refill(byte_source& s)
+    {
+        auto& in = *static_cast<chunked_input*>(s.reader);
+        if (in.given == in.data.size())
+            return false;
+        uint64_t position = s.origin ? byte_source_position(s) : 0;
+        bytes fresh(s.next, s.end);
+        std::size_t added = std::min(in.chunk, in.data.size() - in.given);
+        fresh.insert(fresh.end(), in.data.begin() + long(in.given), in.data.begin() + long(in.given + added));
+        in.given += added;
+        in.buffer = std::move(fresh);
+        s.next = s.origin = in.buffer.data();
+        s.end = s.next + in.buffer.size();
+        s.offset = position;
+        return true;
+    }
+};
+
+struct decoded {
+    bytes out;
+    ring_decoder_state state = ring_decoder_state::decoding;
+    uint64_t used = 0;   // input bytes taken
+};
+
+enum class pull { blocks, bytes, mixed };
+
+// Everything the decoder yields for `data` with the given original size,
+// pulled as asked (mixed: a block, a byte, a block ...); the calls after the
+// end must yield nothing.
+template <typename Decoder>
+decoded decode(byte_source& source, uint32_t original_size, pull how)
+{
+    Decoder d;
+    start(d, source, original_size);
+    decoded result;
+    for (bool by_block = how != pull::bytes;; by_block = how == pull::mixed ? !by_block : by_block) {
+        if (by_block) {
+            const uint8_t* b = nullptr;
+            uint32_t n = block(d, &b);
+            if (n == 0)
+                break;
+            EXPECT_LE(result.out.size() + n, original_size);
+            result.out.insert(result.out.end(), b, b + n);
+        } else {
+            int16_t c = next(d);
+            if (c < 0)
+                break;
+            EXPECT_LE(c, 255);
+            result.out.push_back(uint8_t(c));
+        }
+        if (result.out.size() > original_size)
+            break;
+    }
+    const uint8_t* b = nullptr;
+    EXPECT_EQ(block(d, &b), 0u);
+    EXPECT_EQ(next(d), -1);
+    result.state = d.state;
+    result.used = byte_source_position(source);
+    return result;
+}
+
+template <typename Decoder>
+decoded decode_span(const bytes& data, uint32_t original_size, pull how = pull::blocks)
+{
+    byte_source source = span_source(data);
+    return decode<Decoder>(source, original_size, how);
+}
+
+// An item boundary of a hand-built stream: the input it has used (bits for
+// -lzs-, bytes for -lz5-) and the output it has made by then.
+struct item_end {
+    std::size_t input;
+    std::size_t output;
+};
+
+// A -lzs- stream written item by item.
+struct lzs_stream {
+    bit_writer writer;
+    std::size_t bits = 0;
+    std::size_t output = 0;
+    std::vector<item_end> ends;
+
+    lzs_stream& literal(uint8_t byte)
+    {
+        writer.put(1, 1);
+        writer.put(byte, lzs_literal_bits);
+        return ended(1 + lzs_literal_bits, 1);
+    }
+    lzs_stream& literals(const std::string& text)
+    {
+        for (char c : text)
+            literal(uint8_t(c));
+        return *this;
+    }
+    lzs_stream& copy(unsigned position, unsigned count)
+    {
+        writer.put(0, 1);
+        writer.put(position, lzs_position_bits);
+        writer.put(count - lzs_min_copy, lzs_count_bits);
+        return ended(1 + lzs_position_bits + lzs_count_bits, count);
+    }
+    lzs_stream& ended(std::size_t item_bits, std::size_t item_output)
+    {
+        bits += item_bits;
+        output += item_output;
+        ends.push_back({bits, output});
+        return *this;
+    }
+    bytes finish()
+    {
+        return writer.finish();
+    }
+};
+
+// A -lz5- stream written item by item, each flag byte in front of its eight.
+struct lz5_stream {
+    bytes data;
+    std::size_t flag_at = 0;
+    unsigned flag_items = lz5_items_per_flag_byte;
+    std::size_t output = 0;
+    std::vector<item_end> ends;
+
+    void flag(bool literal)
+    {
+        if (flag_items == lz5_items_per_flag_byte) {
+            flag_at = data.size();
+            data.push_back(0);
+            flag_items = 0;
+        }
+        if (literal)
+            data[flag_at] = uint8_t(data[flag_at] | 1u << flag_items);
+        ++flag_items;
+    }
+    lz5_stream& literal(uint8_t byte)
+    {
+        flag(true);
+        data.push_back(byte);
+        output += 1;
+        ends.push_back({data.size(), output});
+        return *this;
+    }
+    lz5_stream& literals(const std::string& text)
+    {
+        for (char c : text)
+            literal(uint8_t(c));
+        return *this;
+    }
+    lz5_stream& copy(unsigned position, unsigned count)
+    {
+        flag(false);
+        data.push_back(uint8_t(position & 0xFF));
+        data.push_back(uint8_t((position >> 8) << 4 | (count - lz5_min_copy)));
+        output += count;
+        ends.push_back({data.size(), output});
+        return *this;
+    }
+};
+
+bytes repeated(std::size_t count, uint8_t byte)
+{
+    return bytes(count, byte);
+}
+
+bytes text(const std::string& s)
+{
+    return bytes(s.begin(), s.end());
+}
+
+bytes operator+(bytes a, const bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// The -lz5- ring's starting content, region by region, as its description
+// gives it.
+
+TEST(Lz5InitialRing, ThirteenCopiesOfEachValueInTurn)
+{
+    for (std::size_t at = 0; at < 3328; ++at)
+        ASSERT_EQ(lz5_initial_ring[at], at / 13) << "offset " << at;
+    EXPECT_EQ(lz5_initial_ring[12], 0x00);
+    EXPECT_EQ(lz5_initial_ring[13], 0x01);
+    EXPECT_EQ(lz5_initial_ring[3327], 0xFF);
+}
+
+TEST(Lz5InitialRing, EveryValueRising)
+{
+    for (unsigned value = 0; value < 256; ++value)
+        ASSERT_EQ(lz5_initial_ring[3328 + value], value);
+}
+
+TEST(Lz5InitialRing, EveryValueFalling)
+{
+    for (unsigned value = 0; value < 256; ++value)
+        ASSERT_EQ(lz5_initial_ring[3584 + value], 255 - value);
+}
+
+TEST(Lz5InitialRing, ZerosSpacesAndTheWrittenTailOfZeros)
+{
+    struct region {
+        std::size_t first, end;
+        uint8_t byte;
+    };
+    const region regions[] = {{3840, 3968, 0x00}, {3968, 4078, 0x20}, {4078, 4096, 0x00}};
+    for (const region& r : regions) {
+        for (std::size_t at = r.first; at < r.end; ++at)
+            ASSERT_EQ(lz5_initial_ring[at], r.byte) << "offset " << at;
+    }
+    EXPECT_EQ(lz5_initial_ring.size(), 4096u);
+}
+
+// ---------------------------------------------------------------------------
+// The independent archiver's members, found by their level-0 headers.
+
+struct fixture_member {
+    std::string name;
+    std::string method;
+    std::size_t data_at = 0;
+    uint32_t packed = 0;
+    uint32_t original = 0;
+    uint16_t crc = 0;
+};
+
+std::vector<fixture_member> level0_members(const bytes& archive)
+{
+    std::vector<fixture_member> members;
+    std::size_t at = 0;
+    while (at < archive.size() && archive[at] != 0) {
+        const uint8_t* h = archive.data() + at;
+        fixture_member m;
+        m.method.assign(reinterpret_cast<const char*>(h + header_field::method), method_length);
+        m.packed = read_le(h + header_field::packed_size, 4);
+        m.original = read_le(h + header_field::original_size, 4);
+        uint8_t name_length = h[header_field::name_length];
+        m.name.assign(reinterpret_cast<const char*>(h + header_field::name), name_length);
+        m.crc = uint16_t(read_le(h + header_field::name + name_length, crc_length));
+        m.data_at = at + h[header_field::size] + uncounted_bytes;
+        members.push_back(m);
+        at = m.data_at + m.packed;
+    }
+    return members;
+}
+
+std::string fixture_path(const std::string& name)
+{
+    return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/lzh/" + name;
+}
+
+bytes plain_file(const std::string& member_name)
+{
+    std::string path = member_name;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return read_file(fixture_path(path));
+}
+
+struct fixture_case {
+    const char* archive;
+    const char* method;
+};
+
+class FixtureArchive : public ::testing::TestWithParam<fixture_case> {};
+
+template <typename Decoder>
+void check_fixture_members(const fixture_case& c)
+{
+    bytes archive = read_file(fixture_path(c.archive));
+    std::vector<fixture_member> members = level0_members(archive);
+    ASSERT_EQ(members.size(), 2u);
+    for (const fixture_member& m : members) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(m.method, c.method);
+        bytes plain = plain_file(m.name);
+        ASSERT_EQ(plain.size(), m.original);
+        bytes data(archive.begin() + long(m.data_at), archive.begin() + long(m.data_at + m.packed));
+        for (pull how : {pull::blocks, pull::bytes, pull::mixed}) {
+            decoded got = decode_span<Decoder>(data, m.original, how);
+            EXPECT_EQ(got.state, ring_decoder_state::complete);
+            EXPECT_TRUE(got.out == plain) << "pulled as " << int(how);
+            EXPECT_EQ(crc16_update(0, got.out.data(), got.out.size()), m.crc);
+            EXPECT_EQ(got.used, m.packed) << "the member ends where its data does";
+        }
+        // The data handed over in small pieces through the refill, and with
+        // the next member's bytes behind it, which are never taken.
+        for (std::size_t chunk : {1u, 7u, 4096u}) {
+            bytes with_more(archive.begin() + long(m.data_at), archive.end());
+            chunked_input input(with_more, chunk);
+            decoded got = decode<Decoder>(input.source, m.original, pull::mixed);
+            EXPECT_EQ(got.state, ring_decoder_state::complete);
+            EXPECT_TRUE(got.out == plain) << "chunks of " << chunk;
+            EXPECT_EQ(got.used, m.packed);
+        }
+    }
+}
+
+TEST_P(FixtureArchive, EveryMemberDecodesToItsPlainFile)
+{
+    const fixture_case& c = GetParam();
+    if (std::string(c.method) == "-lzs-")
+        check_fixture_members<lzs_decoder>(c);
+    else
+        check_fixture_members<lz5_decoder>(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(IndependentArchiver, FixtureArchive,
+                         ::testing::Values(fixture_case{"s-0.lzh", "-lzs-"}, fixture_case{"z-0.lzh", "-lz5-"}),
+                         [](const auto& info) { return std::string(info.param.archive).substr(0, 1) + "_level0"; });
+
+// Two members decoded at once, a block of one and then a byte of the other,
+// come out as each does alone.
+TEST(FixtureArchive, TwoDecodersRunAtOnce)
+{
+    bytes archive = read_file(fixture_path("z-0.lzh"));
+    std::vector<fixture_member> members = level0_members(archive);
+    ASSERT_EQ(members.size(), 2u);
+    byte_source sources[2];
+    lz5_decoder decoders[2];
+    bytes out[2];
+    for (int i = 0; i < 2; ++i) {
+        sources[i] = span_source(std::span(archive).subspan(members[i].data_at, members[i].packed));
+        lz5_start(decoders[i], sources[i], members[i].original);
+    }
+    for (bool going = true; going;) {
+        going = false;
+        const uint8_t* b;
+        if (uint32_t n = lz5_block(decoders[0], &b); n > 0) {
+            out[0].insert(out[0].end(), b, b + n);
+            going = true;
+        }
+        if (int16_t c = lz5_next(decoders[1]); c >= 0) {
+            out[1].push_back(uint8_t(c));
+            going = true;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(decoders[i].state, ring_decoder_state::complete);
+        EXPECT_TRUE(out[i] == plain_file(members[i].name)) << members[i].name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hand-built -lz5- streams: copies from every region of the starting ring.
+
+struct lz5_case {
+    const char* what;
+    lz5_stream stream;
+    bytes expected;
+};
+
+std::vector<lz5_case> lz5_cases()
+{
+    std::vector<lz5_case> cases;
+    // 18 bytes from offset 0: the 13 zeros and then the first 5 ones.
+    cases.push_back({"repeated values", lz5_stream{}.copy(0, 18), repeated(13, 0x00) + repeated(5, 0x01)});
+    // From within the run of 'A' (0x41 * 13 = 845): the rest of it and the Bs.
+    cases.push_back({"repeated, mid-run", lz5_stream{}.copy(0x41 * 13 + 10, 5), text("AAABB")});
+    cases.push_back({"rising", lz5_stream{}.copy(3328 + 'a', 18), text("abcdefghijklmnopqr")});
+    // The rising values run straight into the falling ones.
+    cases.push_back({"rising into falling", lz5_stream{}.copy(3328 + 0xFE, 4), bytes{0xFE, 0xFF, 0xFF, 0xFE}});
+    cases.push_back({"falling", lz5_stream{}.copy(3584 + (255 - 'z'), 6), text("zyxwvu")});
+    cases.push_back({"falling into zeros", lz5_stream{}.copy(3584 + 254, 4), bytes{0x01, 0x00, 0x00, 0x00}});
+    cases.push_back({"zeros", lz5_stream{}.literal('<').copy(3840, 18).literal('>'),
+                     text("<") + repeated(18, 0x00) + text(">")});
+    cases.push_back({"zeros into spaces", lz5_stream{}.copy(3966, 5), bytes{0, 0, ' ', ' ', ' '}});
+    cases.push_back({"spaces", lz5_stream{}.copy(3968, 18).copy(4060, 18), repeated(36, ' ')});
+    // The spaces' last two, then the tail: the copy's own first bytes have
+    // already replaced the tail's zeros it reaches.
+    cases.push_back({"spaces into the written tail", lz5_stream{}.copy(4076, 5), repeated(5, ' ')});
+    // The tail's zeros not yet overwritten, then round the ring's end into
+    // the first run.
+    cases.push_back({"tail round the ring's end", lz5_stream{}.literals("xy").copy(4090, 18),
+                     text("xy") + repeated(6 + 12, 0x00)});
+    cases.push_back({"tail round the end into the ones", lz5_stream{}.copy(4093, 18),
+                     repeated(3 + 13, 0x00) + repeated(2, 0x01)});
+    return cases;
+}
+
+TEST(Lz5Ring, CopiesFromEveryRegionOfTheStartingRing)
+{
+    for (lz5_case& c : lz5_cases()) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.expected.size(), c.stream.output);
+        decoded got = decode_span<lz5_decoder>(c.stream.data, uint32_t(c.expected.size()));
+        EXPECT_EQ(got.state, ring_decoder_state::complete);
+        EXPECT_EQ(got.out, c.expected);
+        EXPECT_EQ(got.used, c.stream.data.size());
+    }
+}
+
+// Copies whose position lies just behind the write position read the bytes
+// they have just written, and the write position goes round the ring.
+TEST(Lz5Ring, CopiesOverlapWhatTheyWrite)
+{
+    struct overlap_case {
+        const char* what;
+        lz5_stream stream;
+        bytes expected;
+    };
+    overlap_case cases[] = {
+        // Written at 4078: a copy from there repeats it.
+        {"one byte repeated", lz5_stream{}.literal('x').copy(4078, 5), text("xxxxxx")},
+        {"two bytes repeated", lz5_stream{}.literals("ab").copy(4078, 7), text("ababababa")},
+        // A copy from its own write position reads each byte before it is
+        // replaced by itself: the starting zeros.
+        {"from the write position", lz5_stream{}.copy(4078, 3), repeated(3, 0x00)},
+        // 18 literals fill the ring up to its end; the next bytes go to
+        // offset 0 and replace the first zeros, which a copy then reads back.
+        {"round the ring's end",
+         lz5_stream{}.literals("ABCDEFGHIJKLMNOPQR").literals("st").copy(0, 5).copy(4078, 3),
+         text("ABCDEFGHIJKLMNOPQR") + text("st") + text("ststs") + text("ABC")},
+    };
+    for (overlap_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        decoded got = decode_span<lz5_decoder>(c.stream.data, uint32_t(c.expected.size()));
+        EXPECT_EQ(got.state, ring_decoder_state::complete);
+        EXPECT_EQ(got.out, c.expected);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hand-built -lzs- streams over a ring of spaces.
+
+TEST(LzsRing, CopiesFromTheSpacesAndOverWhatTheyWrite)
+{
+    struct lzs_case {
+        const char* what;
+        lzs_stream stream;
+        bytes expected;
+    };
+    lzs_case cases[] = {
+        {"spaces at the start", lzs_stream{}.copy(0, 17), repeated(17, ' ')},
+        {"spaces at the ring's end", lzs_stream{}.literal('[').copy(2047, 2).literal(']'), text("[  ]")},
+        {"spaces far from the writes", lzs_stream{}.literals("ab").copy(1000, 17).literals("cd"),
+         text("ab") + repeated(17, ' ') + text("cd")},
+        // Written at 2031 on: copies from there repeat what they write.
+        {"one byte repeated", lzs_stream{}.literal('x').copy(2031, 9), text("xxxxxxxxxx")},
+        {"three bytes repeated", lzs_stream{}.literals("abc").copy(2031, 7), text("abc") + text("abcabca")},
+        {"from the write position", lzs_stream{}.literal('y').copy(2032, 3), text("y   ")},
+        // 17 bytes reach the ring's end; the next land at 0 and are read back,
+        // and a copy from 2047 wraps to them.
+        {"round the ring's end",
+         lzs_stream{}.literals("0123456789abcdefg").literals("HI").copy(0, 2).copy(2047, 4),
+         text("0123456789abcdefg") + text("HI") + text("HI") + text("gHIH")},
+        {"every literal value", lzs_stream{}.literal(0x00).literal(0xFF).literal(0x80).literal(0x7F),
+         bytes{0x00, 0xFF, 0x80, 0x7F}},
+        {"the longest copy at the highest position", lzs_stream{}.copy(2047, 17).literal('z'),
+         repeated(17, ' ') + text("z")},
+    };
+    for (lzs_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.expected.size(), c.stream.output);
+        std::size_t bits = c.stream.bits;
+        bytes data = c.stream.finish();
+        decoded got = decode_span<lzs_decoder>(data, uint32_t(c.expected.size()));
+        EXPECT_EQ(got.state, ring_decoder_state::complete);
+        EXPECT_EQ(got.out, c.expected);
+        EXPECT_EQ(got.used, (bits + 7) / 8) << "the byte holding the last bit is the last taken";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Random streams against the rings as their description puts them: a
+// vector, positions taken modulo its size, one byte at a time.
+
+struct plain_ring {
+    bytes ring;
+    std::size_t write;
+    bytes out;
+
+    void put(uint8_t byte)
+    {
+        out.push_back(byte);
+        ring[write] = byte;
+        write = (write + 1) % ring.size();
+    }
+    void copy(std::size_t position, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            put(ring[(position + i) % ring.size()]);
+    }
+};
+
+// Items drawn from the seed: literals, and copies from anywhere in the ring,
+// near the write position more often than not.
+template <typename Stream>
+bytes random_stream(uint32_t seed, std::size_t items, plain_ring& model, Stream& stream, unsigned min_copy,
+                    unsigned max_copy)
+{
+    bytes choices = random_bytes(items * 4, seed);
+    for (std::size_t i = 0; i < items; ++i) {
+        const uint8_t* r = &choices[i * 4];
+        if (r[0] < 100) {
+            stream.literal(r[1]);
+            model.put(r[1]);
+            continue;
+        }
+        std::size_t size = model.ring.size();
+        std::size_t position = r[0] < 200 ? (model.write + size - 1 - r[1] % 40) % size : (r[1] | r[2] << 8) % size;
+        unsigned count = min_copy + r[3] % (max_copy - min_copy + 1);
+        stream.copy(unsigned(position), count);
+        model.copy(position, count);
+    }
+    return model.out;
+}
+
+TEST(RingDecoders, RandomStreamsMatchTheRingModelHoweverPulled)
+{
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::size_t items = 200 + seed * 700;
+        {
+            plain_ring model{bytes(lz5_initial_ring.begin(), lz5_initial_ring.end()), lz5_start_position, {}};
+            lz5_stream stream;
+            bytes expected = random_stream(seed, items, model, stream, 3, 18);
+            for (pull how : {pull::blocks, pull::bytes, pull::mixed}) {
+                decoded got = decode_span<lz5_decoder>(stream.data, uint32_t(expected.size()), how);
+                EXPECT_EQ(got.state, ring_decoder_state::complete);
+                EXPECT_TRUE(got.out == expected) << "-lz5- pulled as " << int(how);
+            }
+            chunked_input input(stream.data, 3);
+            EXPECT_TRUE(decode<lz5_decoder>(input.source, uint32_t(expected.size()), pull::blocks).out == expected);
+        }
+        {
+            plain_ring model{bytes(lzs_ring_size, ' '), lzs_start_position, {}};
+            lzs_stream stream;
+            bytes expected = random_stream(seed, items, model, stream, 2, 17);
+            bytes data = stream.finish();
+            for (pull how : {pull::blocks, pull::bytes, pull::mixed}) {
+                decoded got = decode_span<lzs_decoder>(data, uint32_t(expected.size()), how);
+                EXPECT_EQ(got.state, ring_decoder_state::complete);
+                EXPECT_TRUE(got.out == expected) << "-lzs- pulled as " << int(how);
+            }
+            chunked_input input(data, 5);
+            EXPECT_TRUE(decode<lzs_decoder>(input.source, uint32_t(expected.size()), pull::blocks).out == expected);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Damage and the original size.
+
+// Cut after every byte, the stream yields the output of the items wholly
+// inside the cut and stops there, not complete.
+template <typename Decoder>
+void check_every_cut(const bytes& data, const std::vector<item_end>& ends, std::size_t input_units_per_byte)
+{
+    std::size_t full = ends.back().output;
+    for (std::size_t cut = 0; cut < data.size(); ++cut) {
+        std::size_t whole = 0;
+        for (const item_end& e : ends) {
+            if (e.input <= cut * input_units_per_byte)
+                whole = e.output;
+        }
+        bytes part(data.begin(), data.begin() + long(cut));
+        for (pull how : {pull::blocks, pull::bytes}) {
+            decoded got = decode_span<Decoder>(part, uint32_t(full), how);
+            ASSERT_EQ(got.state, ring_decoder_state::data_ended) << "cut at " << cut;
+            ASSERT_EQ(got.out.size(), whole) << "cut at " << cut;
+            EXPECT_EQ(got.used, cut);
+        }
+    }
+}
+
+TEST(RingDecoders, DataThatRunsOutEndsAfterTheLastWholeItem)
+{
+    lzs_stream lzs;
+    lzs.literals("head").copy(2031, 17).literal('!').copy(5, 2).literals("tail");
+    std::vector<item_end> lzs_ends = lzs.ends;
+    bytes lzs_data = lzs.finish();
+    check_every_cut<lzs_decoder>(lzs_data, lzs_ends, 8);
+
+    lz5_stream lz5;
+    lz5.literals("head").copy(4078, 18).literal('!').copy(3328, 3).literals("tail-end");
+    check_every_cut<lz5_decoder>(lz5.data, lz5.ends, 1);
+}
+
+// A stream that ends cleanly, but before the original size: a flag byte or
+// padding bits are all that is left, and the member is not complete.
+TEST(RingDecoders, AnOriginalSizeBeyondTheStreamIsDataEnded)
+{
+    lz5_stream lz5;
+    lz5.literals("12345678");   // a whole flag byte used up
+    decoded got5 = decode_span<lz5_decoder>(lz5.data, 9);
+    EXPECT_EQ(got5.state, ring_decoder_state::data_ended);
+    EXPECT_EQ(got5.out, text("12345678"));
+
+    lzs_stream lzs;
+    lzs.literals("abc");   // 27 bits: 5 zero bits of padding look like a copy's start
+    bytes data = lzs.finish();
+    decoded gots = decode_span<lzs_decoder>(data, 4);
+    EXPECT_EQ(gots.state, ring_decoder_state::data_ended);
+    EXPECT_EQ(gots.out, text("abc"));
+}
+
+// An original size that ends inside a copy stops it there; nothing after it
+// is read.
+TEST(RingDecoders, ACopyPastTheOriginalSizeStopsAtIt)
+{
+    // "ab", the longest copy repeating it, and a literal after the copy.
+    auto expected = [](std::size_t copied) {
+        bytes out = text("ab");
+        for (std::size_t i = 0; i < copied; ++i)
+            out.push_back(out[i]);
+        out.push_back('!');
+        return out;
+    };
+    bytes full5 = expected(18);
+    bytes fulls = expected(17);
+    for (uint32_t size = 1; size <= full5.size(); ++size) {
+        SCOPED_TRACE(size);
+        lz5_stream lz5;
+        lz5.literals("ab").copy(4078, 18).literal('!');
+        decoded got = decode_span<lz5_decoder>(lz5.data, size);
+        EXPECT_EQ(got.state, ring_decoder_state::complete);
+        EXPECT_EQ(got.out, bytes(full5.begin(), full5.begin() + size));
+        // The flag byte, then a byte per literal and two for the copy.
+        EXPECT_EQ(got.used, size <= 2 ? 1 + size : size < full5.size() ? 5u : 6u);
+
+        if (size > fulls.size())
+            continue;
+        lzs_stream lzs;
+        lzs.literals("ab").copy(2031, 17).literal('!');
+        bytes data = lzs.finish();
+        decoded gots = decode_span<lzs_decoder>(data, size);
+        EXPECT_EQ(gots.state, ring_decoder_state::complete);
+        EXPECT_EQ(gots.out, bytes(fulls.begin(), fulls.begin() + size));
+        // Literals of 9 bits and a copy of 16: up to the byte of the last bit.
+        std::size_t bits = size <= 2 ? 9 * size : size < fulls.size() ? 34 : 43;
+        EXPECT_EQ(gots.used, (bits + 7) / 8);
+    }
+}
+
+TEST(RingDecoders, AnOriginalSizeOfZeroYieldsNothingAndReadsNothing)
+{
+    bytes data = {0xFF, 'a', 'b'};
+    decoded got5 = decode_span<lz5_decoder>(data, 0);
+    EXPECT_EQ(got5.state, ring_decoder_state::complete);
+    EXPECT_TRUE(got5.out.empty());
+    EXPECT_EQ(got5.used, 0u);
+    decoded gots = decode_span<lzs_decoder>(data, 0);
+    EXPECT_EQ(gots.state, ring_decoder_state::complete);
+    EXPECT_TRUE(gots.out.empty());
+    EXPECT_EQ(gots.used, 0u);
+}
+
+// A decoder started again holds nothing of its last member: the ring is
+// back as at the start.
+TEST(RingDecoders, EachMemberStartsWithTheStartingRing)
+{
+    lz5_stream writes;
+    writes.literals("WXYZ");
+    lz5_stream reads;
+    reads.copy(4078, 4);
+    lz5_decoder d;
+    byte_source first = span_source(writes.data);
+    lz5_start(d, first, 4);
+    while (lz5_next(d) >= 0) {
+    }
+    byte_source second = span_source(reads.data);
+    lz5_start(d, second, 4);
+    bytes out;
+    for (int16_t c; (c = lz5_next(d)) >= 0;)
+        out.push_back(uint8_t(c));
+    EXPECT_EQ(out, repeated(4, 0x00));
+
+    lzs_stream lzs_writes;
+    lzs_writes.literals("WXYZ");
+    bytes w = lzs_writes.finish();
+    lzs_stream lzs_reads;
+    lzs_reads.copy(2031, 4);
+    bytes r = lzs_reads.finish();
+    lzs_decoder s;
+    byte_source sw = span_source(w);
+    lzs_start(s, sw, 4);
+    while (lzs_next(s) >= 0) {
+    }
+    byte_source sr = span_source(r);
+    lzs_start(s, sr, 4);
+    out.clear();
+    for (int16_t c; (c = lzs_next(s)) >= 0;)
+        out.push_back(uint8_t(c));
+    EXPECT_EQ(out, repeated(4, ' '));
+}
+
+}   // namespace
