@@ -13,6 +13,7 @@
 #include "archive/crc16.h"
 #include "archive/header_format.h"
 #include "decoder/lz_ring_decoder.h"
+#include "tests/support/chunked_source.h"
 #include "tests/support/scratch.h"
 #include "tests/support/test_data.h"
 #include "tools/bit_writer.h"
@@ -26,42 +27,6 @@ uint32_t block(lzs_decoder& d, const uint8_t** b) { return lzs_block(d, b); }
 uint32_t block(lz5_decoder& d, const uint8_t** b) { return lz5_block(d, b); }
 int16_t next(lzs_decoder& d) { return lzs_next(d); }
 int16_t next(lz5_decoder& d) { return lz5_next(d); }
-
-// Bytes handed to the decoder `chunk` at a time through the refill, each
-// time in a new buffer (the old one freed), as a reader of a file hands
-// them; a decoder that kept a pointer into an old buffer reads freed memory.
-struct chunked_input {
-    std::span<const uint8_t> data;
-    std::size_t chunk = 1;
-    std::size_t given = 0;
-    bytes buffer;
-    byte_source source;
-
-    chunked_input(std::span<const uint8_t> all, std::size_t chunk_size) : data(all), chunk(chunk_size)
-    {
-        source.refill = refill;
-        source.reader = this;
-        refill(source);
-        source.offset = 0;
-    }
-
-    static bool refill(byte_source& s)
-    {
-        auto& in = *static_cast<chunked_input*>(s.reader);
-        if (in.given == in.data.size())
-            return false;
-        uint64_t position = s.origin ? byte_source_position(s) : 0;
-        bytes fresh(s.next, s.end);
-        std::size_t added = std::min(in.chunk, in.data.size() - in.given);
-        fresh.insert(fresh.end(), in.data.begin() + long(in.given), in.data.begin() + long(in.given + added));
-        in.given += added;
-        in.buffer = std::move(fresh);
-        s.next = s.origin = in.buffer.data();
-        s.end = s.next + in.buffer.size();
-        s.offset = position;
-        return true;
-    }
-};
 
 struct decoded {
     bytes out;
@@ -332,7 +297,8 @@ void check_fixture_members(const fixture_case& c)
         // the next member's bytes behind it, which are never taken.
         for (std::size_t chunk : {1u, 7u, 4096u}) {
             bytes with_more(archive.begin() + long(m.data_at), archive.end());
-            chunked_input input(with_more, chunk);
+            chunked_source input;
+            chunked_source_start(input, with_more, chunk);
             decoded got = decode<Decoder>(input.source, m.original, pull::mixed);
             EXPECT_EQ(got.state, ring_decoder_state::complete);
             EXPECT_TRUE(got.out == plain) << "chunks of " << chunk;
@@ -565,7 +531,8 @@ TEST(RingDecoders, RandomStreamsMatchTheRingModelHoweverPulled)
                 EXPECT_EQ(got.state, ring_decoder_state::complete);
                 EXPECT_TRUE(got.out == expected) << "-lz5- pulled as " << int(how);
             }
-            chunked_input input(stream.data, 3);
+            chunked_source input;
+            chunked_source_start(input, stream.data, 3);
             EXPECT_TRUE(decode<lz5_decoder>(input.source, uint32_t(expected.size()), pull::blocks).out == expected);
         }
         {
@@ -578,7 +545,8 @@ TEST(RingDecoders, RandomStreamsMatchTheRingModelHoweverPulled)
                 EXPECT_EQ(got.state, ring_decoder_state::complete);
                 EXPECT_TRUE(got.out == expected) << "-lzs- pulled as " << int(how);
             }
-            chunked_input input(data, 5);
+            chunked_source input;
+            chunked_source_start(input, data, 5);
             EXPECT_TRUE(decode<lzs_decoder>(input.source, uint32_t(expected.size()), pull::blocks).out == expected);
         }
     }

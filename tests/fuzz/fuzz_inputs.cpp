@@ -4,6 +4,7 @@
 #include "archive/header_levels.h"
 #include "archive/member_output.h"
 #include "archive/walk.h"
+#include "decoder/lz_ring_decoder.h"
 #include "decoder/member_decoder.h"
 #include "decoder/static_huffman_decoder.h"
 #include "display/display.h"
@@ -11,9 +12,9 @@
 #include "pc/renderer.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
+#include "tests/support/chunked_source.h"
 
 #include "dos/console.h"
-#include "tests/support/chunked_source.h"
 #include "tests/support/reference_lhx_decoder.h"
 
 #include <sys/mman.h>
@@ -358,6 +359,95 @@ bool decode_run_ok(const decode_run& run)
         return run.original_size == 0;
     bool complete = run.data_ended ? run.produced < run.original_size : run.produced == run.original_size;
     return run.original_size != 0 && complete && run.stays_ended;
+}
+
+namespace ring_prefix {
+constexpr std::size_t flags = 0;
+constexpr std::size_t original_size = 1;
+constexpr std::size_t size = 4;
+}   // namespace ring_prefix
+
+constexpr uint8_t ring_lz5 = 0x01;
+constexpr unsigned ring_chunk_shift = 1;
+constexpr uint8_t ring_chunk_mask = 0x07;
+constexpr uint8_t ring_whole_span = 0x07;
+
+struct ring_pull {
+    std::vector<uint8_t> out;
+    ring_decoder_state state = ring_decoder_state::decoding;
+    uint64_t used = 0;
+    bool bounded = true;
+    bool stays_ended = false;
+};
+
+static uint32_t ring_block(lzs_decoder& d, const uint8_t** b) { return lzs_block(d, b); }
+static uint32_t ring_block(lz5_decoder& d, const uint8_t** b) { return lz5_block(d, b); }
+static int16_t ring_next(lzs_decoder& d) { return lzs_next(d); }
+static int16_t ring_next(lz5_decoder& d) { return lz5_next(d); }
+static void ring_start(lzs_decoder& d, byte_source& s, uint32_t size) { lzs_start(d, s, size); }
+static void ring_start(lz5_decoder& d, byte_source& s, uint32_t size) { lz5_start(d, s, size); }
+
+template <typename Decoder>
+static ring_pull pull_ring(byte_source& source, uint32_t original_size, bool by_blocks)
+{
+    Decoder d;
+    ring_start(d, source, original_size);
+    ring_pull pull;
+    const uint8_t* block;
+    if (by_blocks) {
+        for (uint32_t n; (n = ring_block(d, &block)) > 0;) {
+            pull.out.insert(pull.out.end(), block, block + n);
+            pull.bounded = pull.bounded && pull.out.size() <= original_size;
+        }
+    } else {
+        for (int16_t c; (c = ring_next(d)) >= 0;)
+            pull.out.push_back(uint8_t(c));
+    }
+    pull.stays_ended = ring_block(d, &block) == 0 && ring_next(d) == -1;
+    pull.state = d.state;
+    pull.used = byte_source_position(source);
+    return pull;
+}
+
+template <typename Decoder>
+static void ring_decode_both(const uint8_t* member, std::size_t member_size, uint8_t flags, ring_decode_run& run)
+{
+    byte_source whole = span_source({member, member_size});
+    ring_pull blocks = pull_ring<Decoder>(whole, run.original_size, true);
+    unsigned shift = flags >> ring_chunk_shift & ring_chunk_mask;
+    std::size_t chunk = shift == ring_whole_span ? member_size : std::size_t(1) << shift;
+    chunked_source pieces;
+    chunked_source_start(pieces, {member, member_size}, chunk);
+    ring_pull bytes = pull_ring<Decoder>(pieces.source, run.original_size, false);
+    run.produced = uint32_t(blocks.out.size());
+    run.complete = blocks.state == ring_decoder_state::complete;
+    run.data_ended = blocks.state == ring_decoder_state::data_ended;
+    run.blocks_bounded = blocks.bounded;
+    run.used = blocks.used;
+    run.runs_agree = blocks.out == bytes.out && blocks.state == bytes.state && blocks.used == bytes.used;
+    run.stays_ended = blocks.stays_ended && bytes.stays_ended;
+}
+
+bool ring_decode_fuzz_input(const uint8_t* data, std::size_t size, ring_decode_run& run)
+{
+    if (size < ring_prefix::size)
+        return false;
+    run = ring_decode_run{};
+    uint8_t flags = data[ring_prefix::flags];
+    run.original_size = read_le(data + ring_prefix::original_size, 3) & original_size_mask;
+    run.data_size = size - ring_prefix::size;
+    if (flags & ring_lz5)
+        ring_decode_both<lz5_decoder>(data + ring_prefix::size, run.data_size, flags, run);
+    else
+        ring_decode_both<lzs_decoder>(data + ring_prefix::size, run.data_size, flags, run);
+    return true;
+}
+
+bool ring_decode_run_ok(const ring_decode_run& run)
+{
+    bool size_right = run.complete ? run.produced == run.original_size
+                                   : run.data_ended && run.produced < run.original_size;
+    return size_right && run.blocks_bounded && run.used <= run.data_size && run.runs_agree && run.stays_ended;
 }
 
 namespace viewer_prefix {

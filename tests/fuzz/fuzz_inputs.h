@@ -84,6 +84,33 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
 // and then produced exactly the original size, or less when its data ended.
 bool decode_run_ok(const decode_run& run);
 
+// A ring decoder input (-lzs- and -lz5-): 4 bytes, then the member's data.
+//
+//   0     bit 0: -lz5- (else -lzs-); bits 1-3: the second run's source
+//         hands out 2^n bytes per refill (n = 7: the whole span at once)
+//   1-3   the original size, low 20 bits
+//
+// Decodes the data twice: by blocks from the span, and a byte at a time from
+// a source that refills in small pieces.
+struct ring_decode_run {
+    uint32_t original_size = 0;
+    std::size_t data_size = 0;
+    uint32_t produced = 0;          // bytes of the run by blocks
+    bool complete = false;          // its state at the end
+    bool data_ended = false;
+    bool blocks_bounded = true;     // no block took the output past the original size
+    uint64_t used = 0;              // input bytes it took
+    bool runs_agree = false;        // the byte-at-a-time run gave the same bytes, state and input used
+    bool stays_ended = false;       // both decoders gave nothing more after their end
+};
+// False when the input is shorter than its 4 leading bytes.
+bool ring_decode_fuzz_input(const uint8_t* data, std::size_t size, ring_decode_run& run);
+
+// Right when the decoder produced exactly the original size, or less when
+// (and only when) its data ended, took no more input than there was, never
+// passed the original size, and both ways of pulling agree.
+bool ring_decode_run_ok(const ring_decode_run& run);
+
 // A viewer input: 4 bytes, then the member's data.
 //
 //   0     bits 0-1: the emulated card, 1 CGA, 2 Hercules, 0 and 3 VGA;

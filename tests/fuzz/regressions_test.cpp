@@ -84,6 +84,13 @@ static std::string decoder_check(const kept_input& input)
     return ok ? "" : "decoded to the wrong size";
 }
 
+static std::string lz_ring_check(const kept_input& input)
+{
+    ring_decode_run run;
+    bool ok = !ring_decode_fuzz_input(input.content.data(), input.content.size(), run) || ring_decode_run_ok(run);
+    return ok ? "" : "decoded to the wrong size, or differently by blocks and by bytes";
+}
+
 static std::string extract_check(const kept_input& input)
 {
     extract_outcome outcome;
@@ -121,6 +128,7 @@ static constexpr harness_check checks[] = {
     {"walk", walk_check},
     {"headers", headers_check},
     {"decoder", decoder_check},
+    {"lz_ring", lz_ring_check},
     {"extract", extract_check},
     {"viewer", viewer_check},
     {"static_huffman", static_huffman_check},
