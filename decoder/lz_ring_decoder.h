@@ -49,6 +49,19 @@ uint32_t lzs_block(lzs_decoder& decoder, const uint8_t** bytes);
 // call after that).
 int16_t lzs_next(lzs_decoder& decoder);
 
+// True when the member's data ended before its original size was produced.
+inline bool lzs_data_ended(const lzs_decoder& decoder)
+{
+    return decoder.state == ring_decoder_state::data_ended;
+}
+
+// Where the input stands after the bytes handed out so far: one byte past
+// the byte holding the last bit used, never past the end of the input.
+inline uint64_t lzs_finish(const lzs_decoder& decoder)
+{
+    return byte_source_position(*decoder.source);
+}
+
 struct lz5_decoder {
     byte_source* source = nullptr;
     uint32_t original_size = 0;
@@ -66,3 +79,14 @@ struct lz5_decoder {
 void lz5_start(lz5_decoder& decoder, byte_source& source, uint32_t original_size);
 uint32_t lz5_block(lz5_decoder& decoder, const uint8_t** bytes);
 int16_t lz5_next(lz5_decoder& decoder);
+
+inline bool lz5_data_ended(const lz5_decoder& decoder)
+{
+    return decoder.state == ring_decoder_state::data_ended;
+}
+
+// Right after the last byte used.
+inline uint64_t lz5_finish(const lz5_decoder& decoder)
+{
+    return byte_source_position(*decoder.source);
+}

@@ -27,6 +27,10 @@ uint32_t block(lzs_decoder& d, const uint8_t** b) { return lzs_block(d, b); }
 uint32_t block(lz5_decoder& d, const uint8_t** b) { return lz5_block(d, b); }
 int16_t next(lzs_decoder& d) { return lzs_next(d); }
 int16_t next(lz5_decoder& d) { return lz5_next(d); }
+bool data_ended(const lzs_decoder& d) { return lzs_data_ended(d); }
+bool data_ended(const lz5_decoder& d) { return lz5_data_ended(d); }
+uint64_t finish(const lzs_decoder& d) { return lzs_finish(d); }
+uint64_t finish(const lz5_decoder& d) { return lz5_finish(d); }
 
 struct decoded {
     bytes out;
@@ -67,7 +71,9 @@ decoded decode(byte_source& source, uint32_t original_size, pull how)
     EXPECT_EQ(block(d, &b), 0u);
     EXPECT_EQ(next(d), -1);
     result.state = d.state;
-    result.used = byte_source_position(source);
+    EXPECT_EQ(data_ended(d), d.state == ring_decoder_state::data_ended);
+    result.used = finish(d);
+    EXPECT_EQ(result.used, byte_source_position(source));
     return result;
 }
 
