@@ -14,9 +14,9 @@
 #include "archive/header_format.h"
 #include "decoder/lz_ring_decoder.h"
 #include "tests/support/chunked_source.h"
+#include "tests/support/ring_stream.h"
 #include "tests/support/scratch.h"
 #include "tests/support/test_data.h"
-#include "tools/bit_writer.h"
 
 namespace {
 
@@ -83,96 +83,6 @@ decoded decode_span(const bytes& data, uint32_t original_size, pull how = pull::
     byte_source source = span_source(data);
     return decode<Decoder>(source, original_size, how);
 }
-
-// An item boundary of a hand-built stream: the input it has used (bits for
-// -lzs-, bytes for -lz5-) and the output it has made by then.
-struct item_end {
-    std::size_t input;
-    std::size_t output;
-};
-
-// A -lzs- stream written item by item.
-struct lzs_stream {
-    bit_writer writer;
-    std::size_t bits = 0;
-    std::size_t output = 0;
-    std::vector<item_end> ends;
-
-    lzs_stream& literal(uint8_t byte)
-    {
-        writer.put(1, 1);
-        writer.put(byte, lzs_literal_bits);
-        return ended(1 + lzs_literal_bits, 1);
-    }
-    lzs_stream& literals(const std::string& text)
-    {
-        for (char c : text)
-            literal(uint8_t(c));
-        return *this;
-    }
-    lzs_stream& copy(unsigned position, unsigned count)
-    {
-        writer.put(0, 1);
-        writer.put(position, lzs_position_bits);
-        writer.put(count - lzs_min_copy, lzs_count_bits);
-        return ended(1 + lzs_position_bits + lzs_count_bits, count);
-    }
-    lzs_stream& ended(std::size_t item_bits, std::size_t item_output)
-    {
-        bits += item_bits;
-        output += item_output;
-        ends.push_back({bits, output});
-        return *this;
-    }
-    bytes finish()
-    {
-        return writer.finish();
-    }
-};
-
-// A -lz5- stream written item by item, each flag byte in front of its eight.
-struct lz5_stream {
-    bytes data;
-    std::size_t flag_at = 0;
-    unsigned flag_items = lz5_items_per_flag_byte;
-    std::size_t output = 0;
-    std::vector<item_end> ends;
-
-    void flag(bool literal)
-    {
-        if (flag_items == lz5_items_per_flag_byte) {
-            flag_at = data.size();
-            data.push_back(0);
-            flag_items = 0;
-        }
-        if (literal)
-            data[flag_at] = uint8_t(data[flag_at] | 1u << flag_items);
-        ++flag_items;
-    }
-    lz5_stream& literal(uint8_t byte)
-    {
-        flag(true);
-        data.push_back(byte);
-        output += 1;
-        ends.push_back({data.size(), output});
-        return *this;
-    }
-    lz5_stream& literals(const std::string& text)
-    {
-        for (char c : text)
-            literal(uint8_t(c));
-        return *this;
-    }
-    lz5_stream& copy(unsigned position, unsigned count)
-    {
-        flag(false);
-        data.push_back(uint8_t(position & 0xFF));
-        data.push_back(uint8_t((position >> 8) << 4 | (count - lz5_min_copy)));
-        output += count;
-        ends.push_back({data.size(), output});
-        return *this;
-    }
-};
 
 bytes repeated(std::size_t count, uint8_t byte)
 {
@@ -558,18 +468,35 @@ TEST(RingDecoders, RandomStreamsMatchTheRingModelHoweverPulled)
     }
 }
 
+// Runs coded as copies of the byte just written, some far longer than one
+// copy, across the ring's end more than once.
+TEST(RingDecoders, RunsCodedAsCopiesOfTheLastByte)
+{
+    bytes content;
+    bytes lengths = random_bytes(300, 9);
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        content.insert(content.end(), 1 + lengths[i] % 60, uint8_t(i * 37));
+    auto lz5 = ring_stream_of_runs<lz5_stream>(content, lz5_start_position, lz5_ring_size, lz5_min_copy, 18);
+    EXPECT_LT(lz5.data.size(), content.size() / 4);
+    EXPECT_TRUE(decode_span<lz5_decoder>(lz5.data, uint32_t(content.size())).out == content);
+    auto lzs = ring_stream_of_runs<lzs_stream>(content, lzs_start_position, lzs_ring_size, lzs_min_copy, 17);
+    bytes data = lzs.finish();
+    EXPECT_LT(data.size(), content.size() / 4);
+    EXPECT_TRUE(decode_span<lzs_decoder>(data, uint32_t(content.size())).out == content);
+}
+
 // ---------------------------------------------------------------------------
 // Damage and the original size.
 
 // Cut after every byte, the stream yields the output of the items wholly
 // inside the cut and stops there, not complete.
 template <typename Decoder>
-void check_every_cut(const bytes& data, const std::vector<item_end>& ends, std::size_t input_units_per_byte)
+void check_every_cut(const bytes& data, const std::vector<ring_item_end>& ends, std::size_t input_units_per_byte)
 {
     std::size_t full = ends.back().output;
     for (std::size_t cut = 0; cut < data.size(); ++cut) {
         std::size_t whole = 0;
-        for (const item_end& e : ends) {
+        for (const ring_item_end& e : ends) {
             if (e.input <= cut * input_units_per_byte)
                 whole = e.output;
         }
@@ -587,7 +514,7 @@ TEST(RingDecoders, DataThatRunsOutEndsAfterTheLastWholeItem)
 {
     lzs_stream lzs;
     lzs.literals("head").copy(2031, 17).literal('!').copy(5, 2).literals("tail");
-    std::vector<item_end> lzs_ends = lzs.ends;
+    std::vector<ring_item_end> lzs_ends = lzs.ends;
     bytes lzs_data = lzs.finish();
     check_every_cut<lzs_decoder>(lzs_data, lzs_ends, 8);
 
