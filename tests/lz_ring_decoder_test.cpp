@@ -271,11 +271,14 @@ TEST(FixtureArchive, TwoDecodersRunAtOnce)
 // ---------------------------------------------------------------------------
 // Hand-built -lz5- streams: copies from every region of the starting ring.
 
-struct lz5_case {
+// A hand-built stream and the bytes its description says it decodes to.
+template <typename Stream>
+struct stream_case {
     const char* what;
-    lz5_stream stream;
+    Stream stream;
     bytes expected;
 };
+using lz5_case = stream_case<lz5_stream>;
 
 std::vector<lz5_case> lz5_cases()
 {
@@ -321,12 +324,7 @@ TEST(Lz5Ring, CopiesFromEveryRegionOfTheStartingRing)
 // they have just written, and the write position goes round the ring.
 TEST(Lz5Ring, CopiesOverlapWhatTheyWrite)
 {
-    struct overlap_case {
-        const char* what;
-        lz5_stream stream;
-        bytes expected;
-    };
-    overlap_case cases[] = {
+    lz5_case cases[] = {
         // Written at 4078: a copy from there repeats it.
         {"one byte repeated", lz5_stream{}.literal('x').copy(4078, 5), text("xxxxxx")},
         {"two bytes repeated", lz5_stream{}.literals("ab").copy(4078, 7), text("ababababa")},
@@ -339,7 +337,7 @@ TEST(Lz5Ring, CopiesOverlapWhatTheyWrite)
          lz5_stream{}.literals("ABCDEFGHIJKLMNOPQR").literals("st").copy(0, 5).copy(4078, 3),
          text("ABCDEFGHIJKLMNOPQR") + text("st") + text("ststs") + text("ABC")},
     };
-    for (overlap_case& c : cases) {
+    for (lz5_case& c : cases) {
         SCOPED_TRACE(c.what);
         decoded got = decode_span<lz5_decoder>(c.stream.data, uint32_t(c.expected.size()));
         EXPECT_EQ(got.state, ring_decoder_state::complete);
@@ -352,12 +350,7 @@ TEST(Lz5Ring, CopiesOverlapWhatTheyWrite)
 
 TEST(LzsRing, CopiesFromTheSpacesAndOverWhatTheyWrite)
 {
-    struct lzs_case {
-        const char* what;
-        lzs_stream stream;
-        bytes expected;
-    };
-    lzs_case cases[] = {
+    stream_case<lzs_stream> cases[] = {
         {"spaces at the start", lzs_stream{}.copy(0, 17), repeated(17, ' ')},
         {"spaces at the ring's end", lzs_stream{}.literal('[').copy(2047, 2).literal(']'), text("[  ]")},
         {"spaces far from the writes", lzs_stream{}.literals("ab").copy(1000, 17).literals("cd"),
@@ -376,7 +369,7 @@ TEST(LzsRing, CopiesFromTheSpacesAndOverWhatTheyWrite)
         {"the longest copy at the highest position", lzs_stream{}.copy(2047, 17).literal('z'),
          repeated(17, ' ') + text("z")},
     };
-    for (lzs_case& c : cases) {
+    for (stream_case<lzs_stream>& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.expected.size(), c.stream.output);
         std::size_t bits = c.stream.bits;
