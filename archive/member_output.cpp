@@ -22,13 +22,11 @@ member_method member_method_of(const member_header& header)
     // Archives of the time stored incompressible files unchanged under these two.
     if (method_is(header, "-lh0-") || method_is(header, "-lz4-"))
         return member_method::stored;
-    static constexpr std::pair<const char*, member_method> static_huffman[] = {
-        {"-lh4-", member_method::lh4},
-        {"-lh5-", member_method::lh5},
-        {"-lh6-", member_method::lh6},
-        {"-lh7-", member_method::lh7},
+    static constexpr std::pair<const char*, member_method> codings[] = {
+        {"-lh4-", member_method::lh4}, {"-lh5-", member_method::lh5}, {"-lh6-", member_method::lh6},
+        {"-lh7-", member_method::lh7}, {"-lzs-", member_method::lzs}, {"-lz5-", member_method::lz5},
     };
-    for (auto [name, method] : static_huffman) {
+    for (auto [name, method] : codings) {
         if (method_is(header, name))
             return method;
     }
@@ -38,7 +36,7 @@ member_method member_method_of(const member_header& header)
 bool method_is_unsupported(const member_header& header)
 {
     static constexpr const char* other_codings[] = {
-        "-lh2-", "-lh3-", "-lzs-", "-lz5-",
+        "-lh2-", "-lh3-",
     };
     for (const char* method : other_codings) {
         if (method_is(header, method))

@@ -32,6 +32,8 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7: static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size); break;
+    case member_method::lzs: lzs_start(d.lzs, source, original_size); break;
+    case member_method::lz5: lz5_start(d.lz5, source, original_size); break;
     }
     return true;
 }
@@ -47,6 +49,8 @@ uint32_t member_decoder_block(member_decoder& d, const uint8_t** bytes)
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7: return static_huffman_block(d.static_huffman, bytes);
+    case member_method::lzs: return lzs_block(d.lzs, bytes);
+    case member_method::lz5: return lz5_block(d.lz5, bytes);
     }
     return 0;
 }
@@ -62,6 +66,8 @@ int16_t member_decoder_next(member_decoder& d)
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7: return int16_t(static_huffman_next(d.static_huffman));
+    case member_method::lzs: return lzs_next(d.lzs);
+    case member_method::lz5: return lz5_next(d.lz5);
     }
     return -1;
 }
@@ -77,6 +83,8 @@ bool member_decoder_data_ended(const member_decoder& d)
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7: return static_huffman_result(d.static_huffman) == static_huffman_status::data_ended;
+    case member_method::lzs: return lzs_data_ended(d.lzs);
+    case member_method::lz5: return lz5_data_ended(d.lz5);
     }
     return false;
 }
@@ -97,6 +105,8 @@ member_decode_end member_decoder_finish(member_decoder& d)
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7: return {static_huffman_finish(d.static_huffman), std::nullopt};
+    case member_method::lzs: return {lzs_finish(d.lzs), std::nullopt};
+    case member_method::lz5: return {lz5_finish(d.lz5), std::nullopt};
     }
     return {d.start, std::nullopt};
 }

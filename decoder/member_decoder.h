@@ -14,6 +14,7 @@
 
 #include "decoder/byte_source.h"
 #include "decoder/lh1_decoder.h"
+#include "decoder/lz_ring_decoder.h"
 #include "decoder/static_huffman_decoder.h"
 #include "decoder/stored_decoder.h"
 
@@ -24,6 +25,8 @@ enum class member_method : uint8_t {
     lh5,
     lh6,
     lh7,
+    lzs,      // -lzs-
+    lz5,      // -lz5-
 };
 
 // What lives on from one member to the next, program start to end: the
@@ -39,6 +42,8 @@ struct member_decoder {
     stored_decoder stored;
     lh1_decoder lh1;
     static_huffman_decoder static_huffman;   // -lh4- to -lh7-
+    lzs_decoder lzs;
+    lz5_decoder lz5;
 };
 
 // Starts a member of `original_size` bytes whose data begins at the source's

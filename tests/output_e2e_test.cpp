@@ -168,7 +168,7 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
 // Directory entries (-lhd-) are no coding: tests/levels_e2e_test.cpp.
 TEST_F(OutputE2e, OtherCodingsAreRefused)
 {
-    for (const char* method : {"-lh2-", "-lh3-", "-lzs-", "-lz5-"}) {
+    for (const char* method : {"-lh2-", "-lh3-"}) {
         raw_member m;
         m.method = method;
         m.name = "R.DAT";
