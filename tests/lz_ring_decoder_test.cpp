@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "archive/crc16.h"
-#include "archive/header_format.h"
 #include "decoder/lz_ring_decoder.h"
 #include "tests/support/chunked_source.h"
+#include "tests/support/fixture_members.h"
 #include "tests/support/ring_stream.h"
 #include "tests/support/scratch.h"
 #include "tests/support/test_data.h"
@@ -142,47 +142,6 @@ TEST(Lz5InitialRing, ZerosSpacesAndTheWrittenTailOfZeros)
 // ---------------------------------------------------------------------------
 // The independent archiver's members, found by their level-0 headers.
 
-struct fixture_member {
-    std::string name;
-    std::string method;
-    std::size_t data_at = 0;
-    uint32_t packed = 0;
-    uint32_t original = 0;
-    uint16_t crc = 0;
-};
-
-std::vector<fixture_member> level0_members(const bytes& archive)
-{
-    std::vector<fixture_member> members;
-    std::size_t at = 0;
-    while (at < archive.size() && archive[at] != 0) {
-        const uint8_t* h = archive.data() + at;
-        fixture_member m;
-        m.method.assign(reinterpret_cast<const char*>(h + header_field::method), method_length);
-        m.packed = read_le(h + header_field::packed_size, 4);
-        m.original = read_le(h + header_field::original_size, 4);
-        uint8_t name_length = h[header_field::name_length];
-        m.name.assign(reinterpret_cast<const char*>(h + header_field::name), name_length);
-        m.crc = uint16_t(read_le(h + header_field::name + name_length, crc_length));
-        m.data_at = at + h[header_field::size] + uncounted_bytes;
-        members.push_back(m);
-        at = m.data_at + m.packed;
-    }
-    return members;
-}
-
-std::string fixture_path(const std::string& name)
-{
-    return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/lzh/" + name;
-}
-
-bytes plain_file(const std::string& member_name)
-{
-    std::string path = member_name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return read_file(fixture_path(path));
-}
-
 struct fixture_case {
     const char* archive;
     const char* method;
@@ -193,32 +152,30 @@ class FixtureArchive : public ::testing::TestWithParam<fixture_case> {};
 template <typename Decoder>
 void check_fixture_members(const fixture_case& c)
 {
-    bytes archive = read_file(fixture_path(c.archive));
-    std::vector<fixture_member> members = level0_members(archive);
+    std::vector<level0_member> members = level0_members(read_file(fixture_path(c.archive)));
     ASSERT_EQ(members.size(), 2u);
-    for (const fixture_member& m : members) {
+    for (const level0_member& m : members) {
         SCOPED_TRACE(m.name);
         EXPECT_EQ(m.method, c.method);
-        bytes plain = plain_file(m.name);
-        ASSERT_EQ(plain.size(), m.original);
-        bytes data(archive.begin() + long(m.data_at), archive.begin() + long(m.data_at + m.packed));
+        bytes plain = fixture_plain_file(m.name);
+        ASSERT_EQ(plain.size(), m.original_size);
         for (pull how : {pull::blocks, pull::bytes, pull::mixed}) {
-            decoded got = decode_span<Decoder>(data, m.original, how);
+            decoded got = decode_span<Decoder>(m.data, m.original_size, how);
             EXPECT_EQ(got.state, ring_decoder_state::complete);
             EXPECT_TRUE(got.out == plain) << "pulled as " << int(how);
             EXPECT_EQ(crc16_update(0, got.out.data(), got.out.size()), m.crc);
-            EXPECT_EQ(got.used, m.packed) << "the member ends where its data does";
+            EXPECT_EQ(got.used, m.data.size()) << "the member ends where its data does";
         }
         // The data handed over in small pieces through the refill, and with
-        // the next member's bytes behind it, which are never taken.
+        // more bytes behind it, which are never taken.
         for (std::size_t chunk : {1u, 7u, 4096u}) {
-            bytes with_more(archive.begin() + long(m.data_at), archive.end());
+            bytes with_more = joined(m.data, bytes(100, 0xFF));
             chunked_source input;
             chunked_source_start(input, with_more, chunk);
-            decoded got = decode<Decoder>(input.source, m.original, pull::mixed);
+            decoded got = decode<Decoder>(input.source, m.original_size, pull::mixed);
             EXPECT_EQ(got.state, ring_decoder_state::complete);
             EXPECT_TRUE(got.out == plain) << "chunks of " << chunk;
-            EXPECT_EQ(got.used, m.packed);
+            EXPECT_EQ(got.used, m.data.size());
         }
     }
 }
@@ -240,15 +197,14 @@ INSTANTIATE_TEST_SUITE_P(IndependentArchiver, FixtureArchive,
 // come out as each does alone.
 TEST(FixtureArchive, TwoDecodersRunAtOnce)
 {
-    bytes archive = read_file(fixture_path("z-0.lzh"));
-    std::vector<fixture_member> members = level0_members(archive);
+    std::vector<level0_member> members = level0_members(read_file(fixture_path("z-0.lzh")));
     ASSERT_EQ(members.size(), 2u);
     byte_source sources[2];
     lz5_decoder decoders[2];
     bytes out[2];
     for (int i = 0; i < 2; ++i) {
-        sources[i] = span_source(std::span(archive).subspan(members[i].data_at, members[i].packed));
-        lz5_start(decoders[i], sources[i], members[i].original);
+        sources[i] = span_source(members[i].data);
+        lz5_start(decoders[i], sources[i], members[i].original_size);
     }
     for (bool going = true; going;) {
         going = false;
@@ -264,7 +220,7 @@ TEST(FixtureArchive, TwoDecodersRunAtOnce)
     }
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(decoders[i].state, ring_decoder_state::complete);
-        EXPECT_TRUE(out[i] == plain_file(members[i].name)) << members[i].name;
+        EXPECT_TRUE(out[i] == fixture_plain_file(members[i].name)) << members[i].name;
     }
 }
 

@@ -2,7 +2,7 @@
 // archiver's archives extracted and typed against their plain files, and
 // hand-built members that copy from the starting rings, carry a wrong CRC,
 // end early or hold a picture.
-#include "archive/crc16.h"
+#include "tests/support/fixture_members.h"
 #include "tests/support/png_file.h"
 #include "tests/support/raw_member.h"
 #include "tests/support/ring_stream.h"
@@ -18,49 +18,13 @@
 
 namespace {
 
-std::string fixture(const std::string& name)
-{
-    return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/lzh/" + name;
-}
-
 class LzRingE2e : public scratch_dir_test {};
 
 // Both members of each archive, by -x and by -p, byte for byte.
 TEST_F(LzRingE2e, TheIndependentArchiversMembersExtractAndTypeExactly)
 {
-    const bytes text = read_file(fixture("TEXT.TXT"));
-    const bytes binary = read_file(fixture("BIN/BINARY.BIN"));
-    for (const char* name : {"s-0.lzh", "z-0.lzh"}) {
-        SCOPED_TRACE(name);
-        std::filesystem::copy_file(fixture(name), path(name));
-        run_result x = kavrel({"-x", name});
-        EXPECT_EQ(x.out, announcement("TEXT.TXT", 120000) + announcement("BIN\\BINARY.BIN", 80000));
-        EXPECT_EQ(x.err, "");
-        EXPECT_EQ(x.status, 0);
-        EXPECT_TRUE(read_file(path("TEXT.TXT")) == text);
-        EXPECT_TRUE(read_file(path("BINARY.BIN")) == binary);
-        std::filesystem::remove(path("TEXT.TXT"));
-        std::filesystem::remove(path("BINARY.BIN"));
-
-        run_result p = kavrel({"-p", name});
-        EXPECT_TRUE(to_bytes(p.out) == joined(text, binary));
-        EXPECT_EQ(p.err, "");
-        EXPECT_EQ(p.status, 0);
-        std::filesystem::remove(path(name));
-    }
-}
-
-// A member of the given method holding `data`, which decodes to `plain`;
-// its header carries the plain bytes' CRC.
-raw_member ring_member(const std::string& method, const std::string& name, const bytes& data, const bytes& plain)
-{
-    raw_member m;
-    m.method = method;
-    m.name = name;
-    m.data = data;
-    m.original_size = int64_t(plain.size());
-    m.crc = crc16_update(0, plain.data(), plain.size());
-    return m;
+    for (const char* fixture : {"s-0.lzh", "z-0.lzh"})
+        expect_fixture_extracts_and_types(dir, fixture);
 }
 
 // Copies from the -lz5- ring's rising and falling values, and from the
@@ -73,8 +37,8 @@ TEST_F(LzRingE2e, MembersCopyFromTheStartingRings)
     ess.literals("<").copy(100, 6).literals(">");
     const bytes five_plain = to_bytes("ABCDEFGHIJzyxw.");
     const bytes ess_plain = to_bytes("<      >");
-    archive("R.LZH", raw_archive({ring_member("-lz5-", "FIVE.TXT", five.data, five_plain),
-                                  ring_member("-lzs-", "ESS.TXT", ess.finish(), ess_plain)}));
+    archive("R.LZH", raw_archive({coded_member("FIVE.TXT", "-lz5-", five.data, five_plain),
+                                  coded_member("ESS.TXT", "-lzs-", ess.finish(), ess_plain)}));
     run_result x = kavrel({"-x", "R"});
     EXPECT_EQ(x.out, announcement("FIVE.TXT", 15) + announcement("ESS.TXT", 8));
     EXPECT_EQ(x.err, "");
@@ -98,9 +62,9 @@ TEST_F(LzRingE2e, AWrongCrcAndDataThatEndsEarlyFailTheMember)
     ess.literals("twelve bytes");
     const bytes plain = to_bytes("twelve bytes");
     bytes ess_data = ess.finish();
-    raw_member bad_five = ring_member("-lz5-", "BAD5.TXT", five.data, plain);
+    raw_member bad_five = coded_member("BAD5.TXT", "-lz5-", five.data, plain);
     bad_five.crc = uint16_t(*bad_five.crc ^ 0x0100);
-    raw_member bad_ess = ring_member("-lzs-", "BADS.TXT", ess_data, plain);
+    raw_member bad_ess = coded_member("BADS.TXT", "-lzs-", ess_data, plain);
     bad_ess.crc = uint16_t(*bad_ess.crc ^ 0x0001);
     archive("C.LZH", raw_archive({bad_five, bad_ess}));
     run_result x = kavrel({"-x", "C"});
@@ -114,7 +78,7 @@ TEST_F(LzRingE2e, AWrongCrcAndDataThatEndsEarlyFailTheMember)
     // decoder meets the end of the file before the original size.
     for (const auto& [method, data] : {std::pair<std::string, bytes>{"-lz5-", five.data}, {"-lzs-", ess_data}}) {
         SCOPED_TRACE(method);
-        raw_member cut = ring_member(method, "CUT.TXT", bytes(data.begin(), data.end() - 3), plain);
+        raw_member cut = coded_member("CUT.TXT", method, bytes(data.begin(), data.end() - 3), plain);
         cut.packed_size = int64_t(data.size() - 3);
         archive("E.LZH", raw_member_bytes(cut));
         run_result e = kavrel({"-p", "E"});
@@ -137,8 +101,8 @@ TEST_F(LzRingE2e, PicturesShowAsTheirStoredBytesDo)
     raw_member stored;
     stored.name = "STORED.BLD";
     stored.data = picture;
-    archive("P.LZH", raw_archive({stored, ring_member("-lz5-", "FIVE.BLD", five.data, picture),
-                                  ring_member("-lzs-", "ESS.BLD", ess.finish(), picture)}));
+    archive("P.LZH", raw_archive({stored, coded_member("FIVE.BLD", "-lz5-", five.data, picture),
+                                  coded_member("ESS.BLD", "-lzs-", ess.finish(), picture)}));
     const std::string png_dir = path("png");
     std::filesystem::create_directory(png_dir);
     run_options options;

@@ -2,7 +2,6 @@
 // fixtures extracted and typed byte for byte, and members that fail (a
 // stream that cannot be one, a CRC that does not hold, data cut short) with
 // their messages, the walk going on after them.
-#include "archive/crc16.h"
 #include "decoder/static_huffman_format.h"
 #include "tests/support/fixture_members.h"
 #include "tests/support/raw_member.h"
@@ -24,37 +23,8 @@ const char* const fixture_archives[] = {"4-0.lzh", "5-0.lzh", "6-0.lzh", "7-0.lz
 
 TEST_F(StaticHuffmanE2e, FixturesExtractAndTypeByteForByte)
 {
-    const bytes text = fixture_plain_file("TEXT.TXT");
-    const bytes binary = fixture_plain_file("BIN\\BINARY.BIN");
-    for (const char* fixture : fixture_archives) {
-        SCOPED_TRACE(fixture);
-        archive("F.LZH", read_file(fixture_path(fixture)));
-        run_result x = kavrel({"-x", "F"});
-        EXPECT_EQ(x.out, announcement("TEXT.TXT", 120000) + announcement("BIN\\BINARY.BIN", 80000));
-        EXPECT_EQ(x.err, "");
-        EXPECT_EQ(x.status, 0);
-        EXPECT_TRUE(read_file(path("TEXT.TXT")) == text);
-        EXPECT_TRUE(read_file(path("BINARY.BIN")) == binary);
-        std::filesystem::remove(path("TEXT.TXT"));
-        std::filesystem::remove(path("BINARY.BIN"));
-
-        run_result p = kavrel({"-p", "F"});
-        EXPECT_TRUE(to_bytes(p.out) == joined(text, binary));
-        EXPECT_EQ(p.err, "");
-        EXPECT_EQ(p.status, 0);
-    }
-}
-
-// A member of the method with the given data and the CRC of `plain`.
-raw_member coded_member(const std::string& name, const char* method, const bytes& data, const bytes& plain)
-{
-    raw_member m;
-    m.method = method;
-    m.name = name;
-    m.data = data;
-    m.original_size = static_cast<int64_t>(plain.size());
-    m.crc = crc16_update(0, plain.data(), plain.size());
-    return m;
+    for (const char* fixture : fixture_archives)
+        expect_fixture_extracts_and_types(dir, fixture);
 }
 
 struct failing_member {

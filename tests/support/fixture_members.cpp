@@ -1,8 +1,11 @@
 #include "tests/support/fixture_members.h"
 
 #include "archive/header_format.h"
+#include "tests/support/scratch_test.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 std::string fixture_path(const std::string& name)
 {
@@ -46,4 +49,26 @@ bytes fixture_plain_file(const std::string& member_name)
         if (c == '\\')
             c = '/';
     return read_file(fixture_path(path));
+}
+
+void expect_fixture_extracts_and_types(const std::string& dir, const std::string& fixture)
+{
+    SCOPED_TRACE(fixture);
+    const bytes text = fixture_plain_file("TEXT.TXT");
+    const bytes binary = fixture_plain_file("BIN\\BINARY.BIN");
+    write_file(dir + "/F.LZH", read_file(fixture_path(fixture)));
+    run_result x = run_kavrel({"-x", "F"}, dir);
+    EXPECT_EQ(x.out, announcement("TEXT.TXT", 120000) + announcement("BIN\\BINARY.BIN", 80000));
+    EXPECT_EQ(x.err, "");
+    EXPECT_EQ(x.status, 0);
+    EXPECT_TRUE(read_file(dir + "/TEXT.TXT") == text);
+    EXPECT_TRUE(read_file(dir + "/BINARY.BIN") == binary);
+    std::filesystem::remove(dir + "/TEXT.TXT");
+    std::filesystem::remove(dir + "/BINARY.BIN");
+
+    run_result p = run_kavrel({"-p", "F"}, dir);
+    EXPECT_TRUE(to_bytes(p.out) == joined(text, binary));
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.status, 0);
+    std::filesystem::remove(dir + "/F.LZH");
 }

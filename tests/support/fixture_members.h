@@ -26,3 +26,8 @@ std::vector<level0_member> level0_members(const bytes& archive);
 
 // The plain bytes of a fixture member, by its stored name.
 bytes fixture_plain_file(const std::string& member_name);
+
+// Runs the built kavrel in `dir` on a copy of the fixture archive: -x must
+// announce and write both members byte for byte, -p type them, each with
+// nothing on standard error and status 0. Leaves `dir` as it found it.
+void expect_fixture_extracts_and_types(const std::string& dir, const std::string& fixture);

@@ -181,3 +181,14 @@ bytes raw_archive(const std::vector<raw_member>& members)
     out.push_back(0);
     return out;
 }
+
+raw_member coded_member(const std::string& name, const std::string& method, const bytes& data, const bytes& plain)
+{
+    raw_member m;
+    m.method = method;
+    m.name = name;
+    m.data = data;
+    m.original_size = static_cast<int64_t>(plain.size());
+    m.crc = crc16_update(0, plain.data(), plain.size());
+    return m;
+}

@@ -53,6 +53,9 @@ bytes raw_member_bytes(const raw_member& member);
 // Bytes written as a list of values, for extension data such as 0xFF
 // separators.
 bytes bytes_of(std::initializer_list<int> values);
+// A member of a coding method whose data decodes to `plain`: the original
+// size and the CRC are the plain bytes'.
+raw_member coded_member(const std::string& name, const std::string& method, const bytes& data, const bytes& plain);
 
 // Members in order, then the closing 0 byte.
 bytes raw_archive(const std::vector<raw_member>& members);
