@@ -171,10 +171,11 @@ TEST_F(LevelsE2e, UnixTimesShowInLocalTime)
 }
 
 // The fixtures of every method that kavrel decodes extract and type byte for
-// byte at every level; -lzs- and -lz5- join the table once they are decoded.
+// byte at every level.
 TEST_F(LevelsE2e, FixturesExtractAndType)
 {
-    const std::vector<std::string> decoded_methods = {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-"};
+    const std::vector<std::string> decoded_methods = {"-lh0-", "-lh1-", "-lh4-", "-lh5-",
+                                                      "-lh6-", "-lh7-", "-lzs-", "-lz5-"};
     for (const auto& [archive, rows] : rows_by_archive()) {
         if (std::find(decoded_methods.begin(), decoded_methods.end(), rows[0].method) == decoded_methods.end())
             continue;
