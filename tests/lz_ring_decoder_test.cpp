@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "archive/crc16.h"
+#include "archive/header_format.h"
+#include "archive/header_levels.h"
 #include "decoder/lz_ring_decoder.h"
 #include "tests/support/chunked_source.h"
 #include "tests/support/fixture_members.h"
@@ -140,20 +142,62 @@ TEST(Lz5InitialRing, ZerosSpacesAndTheWrittenTailOfZeros)
 }
 
 // ---------------------------------------------------------------------------
-// The independent archiver's members, found by their level-0 headers.
+// The independent archiver's members, found by their headers of levels 0, 1
+// and 2.
 
 struct fixture_case {
     const char* archive;
     const char* method;
 };
 
+// The members of an archive of any level, each header read as far as its
+// first bytes say it reaches.
+std::vector<level0_member> members_of_any_level(const bytes& archive)
+{
+    std::vector<level0_member> members;
+    std::size_t at = 0;
+    while (at < archive.size() && archive[at] != 0) {
+        std::span<const uint8_t> rest(archive.data() + at, archive.size() - at);
+        std::size_t have = std::min<std::size_t>(rest.size(), level_field::level + 1);
+        header_extent extent = header_extent_of(rest.first(have));
+        while (extent.state == header_state::need_more && extent.length > have && extent.length <= rest.size()) {
+            have = std::size_t(extent.length);
+            extent = header_extent_of(rest.first(have));
+        }
+        if (extent.state != header_state::complete || extent.length > rest.size()) {
+            ADD_FAILURE() << "no whole header at " << at;
+            break;
+        }
+        member_header h = parse_header(rest.first(std::size_t(extent.length)));
+        if (h.data_offset + uint64_t(h.packed_size) > rest.size()) {
+            ADD_FAILURE() << "data cut short at " << at;
+            break;
+        }
+        level0_member m;
+        m.name = h.name;
+        m.method = h.method;
+        m.original_size = uint32_t(h.original_size);
+        m.crc = h.crc;
+        m.data.assign(rest.begin() + long(h.data_offset), rest.begin() + long(h.data_offset + h.packed_size));
+        members.push_back(m);
+        at += std::size_t(h.data_offset + h.packed_size);
+    }
+    return members;
+}
+
 class FixtureArchive : public ::testing::TestWithParam<fixture_case> {};
 
 template <typename Decoder>
 void check_fixture_members(const fixture_case& c)
 {
-    std::vector<level0_member> members = level0_members(read_file(fixture_path(c.archive)));
+    bytes archive = read_file(fixture_path(c.archive));
+    std::vector<level0_member> members = members_of_any_level(archive);
     ASSERT_EQ(members.size(), 2u);
+    if (archive[header_field::level] == 0) {
+        std::vector<level0_member> level0 = level0_members(archive);
+        ASSERT_EQ(level0.size(), 2u);
+        EXPECT_TRUE(level0[0].data == members[0].data && level0[1].data == members[1].data);
+    }
     for (const level0_member& m : members) {
         SCOPED_TRACE(m.name);
         EXPECT_EQ(m.method, c.method);
@@ -190,8 +234,12 @@ TEST_P(FixtureArchive, EveryMemberDecodesToItsPlainFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(IndependentArchiver, FixtureArchive,
-                         ::testing::Values(fixture_case{"s-0.lzh", "-lzs-"}, fixture_case{"z-0.lzh", "-lz5-"}),
-                         [](const auto& info) { return std::string(info.param.archive).substr(0, 1) + "_level0"; });
+                         ::testing::Values(fixture_case{"s-0.lzh", "-lzs-"}, fixture_case{"z-0.lzh", "-lz5-"},
+                                           fixture_case{"z-1.lzh", "-lz5-"}, fixture_case{"z-2.lzh", "-lz5-"}),
+                         [](const auto& info) {
+                             std::string name = info.param.archive;
+                             return name.substr(0, 1) + "_level" + name.substr(2, 1);
+                         });
 
 // Two members decoded at once, a block of one and then a byte of the other,
 // come out as each does alone.
