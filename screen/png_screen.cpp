@@ -175,6 +175,7 @@ struct indexed_frame {
     std::vector<uint8_t> indices;   // width * height, rows top down
     png_color palette[palette_limit] = {};
     unsigned colours = 0;
+    bool fits = false;   // at most palette_limit colours: written with a palette
 };
 
 // The colours seen so far, in an open-addressed table of twice the palette's
@@ -304,7 +305,8 @@ static void write_rgb_rows(png_structp png, png_infop info, const screen_frame& 
 static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& failure)
 {
     indexed_frame indexed;
-    bool palette = index_frame(frame, indexed);
+    // Kept in the frame, not in a local that setjmp could leave clobbered.
+    indexed.fits = index_frame(frame, indexed);
     png_structp png =
         libpng.create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_error_handler, png_warning_handler);
     if (!png)
@@ -315,7 +317,7 @@ static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& f
         return false;
     }
     libpng.init_io(png, file);
-    if (palette)
+    if (indexed.fits)
         write_palette_rows(png, info, frame, indexed);
     else
         write_rgb_rows(png, info, frame);
