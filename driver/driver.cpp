@@ -205,6 +205,13 @@ static std::string search_pattern_of(const std::string& spec)
     return spec;
 }
 
+// True when the environment variable is set and not empty.
+static bool variable_set(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
 // The window's X server went away (its message is out): the run cannot go on.
 [[noreturn]] static void end_run_display_lost()
 {
@@ -240,11 +247,12 @@ static void start_picture_machine(run_settings& options)
     options.view = picture_view_named();
     const char* screens = std::getenv("KAVREL_SCREEN");
     options.screens = screens ? screens : "";
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    options.display_available = (x11 && *x11) || (wayland && *wayland);
+    screen_displays displays;
+    displays.x11 = variable_set("DISPLAY");
+    displays.wayland = variable_set("WAYLAND_DISPLAY");
+    displays.video_driver_named = variable_set("SDL_VIDEODRIVER");
     pc_start(options.card);
-    if (!screen_start(options.screens.c_str(), options.display_available, end_run_display_lost))
+    if (!screen_start(options.screens.c_str(), displays, end_run_display_lost))
         std::exit(fatal_status);   // screen_start has said why
 }
 

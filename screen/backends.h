@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct screen_displays;
+
 struct screen_frame;
 
 // PNG files: DIR/NNN-NAME.png, NNN counting the run's pictures from 001.
@@ -16,7 +18,7 @@ bool png_screen_picture(const screen_frame& frame, const char* member_name);
 // An SDL window. `quiet`: fail without a message (used when trying the
 // default); otherwise say why it cannot open. `display_lost` ends the run
 // when the window's X server goes away: Xlib lets no such handler return.
-bool window_screen_start(bool quiet, void (*display_lost)());
+bool window_screen_start(bool quiet, const screen_displays* displays, void (*display_lost)());
 void window_screen_picture(const screen_frame& frame);
 void window_screen_hold();
 void window_screen_stop();

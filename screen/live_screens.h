@@ -10,10 +10,11 @@
 #include <cstdint>
 
 struct screen_frame;
+struct screen_displays;
 
 // Raised whenever either table changes, so that a module built for another
 // program is refused instead of called.
-inline constexpr uint32_t live_screens_interface = 4;
+inline constexpr uint32_t live_screens_interface = 5;
 
 // What the module calls in the program (pc/renderer.h, pc/monitor.h,
 // dos/console.h).
@@ -28,7 +29,7 @@ struct live_screens_host {
 
 // The screens' functions, as screen/backends.h describes them.
 struct live_screens {
-    bool (*window_start)(bool quiet, void (*display_lost)()) = nullptr;
+    bool (*window_start)(bool quiet, const screen_displays* displays, void (*display_lost)()) = nullptr;
     void (*window_picture)(const screen_frame& frame) = nullptr;
     void (*window_hold)() = nullptr;
     void (*window_stop)() = nullptr;

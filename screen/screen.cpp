@@ -116,8 +116,10 @@ static bool screen_list_valid(std::string_view list)
     }
 }
 
-// What ends the run when the window's display goes away.
+// What ends the run when the window's display goes away, and the displays
+// the environment names, as screen_start was given them.
 static void (*display_lost)() = nullptr;
+static screen_displays named_displays;
 
 // Opens one named screen of the checked list; false after its message.
 static bool open_screen(std::string_view name)
@@ -125,13 +127,14 @@ static bool open_screen(std::string_view name)
     if (names_png_directory(name))
         return png_open = png_screen_start(std::string(name.substr(png_prefix.size())));
     if (name == "window")
-        return window_open = live_screens_loaded(false) && live->window_start(false, display_lost);
+        return window_open = live_screens_loaded(false) && live->window_start(false, &named_displays, display_lost);
     return terminal_open = live_screens_loaded(false) && live->terminal_start();
 }
 
-static void open_default_screen(bool display_available)
+static void open_default_screen(const screen_displays& displays)
 {
-    if (display_available && live_screens_loaded(true) && (window_open = live->window_start(true, display_lost)))
+    if ((displays.x11 || displays.wayland) && live_screens_loaded(true) &&
+        (window_open = live->window_start(true, &displays, display_lost)))
         return;
     if (isatty(STDOUT_FILENO) && live_screens_loaded(true) && (terminal_open = live->terminal_start()))
         return;
@@ -139,15 +142,16 @@ static void open_default_screen(bool display_available)
                stderr);
 }
 
-bool screen_start(const char* setting, bool display_available, void (*lost)())
+bool screen_start(const char* setting, const screen_displays& displays, void (*lost)())
 {
     display_lost = lost;
+    named_displays = displays;
     if (!stop_registered) {
         std::atexit(screen_stop);
         stop_registered = true;
     }
     if (!setting || !*setting) {
-        open_default_screen(display_available);
+        open_default_screen(displays);
         return true;
     }
     if (!screen_list_valid(setting))

@@ -8,10 +8,18 @@
 
 struct screen_frame;
 
+// The displays the environment names, as the driver read it: the window
+// tries only the video drivers of those displays, so that no other is tried
+// and none complains, unless SDL_VIDEODRIVER picks one itself.
+struct screen_displays {
+    bool x11 = false;                  // DISPLAY is set
+    bool wayland = false;              // WAYLAND_DISPLAY is set
+    bool video_driver_named = false;   // SDL_VIDEODRIVER is set
+};
+
 // Opens the screens that `setting` names: the value of KAVREL_SCREEN, a
 // comma-separated list of "png:DIR", "window" and "terminal"; null or empty
-// for the default (a window when a display is available (the environment
-// names one: `display_available`) and it opens, else
+// for the default (a window when `displays` names a display and it opens, else
 // the terminal when standard output is a terminal, else no live screen, with
 // one line on standard error saying how to get PNG files). False after a
 // one-line message on standard error for a value it does not know, an empty
@@ -19,7 +27,7 @@ struct screen_frame;
 // ends with status 255. A value that is wrong opens nothing. `display_lost`
 // is called, after its message, when the window's display goes away, and
 // must end the run.
-bool screen_start(const char* setting, bool display_available, void (*display_lost)());
+bool screen_start(const char* setting, const screen_displays& displays, void (*display_lost)());
 
 // A picture has been drawn (before the key wait, and also when no key is
 // awaited): each screen gets the rendered frame. `member_name` is the

@@ -9,6 +9,7 @@
 #include "pc/monitor.h"
 #include "pc/renderer.h"
 #include "screen/code_page_437.h"
+#include "screen/screen.h"
 #include "screen/window_layout.h"
 
 #include <SDL.h>
@@ -267,20 +268,14 @@ static void initial_size(int& width, int& height)
     }
 }
 
-static bool set(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value && *value;
-}
-
 // The video drivers to try: those of the displays the environment names (so
 // that no other is tried and none complains), or whatever SDL_VIDEODRIVER
 // asks for.
-static const char* display_drivers()
+static const char* display_drivers(const screen_displays& displays)
 {
-    if (set("SDL_VIDEODRIVER"))
+    if (displays.video_driver_named)
         return nullptr;
-    bool x11 = set("DISPLAY"), wayland = set("WAYLAND_DISPLAY");
+    bool x11 = displays.x11, wayland = displays.wayland;
     return x11 && wayland ? "x11,wayland" : x11 ? "x11" : wayland ? "wayland" : "";
 }
 
@@ -320,14 +315,14 @@ static bool fail(bool quiet, const char* what)
     return false;
 }
 
-bool window_screen_start(bool quiet, void (*display_lost)())
+bool window_screen_start(bool quiet, const screen_displays* displays, void (*display_lost)())
 {
     end_on_display_lost = display_lost;
     if (window)
         return true;   // named twice in the list: one window
     // Ctrl-C in the terminal that started the program still ends it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    const char* drivers = display_drivers();
+    const char* drivers = display_drivers(*displays);
     if (drivers && !*drivers) {
         if (!quiet)
             std::fputs("kavrel: cannot open a window: no display\n", stderr);

@@ -50,7 +50,6 @@ struct run_settings {
     card_kind card = card_kind::vga;
     std::string screens;
     picture_view view = picture_view::card;
-    bool display_available = false;   // DISPLAY or WAYLAND_DISPLAY names a display
 };
 
 // The numbers of an "@" argument serve the first member only; the name stays.
