@@ -4,6 +4,7 @@
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_format.h"
 #include "decoder/position_code.h"
+#include "tools/bit_writer.h"
 #include "tools/match_finder.h"
 #include "tools/packer.h"
 
@@ -18,34 +19,17 @@ static constexpr std::size_t initial_spaces = initial_write_position;
 // A match at least this long is taken without looking one byte further.
 static constexpr uint16_t lazy_limit = 32;
 
-// Bits waiting for a whole byte, the oldest most significant.
-static std::vector<uint8_t>* bit_output = nullptr;
-static uint64_t pending_bits = 0;
-static int pending_count = 0;
+// What one member's coding holds: its bits so far and the matches behind.
+struct lh1_coder {
+    bit_writer bits;
+    match_finder finder;
+    huffman_model model;
+};
 
-static void bit_writer_start(std::vector<uint8_t>& output)
-{
-    bit_output = &output;
-    pending_bits = 0;
-    pending_count = 0;
-}
-
-static void put_bits(uint32_t bits, int count)
-{
-    pending_bits = (pending_bits << count) | bits;
-    pending_count += count;
-    while (pending_count >= 8) {
-        pending_count -= 8;
-        bit_output->push_back(static_cast<uint8_t>(pending_bits >> pending_count));
-    }
-}
-
-// The last byte is completed with zero bits.
-static void bit_writer_finish()
-{
-    if (pending_count > 0)
-        put_bits(0, 8 - pending_count);
-}
+// Matches reach back 4,096 bytes and are at most 60 long; long runs of one
+// byte put every position on the same chain, so a search stops after 256
+// candidates.
+static constexpr match_limits lh1_limits = {window_size, max_match_length, 256, max_match_length};
 
 struct position_prefix {
     uint8_t first_byte;   // first of the table entries that decode to U
@@ -73,74 +57,73 @@ position_code_bits position_code(uint16_t position)
 
 // The decoder reads a symbol with the tree as it stands and then counts it;
 // the coder does the same so that both trees change in step.
-static huffman_model coder_model;
-
-static void put_symbol(int16_t symbol)
+static void put_symbol(lh1_coder& coder, int16_t symbol)
 {
-    symbol_code code = model_symbol_code(coder_model, symbol);
-    put_bits(code.bits, code.length);
-    model_update(coder_model, symbol);
+    symbol_code code = model_symbol_code(coder.model, symbol);
+    coder.bits.put(code.bits, static_cast<unsigned>(code.length));
+    model_update(coder.model, symbol);
 }
 
-static void put_literal(uint8_t byte)
+static void put_literal(lh1_coder& coder, uint8_t byte)
 {
-    put_symbol(byte);
+    put_symbol(coder, byte);
 }
 
 // Position p copies from p + 1 bytes back.
-static void put_match(match found)
+static void put_match(lh1_coder& coder, match found)
 {
-    put_symbol(static_cast<int16_t>(found.length + match_length_bias));
+    put_symbol(coder, static_cast<int16_t>(found.length + match_length_bias));
     position_code_bits code = position_code(static_cast<uint16_t>(found.distance - 1));
-    put_bits(code.bits, code.length);
+    coder.bits.put(code.bits, static_cast<unsigned>(code.length));
 }
 
-static void insert_inside(std::size_t from, std::size_t to)
+static void insert_inside(match_finder& finder, std::size_t from, std::size_t to)
 {
     for (std::size_t position = from; position < to; ++position)
-        insert_position(position);
+        insert_position(finder, position);
 }
 
 // Greedy with one step of lookahead: a match is put off by a literal when
 // the next byte starts a longer one.
-static void code_text(const std::vector<uint8_t>& text)
+static void code_text(lh1_coder& coder, const std::vector<uint8_t>& text)
 {
+    match_finder& finder = coder.finder;
     std::size_t position = initial_spaces;
-    match current = longest_match(position);
+    match current = longest_match(finder, position);
     while (position < text.size()) {
         if (current.length == 0) {
-            put_literal(text[position]);
-            current = longest_match(++position);
+            put_literal(coder, text[position]);
+            current = longest_match(finder, ++position);
             continue;
         }
         std::size_t inserted = position + 1;
         if (current.length < lazy_limit) {
-            match next = longest_match(position + 1);
+            match next = longest_match(finder, position + 1);
             inserted = position + 2;
             if (next.length > current.length) {
-                put_literal(text[position]);
+                put_literal(coder, text[position]);
                 ++position;
                 current = next;
                 continue;
             }
         }
-        put_match(current);
-        insert_inside(inserted, position + current.length);
+        put_match(coder, current);
+        insert_inside(finder, inserted, position + current.length);
         position += current.length;
-        current = longest_match(position);
+        current = longest_match(finder, position);
     }
 }
 
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> text(initial_spaces + data.size(), initial_window_byte);
-    std::copy(data.begin(), data.end(), text.begin() + initial_spaces);
-    std::vector<uint8_t> output;
-    output.reserve(data.size() / 2 + 16);
-    bit_writer_start(output);
-    model_reset(coder_model);
-    match_finder_start(text.data(), text.size(), initial_spaces);
-    code_text(text);
-    bit_writer_finish();
-    return output;
+    std::vector<uint8_t> text;
+    text.reserve(initial_spaces + data.size());
+    text.assign(initial_spaces, initial_window_byte);
+    text.insert(text.end(), data.begin(), data.end());
+    lh1_coder coder;
+    coder.bits.bytes.reserve(data.size() / 2 + 16);
+    model_reset(coder.model);
+    match_finder_start(coder.finder, lh1_limits, text.data(), text.size(), initial_spaces);
+    code_text(coder, text);
+    return coder.bits.finish();
 }

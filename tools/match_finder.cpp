@@ -1,87 +1,95 @@
 #include "tools/match_finder.h"
 
 #include <algorithm>
-#include <array>
-
-// Candidates tried per position before the search settles for the best so
-// far; long runs of one byte put every position on the same chain.
-static constexpr int max_chain_steps = 256;
+#include <bit>
+#include <cstring>
 
 static constexpr int hash_bits = 15;
 static constexpr int32_t no_position = -1;
 
-static const uint8_t* text = nullptr;
-static std::size_t text_size = 0;
-// The most recent position whose three bytes hash to each value.
-static std::array<int32_t, std::size_t{1} << hash_bits> chain_head;
-// The next older position on the same chain, kept by position modulo the
-// window: a slot is reused only when its position has left the window.
-static std::array<int32_t, match_window_bytes> chain_next;
-
-static uint32_t hash_at(std::size_t position)
+static uint32_t hash_at(const uint8_t* text, std::size_t position)
 {
     uint32_t three = text[position] | text[position + 1] << 8 | text[position + 2] << 16;
     return (three * 2654435761u) >> (32 - hash_bits);
 }
 
-static uint16_t common_length(std::size_t older, std::size_t position, uint16_t limit)
+// Eight bytes at a time while both runs have them, the first difference
+// found from the lowest set bit of their exclusive or (the bytes are loaded
+// little-endian, so the earliest byte is the lowest).
+static uint16_t common_length(const uint8_t* older, const uint8_t* here, uint16_t limit)
 {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the low one");
     uint16_t length = 0;
-    while (length < limit && text[older + length] == text[position + length])
+    while (length + 8 <= limit) {
+        uint64_t a, b;
+        std::memcpy(&a, older + length, 8);
+        std::memcpy(&b, here + length, 8);
+        if (a != b)
+            return static_cast<uint16_t>(length + (std::countr_zero(a ^ b) >> 3));
+        length += 8;
+    }
+    while (length < limit && older[length] == here[length])
         ++length;
     return length;
 }
 
-void insert_position(std::size_t position)
+void insert_position(match_finder& finder, std::size_t position)
 {
-    if (position + min_match_bytes > text_size)
+    if (position + min_match_bytes > finder.size)
         return;   // fewer than three bytes left: nothing can match here
-    uint32_t hash = hash_at(position);
-    chain_next[position % match_window_bytes] = chain_head[hash];
-    chain_head[hash] = static_cast<int32_t>(position);
+    uint32_t hash = hash_at(finder.text, position);
+    finder.chain_next[position & (finder.limits.window_bytes - 1)] = finder.chain_head[hash];
+    finder.chain_head[hash] = static_cast<int32_t>(position);
 }
 
-void match_finder_start(const uint8_t* new_text, std::size_t size, std::size_t data_start)
+void match_finder_start(match_finder& finder, const match_limits& limits, const uint8_t* text,
+                        std::size_t size, std::size_t data_start)
 {
-    text = new_text;
-    text_size = size;
-    chain_head.fill(no_position);
-    chain_next.fill(no_position);
+    finder.text = text;
+    finder.size = size;
+    finder.limits = limits;
+    finder.chain_head.assign(std::size_t{1} << hash_bits, no_position);
+    finder.chain_next.assign(limits.window_bytes, no_position);
     for (std::size_t position = 0; position < data_start; ++position)
-        insert_position(position);
+        insert_position(finder, position);
 }
 
-static match search_chain(std::size_t position)
+static match search_chain(const match_finder& finder, std::size_t position)
 {
     match best{0, 0};
-    std::size_t left = text_size - position;
+    std::size_t left = finder.size - position;
     if (left < min_match_bytes)
         return best;
-    uint16_t limit = static_cast<uint16_t>(std::min<std::size_t>(max_match_bytes, left));
-    // A match may reach back exactly 4096 bytes, to the byte the decoder is
-    // about to overwrite.
-    int64_t lowest = static_cast<int64_t>(position) - static_cast<int64_t>(match_window_bytes);
-    int32_t candidate = chain_head[hash_at(position)];
+    const uint8_t* text = finder.text;
+    const uint8_t* here = text + position;
+    const uint32_t mask = finder.limits.window_bytes - 1;
+    uint16_t limit = static_cast<uint16_t>(std::min<std::size_t>(finder.limits.longest_match, left));
+    uint16_t enough = std::min(limit, finder.limits.enough_length);
+    // A match may reach back exactly the window's size, to the byte the
+    // decoder is about to overwrite.
+    int64_t lowest = static_cast<int64_t>(position) - static_cast<int64_t>(finder.limits.window_bytes);
+    int32_t candidate = finder.chain_head[hash_at(text, position)];
     uint16_t best_length = min_match_bytes - 1;
-    for (int step = 0; step < max_chain_steps && candidate != no_position && candidate >= lowest; ++step) {
-        std::size_t older = static_cast<std::size_t>(candidate);
-        if (text[older + best_length] == text[position + best_length]) {
-            uint16_t length = common_length(older, position, limit);
+    for (int step = 0; step < finder.limits.chain_steps && candidate != no_position && candidate >= lowest;
+         ++step) {
+        const uint8_t* older = text + candidate;
+        if (older[best_length] == here[best_length]) {
+            uint16_t length = common_length(older, here, limit);
             if (length > best_length) {
                 best_length = length;
-                best = {length, static_cast<uint16_t>(position - older)};
-                if (length == limit)
+                best = {length, static_cast<uint32_t>(position - static_cast<std::size_t>(candidate))};
+                if (length >= enough)
                     break;
             }
         }
-        candidate = chain_next[older % match_window_bytes];
+        candidate = finder.chain_next[static_cast<uint32_t>(candidate) & mask];
     }
     return best;
 }
 
-match longest_match(std::size_t position)
+match longest_match(match_finder& finder, std::size_t position)
 {
-    match found = search_chain(position);
-    insert_position(position);
+    match found = search_chain(finder, position);
+    insert_position(finder, position);
     return found;
 }

@@ -1,30 +1,49 @@
-// Longest earlier matches in a text, found through hash chains over the last
-// 4,096 positions, for the LZSS coder of the packer.
+// Longest earlier matches in a text, found through hash chains of the
+// positions whose first three bytes hash alike, for the LZ77 parses of the
+// packer's coders. A finder is a value: each coder keeps its own, sized for
+// its method's window and longest match.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "decoder/lh1_format.h"
-
-inline constexpr std::size_t match_window_bytes = window_size;
-inline constexpr uint16_t min_match_bytes = min_match_length;
-inline constexpr uint16_t max_match_bytes = max_match_length;
+inline constexpr uint16_t min_match_bytes = 3;
 
 struct match {
-    uint16_t length;     // 0 (none) or 3 to 60
-    uint16_t distance;   // 1 to 4096 bytes back
+    uint16_t length;     // 0 (none) or min_match_bytes to the method's longest
+    uint32_t distance;   // 1 to the window's size, bytes back
+};
+
+// How far and how hard a finder looks. The window is a power of two.
+struct match_limits {
+    uint32_t window_bytes;
+    uint16_t longest_match;
+    int chain_steps;         // candidates tried before settling for the best so far
+    uint16_t enough_length;  // a match this long ends the search at once
+};
+
+struct match_finder {
+    const uint8_t* text = nullptr;
+    std::size_t size = 0;
+    match_limits limits{};
+    // The most recent position whose three bytes hash to each value.
+    std::vector<int32_t> chain_head;
+    // The next older position on the same chain, kept by position modulo the
+    // window: a slot is reused only when its position has left the window.
+    std::vector<int32_t> chain_next;
 };
 
 // Starts a text of `size` bytes whose first `data_start` bytes are the window
 // contents the coded data may refer to but are not coded themselves; those
 // are entered into the chains at once. The text must outlive the search.
-void match_finder_start(const uint8_t* text, std::size_t size, std::size_t data_start);
+void match_finder_start(match_finder& finder, const match_limits& limits, const uint8_t* text,
+                        std::size_t size, std::size_t data_start);
 
 // The longest match for the bytes at `position` among the positions entered
 // so far, then enters `position` itself. Positions are given in increasing
 // order, each at most once, through this call or insert_position.
-match longest_match(std::size_t position);
+match longest_match(match_finder& finder, std::size_t position);
 
 // Enters `position` without searching (the inside of a match just coded).
-void insert_position(std::size_t position);
+void insert_position(match_finder& finder, std::size_t position);
