@@ -29,7 +29,7 @@ struct lh1_coder {
 // Matches reach back 4,096 bytes and are at most 60 long; long runs of one
 // byte put every position on the same chain, so a search stops after 256
 // candidates.
-static constexpr match_limits lh1_limits = {window_size, max_match_length, 256, max_match_length};
+static constexpr match_limits lh1_limits = {window_size, max_match_length, 256, max_match_length, 15, 3};
 
 struct position_prefix {
     uint8_t first_byte;   // first of the table entries that decode to U

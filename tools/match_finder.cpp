@@ -4,13 +4,32 @@
 #include <bit>
 #include <cstring>
 
-static constexpr int hash_bits = 15;
 static constexpr int32_t no_position = -1;
 
-static uint32_t hash_at(const uint8_t* text, std::size_t position)
+static uint32_t hash_of_three(const match_finder& finder, std::size_t position)
 {
+    const uint8_t* text = finder.text;
     uint32_t three = text[position] | text[position + 1] << 8 | text[position + 2] << 16;
-    return (three * 2654435761u) >> (32 - hash_bits);
+    return (three * 2654435761u) >> (32 - finder.limits.hash_bits);
+}
+
+static uint32_t hash_of_four(const match_finder& finder, std::size_t position)
+{
+    uint32_t four;
+    std::memcpy(&four, finder.text + position, 4);
+    return (four * 2654435761u) >> (32 - finder.limits.hash_bits);
+}
+
+// The chain a position is on: by its first three bytes, or by four when the
+// chains hold only matches of four and more.
+static bool on_chain(const match_finder& finder, std::size_t position)
+{
+    return position + finder.limits.chain_bytes <= finder.size;
+}
+
+static uint32_t chain_of(const match_finder& finder, std::size_t position)
+{
+    return finder.limits.chain_bytes == 4 ? hash_of_four(finder, position) : hash_of_three(finder, position);
 }
 
 // Eight bytes at a time while both runs have them, the first difference
@@ -37,7 +56,12 @@ void insert_position(match_finder& finder, std::size_t position)
 {
     if (position + min_match_bytes > finder.size)
         return;   // fewer than three bytes left: nothing can match here
-    uint32_t hash = hash_at(finder.text, position);
+    if (finder.limits.chain_bytes == 4) {
+        finder.three_head[hash_of_three(finder, position)] = static_cast<int32_t>(position);
+        if (!on_chain(finder, position))
+            return;
+    }
+    uint32_t hash = chain_of(finder, position);
     finder.chain_next[position & (finder.limits.window_bytes - 1)] = finder.chain_head[hash];
     finder.chain_head[hash] = static_cast<int32_t>(position);
 }
@@ -48,13 +72,15 @@ void match_finder_start(match_finder& finder, const match_limits& limits, const 
     finder.text = text;
     finder.size = size;
     finder.limits = limits;
-    finder.chain_head.assign(std::size_t{1} << hash_bits, no_position);
+    finder.chain_head.assign(std::size_t{1} << limits.hash_bits, no_position);
     finder.chain_next.assign(limits.window_bytes, no_position);
+    if (limits.chain_bytes == 4)
+        finder.three_head.assign(std::size_t{1} << limits.hash_bits, no_position);
     for (std::size_t position = 0; position < data_start; ++position)
         insert_position(finder, position);
 }
 
-static match search_chain(const match_finder& finder, std::size_t position)
+static match search_chain(const match_finder& finder, std::size_t position, uint16_t beaten, int steps)
 {
     match best{0, 0};
     std::size_t left = finder.size - position;
@@ -68,9 +94,11 @@ static match search_chain(const match_finder& finder, std::size_t position)
     // A match may reach back exactly the window's size, to the byte the
     // decoder is about to overwrite.
     int64_t lowest = static_cast<int64_t>(position) - static_cast<int64_t>(finder.limits.window_bytes);
-    int32_t candidate = finder.chain_head[hash_at(text, position)];
-    uint16_t best_length = min_match_bytes - 1;
-    for (int step = 0; step < finder.limits.chain_steps && candidate != no_position && candidate >= lowest;
+    int32_t candidate = on_chain(finder, position) ? finder.chain_head[chain_of(finder, position)] : no_position;
+    uint16_t best_length = std::max<uint16_t>(beaten, min_match_bytes - 1);
+    if (best_length >= limit)
+        return best;
+    for (int step = 0; step < steps && candidate != no_position && candidate >= lowest;
          ++step) {
         const uint8_t* older = text + candidate;
         if (older[best_length] == here[best_length]) {
@@ -84,12 +112,29 @@ static match search_chain(const match_finder& finder, std::size_t position)
         }
         candidate = finder.chain_next[static_cast<uint32_t>(candidate) & mask];
     }
+    // Chains of four leave the matches of three to the last position whose
+    // three bytes hash alike.
+    if (finder.limits.chain_bytes == 4 && best.length == 0 && best_length < min_match_bytes) {
+        int32_t older = finder.three_head[hash_of_three(finder, position)];
+        if (older != no_position && older >= lowest) {
+            uint16_t length = common_length(text + older, here, limit);
+            if (length >= min_match_bytes)
+                best = {length, static_cast<uint32_t>(position - static_cast<std::size_t>(older))};
+        }
+    }
     return best;
 }
 
 match longest_match(match_finder& finder, std::size_t position)
 {
-    match found = search_chain(finder, position);
+    match found = search_chain(finder, position, 0, finder.limits.chain_steps);
+    insert_position(finder, position);
+    return found;
+}
+
+match longer_match(match_finder& finder, std::size_t position, uint16_t beaten, int chain_steps)
+{
+    match found = search_chain(finder, position, beaten, chain_steps);
     insert_position(finder, position);
     return found;
 }

@@ -21,6 +21,8 @@ struct match_limits {
     uint16_t longest_match;
     int chain_steps;         // candidates tried before settling for the best so far
     uint16_t enough_length;  // a match this long ends the search at once
+    int hash_bits;           // 2^hash_bits chains
+    unsigned chain_bytes;    // 3 or 4: the chains join positions whose first bytes hash alike
 };
 
 struct match_finder {
@@ -32,6 +34,9 @@ struct match_finder {
     // The next older position on the same chain, kept by position modulo the
     // window: a slot is reused only when its position has left the window.
     std::vector<int32_t> chain_next;
+    // With chains of four bytes: the most recent position of each hash of
+    // three, for the shortest matches.
+    std::vector<int32_t> three_head;
 };
 
 // Starts a text of `size` bytes whose first `data_start` bytes are the window
@@ -44,6 +49,11 @@ void match_finder_start(match_finder& finder, const match_limits& limits, const 
 // so far, then enters `position` itself. Positions are given in increasing
 // order, each at most once, through this call or insert_position.
 match longest_match(match_finder& finder, std::size_t position);
+
+// The same, but only a match longer than `beaten` counts (else none is
+// found), and the search stops after `chain_steps` candidates: the look one
+// byte ahead of a match already found.
+match longer_match(match_finder& finder, std::size_t position, uint16_t beaten, int chain_steps);
 
 // Enters `position` without searching (the inside of a match just coded).
 void insert_position(match_finder& finder, std::size_t position);
