@@ -61,7 +61,7 @@ static void expect_working_programs(const std::string& prefix, const std::string
     EXPECT_EQ(version.status, 0);
 
     write_file(work + "/NOTE.TXT", "installed\n");
-    ASSERT_EQ(run_program(prefix + "/bin/lh1pack", {"NOTE.LZH", "NOTE.TXT"}, work).status, 0);
+    ASSERT_EQ(run_program(prefix + "/bin/lh1pack", {"-m", "lh1", "NOTE.LZH", "NOTE.TXT"}, work).status, 0);
     run_result typed = run_program(prefix + "/bin/kavrel", {"-p", "NOTE", "NOTE.TXT"}, work);
     EXPECT_EQ(typed.out, "installed\n");
     EXPECT_EQ(typed.status, 0);

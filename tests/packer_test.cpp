@@ -322,7 +322,7 @@ TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
     bytes text = word_text(5000, 43);
     write_stamped("sub/NOTE.TXT", text, local_time(2001, 2, 3, 4, 5, 7), 0444);
     write_stamped("OLD.DAT", {'o', 'l', 'd'}, local_time(1975, 6, 7, 8, 9, 10), 0644);
-    ASSERT_EQ(run({"OUT.LZH", "sub/NOTE.TXT", "OLD.DAT"}), 0);
+    ASSERT_EQ(run({"-m", "lh1", "OUT.LZH", "sub/NOTE.TXT", "OLD.DAT"}), 0);
 
     bytes archive = read("OUT.LZH");
     ASSERT_GT(archive.size(), 34u);
@@ -355,16 +355,27 @@ static const refusal_case refusal_cases[] = {
     {"unknown_option", {"-z", "OUT.LZH", "GOOD.TXT"}, "usage"},
     {"question_mark", {"-?", "OUT.LZH", "GOOD.TXT"}, "usage"},
     {"other_long_option", {"--verbose", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"unknown_method", {"-m", "lh4", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"method_in_capitals", {"-m", "LH5", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"method_missing", {"-m", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"level_3", {"-l", "3", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"level_of_two_digits", {"-l", "00", "OUT.LZH", "GOOD.TXT"}, "usage"},
+    {"level_without_number", {"-l"}, "usage"},
+    {"options_only", {"-v", "-m", "lh5", "-l", "1"}, "usage"},
     {"missing_file", {"OUT.LZH", "GOOD.TXT", "MISSING.TXT"}, "MISSING.TXT"},
     {"long_name_in_directory",
-     {"OUT.LZH", "GOOD.TXT", "sub"},
+     {"-l", "0", "OUT.LZH", "GOOD.TXT", "sub"},
      "sub/NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
     {"fifo_in_directory", {"OUT.LZH", "GOOD.TXT", "pipes"}, "pipes/fifo"},
     {"link_to_directory", {"OUT.LZH", "GOOD.TXT", "links"}, "links/up"},
     {"name_too_long",
-     {"OUT.LZH", "GOOD.TXT",
+     {"-m", "lh1", "OUT.LZH", "GOOD.TXT",
       "sub/NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
-     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN"},
+     "NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN: name longer than 76 bytes"},
+    // Level 1 holds the last part of the name in its base header.
+    {"last_part_too_long_for_level_1",
+     {"-l", "1", "OUT.LZH", "GOOD.TXT", "long"},
+     "last part of the name longer than 230 bytes"},
 };
 
 TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
@@ -378,6 +389,8 @@ TEST_F(PackerCommand, RefusesBadArgumentsWithoutWritingAnArchive)
     ASSERT_EQ(mkfifo((dir + "/pipes/fifo").c_str(), 0644), 0);
     ASSERT_EQ(mkdir((dir + "/links").c_str(), 0755), 0);
     ASSERT_EQ(symlink("..", (dir + "/links/up").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/long").c_str(), 0755), 0);
+    write_stamped("long/" + std::string(231, 'L'), {'x'}, local_time(2020, 1, 1, 0, 0, 0), 0644);
     for (const refusal_case& c : refusal_cases) {
         EXPECT_EQ(run(c.arguments), 1) << c.label;
         EXPECT_FALSE(file_exists(path("OUT.LZH"))) << c.label;
@@ -389,7 +402,9 @@ TEST_F(PackerCommand, HelpAndVersion)
 {
     ASSERT_EQ(run({"--help"}), 0);
     std::string usage = last.out;
-    EXPECT_EQ(usage.rfind("usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n", 0), 0u) << usage;
+    EXPECT_EQ(usage.rfind("usage: lh1pack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n", 0),
+              0u)
+        << usage;
     EXPECT_NE(usage.find("names are limited to 76 bytes"), std::string::npos) << usage;
     EXPECT_EQ(last.err, "");
 
@@ -434,7 +449,7 @@ TEST_F(PackerCommand, PacksTheFilesUnderDirectoriesInByteOrderOfTheirPaths)
                              "tree/A.TXT", "solo.txt"})
         write_stamped(file, bytes(std::strlen(file), 'f'), stamp, 0644);
 
-    ASSERT_EQ(run({"OUT.LZH", "tree/", "./solo.txt"}), 0) << last.err;
+    ASSERT_EQ(run({"-m", "lh1", "OUT.LZH", "tree/", "./solo.txt"}), 0) << last.err;
     bytes archive = read("OUT.LZH");
     const std::vector<std::string> expected = {
         "tree\\A.TXT", "tree\\a-x.txt", "tree\\a\\b\\c.txt", "tree\\a\\z.txt",

@@ -1,6 +1,6 @@
-// lh1pack: writes an LZH archive of level-0 headers from the files named on
-// the command line and the files under the directories named there, each
-// compressed as "-lh1-" or stored as "-lh0-".
+// lh1pack: writes an LZH archive from the files named on the command line
+// and the files under the directories named there, each compressed by the
+// method asked for or stored as "-lh0-", with headers of the level asked for.
 #include "tools/packer.h"
 #include "tools/whole_file.h"
 
@@ -17,13 +17,19 @@
 #include <filesystem>
 #include <system_error>
 
-static const char usage_text[] = "usage: lh1pack [-v] OUT.lzh FILE|DIRECTORY...\n"
-                                 "       lh1pack --help | --version\n"
-                                 "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
-                                 "their paths, into OUT.lzh as level-0 members. A member keeps its path as\n"
-                                 "given, with \"\\\" between the parts; names are limited to 76 bytes.\n"
-                                 "-v prints the name, both sizes and the method of each member.\n";
-static_assert(max_name_bytes == 76, "the usage text states the limit");
+static const char usage_text[] =
+    "usage: lh1pack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n"
+    "       lh1pack --help | --version\n"
+    "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
+    "their paths, into OUT.lzh. A member keeps its path as given, with \"\\\"\n"
+    "between the parts.\n"
+    "-m codes each member by that method (default lh5), or stores it as -lh0-\n"
+    "   when that would not be smaller.\n"
+    "-l writes headers of that level: by default 2 for lh5 to lh7, 0 for lh0\n"
+    "   and lh1. At level 0 names are limited to 76 bytes; levels 1 and 2\n"
+    "   keep the directory apart, and level 1 limits the last part to 230.\n"
+    "-v prints the name, both sizes and the method of each member.\n";
+static_assert(max_name_bytes == 76 && level1_longest_name == 230, "the usage text states the limits");
 
 struct dos_words {
     uint16_t time;
@@ -63,14 +69,33 @@ static bool refuse(const std::string& path, const char* why)
     return false;
 }
 
+// Why a name does not fit the level's header.
+static const char* name_limit_text(uint8_t level)
+{
+    static_assert(max_name_bytes == 76 && level1_longest_name == 230, "the texts state the limits");
+    if (level == 0)
+        return "name longer than 76 bytes";
+    if (level == 1)
+        return "last part of the name longer than 230 bytes";
+    return "name longer than a header holds";
+}
+
+// Level 2 stores the time as a 32-bit count of seconds since 1970.
+static uint32_t unix_seconds(std::time_t when)
+{
+    if (when < 0)
+        return 0;
+    if (static_cast<uint64_t>(when) > UINT32_MAX)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(when);
+}
+
 // Reads one input and its stamp; prints why on failure.
-static bool load_source(const std::string& path, pack_source& source)
+static bool load_source(const std::string& path, uint8_t level, pack_source& source)
 {
     source.name = stored_name(path);
-    if (source.name.size() > max_name_bytes) {
-        std::fprintf(stderr, "lh1pack: %s: name longer than %zu bytes\n", path.c_str(), max_name_bytes);
-        return false;
-    }
+    if (!name_fits(source.name, level))
+        return refuse(path, name_limit_text(level));
     struct stat status {};
     if (stat(path.c_str(), &status) != 0)
         return refuse(path, std::strerror(errno));
@@ -81,32 +106,37 @@ static bool load_source(const std::string& path, pack_source& source)
     dos_words stamp = dos_words_from(status.st_mtime);
     source.dos_time = stamp.time;
     source.dos_date = stamp.date;
+    source.unix_time = unix_seconds(status.st_mtime);
     source.attributes = dos_attribute_archive;
     if (!(status.st_mode & S_IWUSR))
         source.attributes |= dos_attribute_read_only;   // the owner cannot write
     return true;
 }
 
-static void report_member(const pack_source& source, const std::vector<uint8_t>& member)
+static void report_member(const pack_source& source, const packed_member& member)
 {
-    std::size_t header_bytes = uncounted_bytes + fixed_counted_bytes + source.name.size();
-    std::size_t packed = member.size() - header_bytes;
+    std::size_t packed = member.data.size();
     double percent = source.data.empty() ? 100.0 : 100.0 * packed / source.data.size();
     std::printf("%-40s %10zu %10zu %5.1f%% %.5s\n", source.name.c_str(), source.data.size(), packed, percent,
-                reinterpret_cast<const char*>(&member[2]));
+                reinterpret_cast<const char*>(&member.header[header_field::method]));
 }
 
-static bool write_archive(const char* path, const std::vector<pack_source>& sources, bool verbose)
+static bool write_archive(const char* path, const std::vector<pack_source>& sources, const pack_options& options,
+                          bool verbose)
 {
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "lh1pack: %s: %s\n", path, std::strerror(errno));
         return false;
     }
+    // An empty vector may have no address, which fwrite may not be given.
+    auto put = [&](const std::vector<uint8_t>& bytes) {
+        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    };
     bool ok = true;
     for (const pack_source& source : sources) {
-        std::vector<uint8_t> member = pack_member(source);
-        ok = ok && std::fwrite(member.data(), 1, member.size(), out) == member.size();
+        packed_member member = pack_member_parts(source, options);
+        ok = ok && put(member.header) && put(member.data);
         if (verbose)
             report_member(source, member);
     }
@@ -162,6 +192,41 @@ static bool input_paths(int count, char** arguments, std::vector<std::string>& p
     return true;
 }
 
+struct command_line {
+    pack_options options{pack_method::lh5, 2};
+    bool verbose = false;
+    int first = 1;   // the archive's argument
+};
+
+// The options before the archive, then the archive and at least one input.
+static bool parse_options(int argc, char** argv, command_line& line)
+{
+    bool level_given = false;
+    int at = 1;
+    for (; at < argc && argv[at][0] == '-'; ++at) {
+        std::string option = argv[at];
+        if (option == "-v") {
+            line.verbose = true;
+        } else if (option == "-m" && at + 1 < argc) {
+            if (!pack_method_named(argv[++at], line.options.method))
+                return false;
+        } else if (option == "-l" && at + 1 < argc) {
+            std::string level = argv[++at];
+            if (level.size() != 1 || level[0] < '0' || level[0] > '2')
+                return false;
+            line.options.level = static_cast<uint8_t>(level[0] - '0');
+            level_given = true;
+        } else {
+            return false;
+        }
+    }
+    if (!level_given)
+        line.options.level =
+            line.options.method == pack_method::lh0 || line.options.method == pack_method::lh1 ? 0 : 2;
+    line.first = at;
+    return argc - at >= 2;
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
@@ -172,22 +237,17 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    int first = 1;
-    bool verbose = false;
-    if (argc > 1 && std::strcmp(argv[1], "-v") == 0) {
-        verbose = true;
-        first = 2;
-    }
-    if (argc - first < 2 || (argv[1][0] == '-' && !verbose)) {   // no other option exists
+    command_line line;
+    if (!parse_options(argc, argv, line)) {
         std::fputs(usage_text, stderr);
         return 1;
     }
     std::vector<std::string> paths;
-    if (!input_paths(argc - first - 1, argv + first + 1, paths))
+    if (!input_paths(argc - line.first - 1, argv + line.first + 1, paths))
         return 1;
     std::vector<pack_source> sources(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!load_source(paths[i], sources[i]))
+        if (!load_source(paths[i], line.options.level, sources[i]))
             return 1;   // no archive is written when an input is unusable
-    return write_archive(argv[first], sources, verbose) ? 0 : 1;
+    return write_archive(argv[line.first], sources, line.options, line.verbose) ? 0 : 1;
 }

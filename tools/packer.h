@@ -1,7 +1,8 @@
-// The project's own packer: LZH archives of level-0 headers whose members are
-// compressed with the same LZSS window, adaptive Huffman model and position
-// code that kavrel's decoder reads (method "-lh1-"), or stored unchanged
-// (method "-lh0-") when compression does not make them smaller.
+// The project's own packer: LZH archives of level-0, level-1 or level-2
+// headers whose members are compressed as "-lh1-" (an LZSS window, adaptive
+// Huffman model and fixed position code), as "-lh5-", "-lh6-" or "-lh7-"
+// (static-Huffman blocks), or stored unchanged (method "-lh0-") when
+// compression does not make them smaller.
 #pragma once
 
 #include "archive/header_format.h"
@@ -16,26 +17,53 @@
 inline constexpr std::size_t max_name_bytes = longest_member_name;
 
 struct pack_source {
-    std::string name;   // as stored in the header, at most 76 bytes
+    std::string name;   // the path, its parts separated by "\"
     std::vector<uint8_t> data;
     uint16_t dos_time = 0;                           // MS-DOS form: hours, minutes, seconds / 2
     uint16_t dos_date = dos_date_word(1980, 1, 1);   // MS-DOS form
     uint8_t attributes = dos_attribute_archive;
+    uint32_t unix_time = 315532800;   // level 2: seconds since 1970, UTC (here 1980-01-01)
 };
+
+enum class pack_method : uint8_t { lh0, lh1, lh5, lh6, lh7 };
+
+struct pack_options {
+    pack_method method = pack_method::lh1;   // the coding tried; "-lh0-" when it does not shrink
+    uint8_t level = 0;                       // header level, 0 to 2
+};
+
+// The method's five header bytes ("-lh5-"), and the method of a name
+// such as "lh5" (false for an unknown name).
+const char* pack_method_name(pack_method method);
+bool pack_method_named(const char* name, pack_method& method);
+
+// Whether the name fits the level's header: at level 0 the whole path in
+// at most 76 bytes; at level 1 its last part in at most 230 bytes (the
+// directory goes in an extension); at level 2 the whole header in 65,535.
+bool name_fits(const std::string& name, uint8_t level);
+
+// A member as its header and its data (coded or stored); both empty when
+// it cannot be stored (see pack_member).
+struct packed_member {
+    std::vector<uint8_t> header;
+    std::vector<uint8_t> data;
+};
+packed_member pack_member_parts(const pack_source& source, const pack_options& options = {});
 
 // The member's data coded as "-lh1-": the bit stream, padded with zero bits
 // to a whole byte.
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data);
 
-// One member: its level-0 header followed by its data, "-lh1-" when that is
-// shorter than the original, else "-lh0-". Empty when the name is longer
-// than max_name_bytes or the data does not fit a 32-bit size (a member is
-// never empty otherwise: its header alone is 24 bytes or more).
-std::vector<uint8_t> pack_member(const pack_source& source);
+// One member: its header at the options' level followed by its data, coded
+// by the options' method when that is shorter than the original, else
+// "-lh0-". Empty when the name does not fit the level (name_fits) or the
+// data does not fit a 32-bit size (a member is never empty otherwise: its
+// header alone is 24 bytes or more).
+std::vector<uint8_t> pack_member(const pack_source& source, const pack_options& options = {});
 
 // A whole archive: every member in order, then the closing 0 byte. Empty
 // when one of the members cannot be stored.
-std::vector<uint8_t> pack_archive(const std::vector<pack_source>& sources);
+std::vector<uint8_t> pack_archive(const std::vector<pack_source>& sources, const pack_options& options = {});
 
 // The code of a match position 0 to 4095: the prefix code of its upper 6 bits
 // followed by its lower 6 bits, `length` (9 to 14) bits in the low bits of
