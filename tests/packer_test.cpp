@@ -257,6 +257,137 @@ TEST(PackerArchive, MembersDecodeInTurnAndEndWithZero)
     EXPECT_EQ(archive[at], 0);
 }
 
+// Levels 1 and 2, field by field. The directory goes in extension 0x02,
+// each part followed by 0xFF; attributes other than the archive bit alone go
+// in extension 0x40.
+TEST(PackerLevels, Level1BaseHeaderAndExtensions)
+{
+    pack_source source{"DIR\\SUB\\NOTES.TXT", word_text(3000, 29), 0x6A5B, 0x5A87, 0x21};
+    packed_member parts = pack_member_parts(source, {pack_method::lh1, 1});
+    bytes member = pack_member(source, {pack_method::lh1, 1});
+    ASSERT_EQ(member.size(), parts.header.size() + parts.data.size());
+    const std::size_t s = 25 + 9;   // "NOTES.TXT"
+    ASSERT_GT(member.size(), s + 2 + 16);
+    EXPECT_EQ(member[0], s);
+    EXPECT_EQ(member[1], header_sum(&member[2], s));
+    EXPECT_EQ(method_of(member), "-lh1-");
+    EXPECT_EQ(le32(member, 11), 3000u);
+    EXPECT_EQ(le16(member, 15), 0x6A5B);
+    EXPECT_EQ(le16(member, 17), 0x5A87);
+    EXPECT_EQ(member[19], 0x20);
+    EXPECT_EQ(member[20], 1);
+    EXPECT_EQ(member[21], 9);
+    EXPECT_EQ(std::string(member.begin() + 22, member.begin() + 31), "NOTES.TXT");
+    EXPECT_EQ(le16(member, 31), crc16_update(0, source.data.data(), source.data.size()));
+    EXPECT_EQ(member[33], 'M');
+    EXPECT_EQ(le16(member, 34), 3 + 8);   // the directory extension
+    const bytes directory = {0x02, 'D', 'I', 'R', 0xFF, 'S', 'U', 'B', 0xFF, 5, 0};
+    EXPECT_EQ(bytes(member.begin() + 36, member.begin() + 47), directory);
+    const bytes attributes = {0x40, 0x21, 0x00, 0, 0};
+    EXPECT_EQ(bytes(member.begin() + 47, member.begin() + 52), attributes);
+    ASSERT_EQ(parts.header.size(), 52u);
+    // The skip size counts both extensions and the data.
+    EXPECT_EQ(le32(member, 7), member.size() - (s + 2));
+    bytes data(member.begin() + 52, member.end());
+    decoder_carry carry;
+    EXPECT_EQ(decode_bytes(data, 3000, false, carry), source.data);
+}
+
+static bool level2_crc_holds(const bytes& header)
+{
+    bytes zeroed = header;
+    zeroed[27] = zeroed[28] = 0;   // the common extension's CRC, first in the chain
+    return le16(header, 27) == crc16_update(0, zeroed.data(), zeroed.size());
+}
+
+TEST(PackerLevels, Level2HeaderWithCommonNameAndDirectoryExtensions)
+{
+    pack_source source{"DIR\\NOTES.TXT", word_text(3000, 31), 0x6A5B, 0x5A87, 0x20, 1234567890};
+    packed_member parts = pack_member_parts(source, {pack_method::lh1, 2});
+    const bytes& header = parts.header;
+    ASSERT_EQ(header.size(), 26u + 5 + 12 + 7);
+    EXPECT_EQ(le16(header, 0), header.size());
+    EXPECT_EQ(method_of(header), "-lh1-");
+    EXPECT_EQ(le32(header, 7), parts.data.size());
+    EXPECT_EQ(le32(header, 11), 3000u);
+    EXPECT_EQ(le32(header, 15), 1234567890u);
+    EXPECT_EQ(header[19], 0x20);
+    EXPECT_EQ(header[20], 2);
+    EXPECT_EQ(le16(header, 21), crc16_update(0, source.data.data(), source.data.size()));
+    EXPECT_EQ(header[23], 'M');
+    EXPECT_EQ(le16(header, 24), 5);
+    EXPECT_EQ(header[26], 0x00);
+    EXPECT_TRUE(level2_crc_holds(header));
+    EXPECT_EQ(le16(header, 29), 12);
+    const bytes rest = {0x01, 'N', 'O', 'T', 'E', 'S', '.', 'T', 'X', 'T', 7, 0, 0x02, 'D', 'I', 'R', 0xFF, 0, 0};
+    EXPECT_EQ(bytes(header.begin() + 31, header.end()), rest);
+    decoder_carry carry;
+    EXPECT_EQ(decode_bytes(parts.data, 3000, false, carry), source.data);
+}
+
+// A total size whose low byte is 0 would read as the archive's end: such a
+// header takes a padding byte, which the total and the CRC count.
+TEST(PackerLevels, Level2TotalNeverEndsInAZeroByte)
+{
+    for (std::size_t name_length = 218; name_length <= 226; ++name_length) {
+        pack_source source{std::string(name_length, 'N'), {'d', 'a', 't', 'a'}};
+        packed_member parts = pack_member_parts(source, {pack_method::lh0, 2});
+        const std::size_t unpadded = 26 + 5 + 3 + name_length;
+        const bytes& header = parts.header;
+        ASSERT_EQ(header.size(), unpadded % 256 == 0 ? unpadded + 1 : unpadded) << name_length;
+        EXPECT_NE(header[0], 0) << name_length;
+        EXPECT_EQ(le16(header, 0), header.size());
+        EXPECT_TRUE(level2_crc_holds(header)) << name_length;
+        EXPECT_EQ(parts.data, source.data);
+    }
+}
+
+TEST(PackerLevels, NameLimitsOfEachLevel)
+{
+    const std::string part(230, 'P');
+    EXPECT_TRUE(name_fits(std::string(76, 'N'), 0));
+    EXPECT_FALSE(name_fits(std::string(77, 'N'), 0));
+    EXPECT_TRUE(name_fits("D\\" + part, 1));
+    EXPECT_FALSE(name_fits("D\\" + part + "P", 1));
+    EXPECT_TRUE(name_fits(std::string(3000, 'D') + "\\" + part + "P", 2));
+    EXPECT_TRUE(pack_member({"D\\" + part + "P", {'x'}}, {pack_method::lh5, 1}).empty());
+    EXPECT_FALSE(pack_member({"D\\" + part, {'x'}}, {pack_method::lh5, 1}).empty());
+    EXPECT_TRUE(pack_member({"NAME", {'x'}}, {pack_method::lh5, 3}).empty());
+}
+
+struct method_level_case {
+    pack_method method;
+    const char* name;
+};
+
+// Every method at every level names itself in the header, or "-lh0-" where
+// it does not shrink the data; the header's fields stay where the level
+// puts them.
+TEST(PackerLevels, EveryMethodAtEveryLevel)
+{
+    const method_level_case methods[] = {{pack_method::lh0, "-lh0-"},
+                                         {pack_method::lh1, "-lh1-"},
+                                         {pack_method::lh5, "-lh5-"},
+                                         {pack_method::lh6, "-lh6-"},
+                                         {pack_method::lh7, "-lh7-"}};
+    const bytes text = word_text(20000, 37);
+    const bytes noise = random_bytes(3000, 41);
+    for (const method_level_case& m : methods)
+        for (uint8_t level = 0; level <= 2; ++level) {
+            const std::string label = std::string(m.name) + " level " + std::to_string(level);
+            packed_member coded = pack_member_parts({"A\\TEXT", text}, {m.method, level});
+            ASSERT_FALSE(coded.header.empty()) << label;
+            EXPECT_EQ(method_of(coded.header), m.name) << label;
+            EXPECT_EQ(coded.header[20], level) << label;
+            if (m.method != pack_method::lh0) {
+                EXPECT_LT(coded.data.size(), text.size() / 2) << label;
+            }
+            packed_member stored = pack_member_parts({"NOISE", noise}, {m.method, level});
+            EXPECT_EQ(method_of(stored.header), "-lh0-") << label;
+            EXPECT_EQ(stored.data, noise) << label;
+        }
+}
+
 // Reading the decoder's tables at the first eight bits of each code gives
 // back the position's upper bits and the code's length; the low 6 bits
 // follow unchanged.
@@ -341,6 +472,52 @@ TEST_F(PackerCommand, StoresNamesStampsAndAttributes)
     EXPECT_EQ(le16(second, 17), 0x0021);   // clamped to 1980-01-01
     EXPECT_EQ(second[19], 0x20);
     EXPECT_EQ(second.back(), 0);
+}
+
+struct command_case {
+    std::vector<std::string> options;
+    const char* method;   // of a text member
+    uint8_t level;
+};
+
+// The defaults: -lh5- at level 2; -lh0- and -lh1- at level 0; -l sets the
+// level of any method. Level 2 stores the Unix time of the file.
+TEST_F(PackerCommand, MethodsAndLevels)
+{
+    const std::time_t stamp = local_time(2003, 4, 5, 6, 7, 8);
+    write_stamped("NOTE.TXT", word_text(8000, 53), stamp, 0644);
+    const command_case cases[] = {
+        {{}, "-lh5-", 2},
+        {{"-m", "lh5"}, "-lh5-", 2},
+        {{"-m", "lh6"}, "-lh6-", 2},
+        {{"-m", "lh7", "-l", "1"}, "-lh7-", 1},
+        {{"-l", "0", "-m", "lh7"}, "-lh7-", 0},
+        {{"-m", "lh1"}, "-lh1-", 0},
+        {{"-m", "lh1", "-l", "2"}, "-lh1-", 2},
+        {{"-m", "lh0"}, "-lh0-", 0},
+        {{"-v", "-l", "1"}, "-lh5-", 1},
+    };
+    for (const command_case& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("OUT.LZH");
+        arguments.push_back("NOTE.TXT");
+        std::remove(path("OUT.LZH").c_str());
+        ASSERT_EQ(run(arguments), 0) << last.err;
+        bytes archive = read("OUT.LZH");
+        ASSERT_GT(archive.size(), 30u);
+        EXPECT_EQ(method_of(archive), c.method) << c.method << " " << int(c.level);
+        EXPECT_EQ(archive[20], c.level) << c.method;
+        if (c.level == 2) {
+            EXPECT_EQ(le32(archive, 15), static_cast<uint32_t>(stamp));
+        } else {
+            EXPECT_EQ(le16(archive, 17), 23 << 9 | 4 << 5 | 5);
+        }
+        EXPECT_EQ(archive.back(), 0);
+    }
+    // -v reports the member as the last run packed it.
+    EXPECT_EQ(last.out.rfind("NOTE.TXT", 0), 0u) << last.out;
+    EXPECT_NE(last.out.find(" 8000 "), std::string::npos) << last.out;
+    EXPECT_NE(last.out.find("% -lh5-\n"), std::string::npos) << last.out;
 }
 
 struct refusal_case {

@@ -1,0 +1,222 @@
+#include "tests/support/test_data.h"
+#include "tools/lhx_encoder.h"
+#include "tools/static_huffman.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <queue>
+#include <string>
+#include <vector>
+
+// The least total of count x length any prefix code can reach, by
+// Huffman's merging with a priority queue: each merge adds the weight of
+// the new node once for every leaf below it.
+static uint64_t optimal_total_bits(const std::vector<uint32_t>& counts)
+{
+    std::priority_queue<uint64_t, std::vector<uint64_t>, std::greater<>> queue;
+    for (uint32_t count : counts)
+        if (count != 0)
+            queue.push(count);
+    if (queue.size() == 1)
+        return queue.top();
+    uint64_t total = 0;
+    while (queue.size() > 1) {
+        uint64_t a = queue.top();
+        queue.pop();
+        uint64_t b = queue.top();
+        queue.pop();
+        total += a + b;
+        queue.push(a + b);
+    }
+    return total;
+}
+
+struct count_case {
+    const char* label;
+    std::function<std::vector<uint32_t>()> make;
+    bool limit_bites;   // Huffman's own lengths would pass 16 bits
+};
+
+static std::vector<uint32_t> fibonacci_counts(std::size_t symbols)
+{
+    std::vector<uint32_t> counts(symbols);
+    uint32_t a = 1, b = 1;
+    for (uint32_t& count : counts) {
+        count = a;
+        uint32_t next = a + b;
+        a = b;
+        b = next;
+    }
+    return counts;
+}
+
+static const count_case count_cases[] = {
+    {"two_symbols", [] { return std::vector<uint32_t>{0, 5, 0, 9}; }, false},
+    {"uniform_510", [] { return std::vector<uint32_t>(510, 7); }, false},
+    {"one_of_19", [] {
+         std::vector<uint32_t> counts(19, 0);
+         counts[11] = 40;
+         return counts;
+     }, false},
+    // Counts in a Fibonacci row make the deepest tree there is: 24 symbols
+    // would take codes of up to 23 bits.
+    {"fibonacci_24", [] { return fibonacci_counts(24); }, true},
+    {"fibonacci_19_pre_code", [] { return fibonacci_counts(19); }, true},
+    {"fibonacci_17_positions", [] { return fibonacci_counts(17); }, false},
+    // A block of 65,535 codes, nearly all one symbol, the rest spread thin.
+    {"one_symbol_dominates_a_full_block", [] {
+         std::vector<uint32_t> counts(510, 1);
+         counts[300] = 65535 - 509;
+         return counts;
+     }, false},
+    {"text_like", [] {
+         std::vector<uint32_t> counts(510, 0);
+         bytes text = word_text(60000, 3);
+         for (uint8_t byte : text)
+             ++counts[byte];
+         for (std::size_t i = 256; i < 510; i += 7)
+             counts[i] = static_cast<uint32_t>(1 + (i * 37) % 50);
+         return counts;
+     }, false},
+};
+
+static void PrintTo(const count_case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class CodeLengths : public testing::TestWithParam<count_case> {};
+
+TEST_P(CodeLengths, LimitedCompleteAndAsShortAsTheLimitAllows)
+{
+    const std::vector<uint32_t> counts = GetParam().make();
+    const std::vector<uint8_t> lengths = limited_code_lengths(counts, lhx_longest_code);
+    ASSERT_EQ(lengths.size(), counts.size());
+    uint64_t space = 0, total = 0;
+    std::size_t used = 0;
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+        if (counts[s] == 0) {
+            EXPECT_EQ(lengths[s], 0) << s;
+            continue;
+        }
+        ++used;
+        ASSERT_GE(lengths[s], 1) << s;
+        ASSERT_LE(lengths[s], 16) << s;
+        space += uint64_t(1) << (16 - lengths[s]);
+        total += uint64_t(counts[s]) * lengths[s];
+    }
+    // The Kraft sum, in units of 2^-16: the code space is filled exactly.
+    if (used >= 2)
+        EXPECT_EQ(space, uint64_t(1) << 16);
+    else
+        EXPECT_EQ(space, uint64_t(1) << 15);   // a lone symbol of length 1
+    const uint64_t optimum = optimal_total_bits(counts);
+    if (GetParam().limit_bites)
+        EXPECT_GT(total, optimum);
+    else
+        EXPECT_EQ(total, optimum);
+    EXPECT_LE(total, optimum + optimum / 20) << "the limit costs little";
+    EXPECT_EQ(limited_code_lengths(counts, lhx_longest_code), lengths) << "the same counts, the same lengths";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, CodeLengths, testing::ValuesIn(count_cases),
+                         [](const testing::TestParamInfo<count_case>& info) { return info.param.label; });
+
+// A lower limit bites on Fibonacci counts at any size.
+TEST(CodeLengthsLimit, EveryLimitFromTheSmallestThatFits)
+{
+    const std::vector<uint32_t> counts = fibonacci_counts(20);
+    for (unsigned limit = 5; limit <= 16; ++limit) {
+        std::vector<uint8_t> lengths = limited_code_lengths(counts, limit);
+        uint64_t space = 0;
+        for (uint8_t length : lengths) {
+            ASSERT_GE(length, 1u);
+            ASSERT_LE(length, limit);
+            space += uint64_t(1) << (limit - length);
+        }
+        EXPECT_EQ(space, uint64_t(1) << limit) << limit;
+    }
+}
+
+// Canonical codes, checked bit by bit: taken in order of length and then of
+// symbol, each code is the one after the previous, shifted to its length;
+// none is a prefix of another.
+TEST(CanonicalCodes, ConsecutiveWithinALengthAndPrefixFree)
+{
+    const std::vector<uint8_t> lengths = limited_code_lengths(fibonacci_counts(24), lhx_longest_code);
+    std::vector<uint8_t> spread(40, 0);   // unused symbols between the used ones
+    for (std::size_t i = 0; i < lengths.size(); ++i)
+        spread[(i * 7) % 40] = lengths[i];
+    const std::vector<uint16_t> codes = canonical_codes(spread);
+    std::vector<std::size_t> order;
+    for (std::size_t s = 0; s < spread.size(); ++s)
+        if (spread[s] != 0)
+            order.push_back(s);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spread[a] < spread[b]; });
+    ASSERT_EQ(order.size(), 24u);
+    EXPECT_EQ(codes[order[0]], 0);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        uint32_t expected = (uint32_t(codes[order[i - 1]]) + 1) << (spread[order[i]] - spread[order[i - 1]]);
+        EXPECT_EQ(codes[order[i]], expected) << order[i];
+    }
+    EXPECT_EQ(codes[order.back()], (1u << spread[order.back()]) - 1) << "the last code is all ones";
+    for (std::size_t a : order)
+        for (std::size_t b : order) {
+            if (a == b || spread[a] > spread[b])
+                continue;
+            EXPECT_NE(codes[b] >> (spread[b] - spread[a]), codes[a]) << a << " is a prefix of " << b;
+        }
+}
+
+TEST(CanonicalCodes, FromTheFormatsExample)
+{
+    // Lengths 2, 1, 3, 3: symbol 1 is 0, symbol 0 is 10, then 110 and 111.
+    const std::vector<uint8_t> lengths = {2, 1, 3, 3, 0};
+    EXPECT_EQ(canonical_codes(lengths), (std::vector<uint16_t>{0b10, 0b0, 0b110, 0b111, 0}));
+}
+
+struct method_case {
+    const char* label;
+    const lhx_format* format;
+};
+
+static const method_case method_cases[] = {
+    {"lh5", &lh5_format},
+    {"lh6", &lh6_format},
+    {"lh7", &lh7_format},
+};
+
+class LhxStream : public testing::TestWithParam<method_case> {};
+
+// Noise of several blocks' worth is nearly all literals: each chunk looks
+// like the last, so blocks grow to the largest count, and the stream opens
+// with one (a count of 65,536 would read as 0).
+TEST_P(LhxStream, OpensWithABlockOfExactly65535Codes)
+{
+    const bytes noise = random_bytes(200000, 5);
+    const bytes coded = lhx_compress(noise, *GetParam().format);
+    ASSERT_GE(coded.size(), 2u);
+    EXPECT_EQ(coded[0] << 8 | coded[1], 65535);
+    EXPECT_EQ(lhx_compress(noise, *GetParam().format), coded) << "the same bytes, the same stream";
+}
+
+// Text changes its statistics as the window fills: its first block is cut
+// early, and the whole codes to a fraction.
+TEST_P(LhxStream, TextShrinks)
+{
+    const bytes text = word_text(300000, 5);
+    const bytes coded = lhx_compress(text, *GetParam().format);
+    ASSERT_GE(coded.size(), 2u);
+    EXPECT_LT(coded[0] << 8 | coded[1], 65535);
+    EXPECT_LT(coded.size(), text.size() / 3);
+}
+
+TEST_P(LhxStream, NothingForNoBytes)
+{
+    EXPECT_TRUE(lhx_compress({}, *GetParam().format).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, LhxStream, testing::ValuesIn(method_cases),
+                         [](const testing::TestParamInfo<method_case>& info) { return info.param.label; });
