@@ -4,7 +4,8 @@
 #include <bit>
 #include <cstring>
 
-static constexpr int32_t no_position = -1;
+// Positions are 64-bit: a member may hold up to 4 GB, more than 32 signed bits count.
+static constexpr int64_t no_position = -1;
 
 static uint32_t hash_of_three(const match_finder& finder, std::size_t position)
 {
@@ -57,13 +58,13 @@ void insert_position(match_finder& finder, std::size_t position)
     if (position + min_match_bytes > finder.size)
         return;   // fewer than three bytes left: nothing can match here
     if (finder.limits.chain_bytes == 4) {
-        finder.three_head[hash_of_three(finder, position)] = static_cast<int32_t>(position);
+        finder.three_head[hash_of_three(finder, position)] = static_cast<int64_t>(position);
         if (!on_chain(finder, position))
             return;
     }
     uint32_t hash = chain_of(finder, position);
     finder.chain_next[position & (finder.limits.window_bytes - 1)] = finder.chain_head[hash];
-    finder.chain_head[hash] = static_cast<int32_t>(position);
+    finder.chain_head[hash] = static_cast<int64_t>(position);
 }
 
 void match_finder_start(match_finder& finder, const match_limits& limits, const uint8_t* text,
@@ -94,7 +95,7 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
     // A match may reach back exactly the window's size, to the byte the
     // decoder is about to overwrite.
     int64_t lowest = static_cast<int64_t>(position) - static_cast<int64_t>(finder.limits.window_bytes);
-    int32_t candidate = on_chain(finder, position) ? finder.chain_head[chain_of(finder, position)] : no_position;
+    int64_t candidate = on_chain(finder, position) ? finder.chain_head[chain_of(finder, position)] : no_position;
     uint16_t best_length = std::max<uint16_t>(beaten, min_match_bytes - 1);
     if (best_length >= limit)
         return best;
@@ -110,12 +111,12 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
                     break;
             }
         }
-        candidate = finder.chain_next[static_cast<uint32_t>(candidate) & mask];
+        candidate = finder.chain_next[static_cast<std::size_t>(candidate) & mask];
     }
     // Chains of four leave the matches of three to the last position whose
     // three bytes hash alike.
     if (finder.limits.chain_bytes == 4 && best.length == 0 && best_length < min_match_bytes) {
-        int32_t older = finder.three_head[hash_of_three(finder, position)];
+        int64_t older = finder.three_head[hash_of_three(finder, position)];
         if (older != no_position && older >= lowest) {
             uint16_t length = common_length(text + older, here, limit);
             if (length >= min_match_bytes)

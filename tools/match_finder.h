@@ -30,13 +30,13 @@ struct match_finder {
     std::size_t size = 0;
     match_limits limits{};
     // The most recent position whose three bytes hash to each value.
-    std::vector<int32_t> chain_head;
+    std::vector<int64_t> chain_head;
     // The next older position on the same chain, kept by position modulo the
     // window: a slot is reused only when its position has left the window.
-    std::vector<int32_t> chain_next;
+    std::vector<int64_t> chain_next;
     // With chains of four bytes: the most recent position of each hash of
     // three, for the shortest matches.
-    std::vector<int32_t> three_head;
+    std::vector<int64_t> three_head;
 };
 
 // Starts a text of `size` bytes whose first `data_start` bytes are the window
