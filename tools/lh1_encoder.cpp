@@ -16,8 +16,9 @@
 // to the spaces but never to those 60 bytes.
 static constexpr std::size_t initial_spaces = initial_write_position;
 
-// A match at least this long is taken without looking one byte further.
-static constexpr uint16_t lazy_limit = 32;
+// A match at least this long is taken without looking one byte further; the
+// look ahead always tries every candidate.
+static constexpr lazy_rules lh1_lazy_rules = {32, max_match_length + 1};
 
 // What one member's coding holds: its bits so far and the matches behind.
 struct lh1_coder {
@@ -77,43 +78,6 @@ static void put_match(lh1_coder& coder, match found)
     coder.bits.put(code.bits, static_cast<unsigned>(code.length));
 }
 
-static void insert_inside(match_finder& finder, std::size_t from, std::size_t to)
-{
-    for (std::size_t position = from; position < to; ++position)
-        insert_position(finder, position);
-}
-
-// Greedy with one step of lookahead: a match is put off by a literal when
-// the next byte starts a longer one.
-static void code_text(lh1_coder& coder, const std::vector<uint8_t>& text)
-{
-    match_finder& finder = coder.finder;
-    std::size_t position = initial_spaces;
-    match current = longest_match(finder, position);
-    while (position < text.size()) {
-        if (current.length == 0) {
-            put_literal(coder, text[position]);
-            current = longest_match(finder, ++position);
-            continue;
-        }
-        std::size_t inserted = position + 1;
-        if (current.length < lazy_limit) {
-            match next = longest_match(finder, position + 1);
-            inserted = position + 2;
-            if (next.length > current.length) {
-                put_literal(coder, text[position]);
-                ++position;
-                current = next;
-                continue;
-            }
-        }
-        put_match(coder, current);
-        insert_inside(finder, inserted, position + current.length);
-        position += current.length;
-        current = longest_match(finder, position);
-    }
-}
-
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> text;
@@ -124,6 +88,7 @@ std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
     coder.bits.bytes.reserve(data.size() / 2 + 16);
     model_reset(coder.model);
     match_finder_start(coder.finder, lh1_limits, text.data(), text.size(), initial_spaces);
-    code_text(coder, text);
+    lazy_parse(coder.finder, initial_spaces, lh1_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
+               [&](match found) { put_match(coder, found); });
     return coder.bits.finish();
 }

@@ -287,24 +287,17 @@ static void put_block(bit_writer& out, std::span<const lz_code> codes, const sym
     }
 }
 
-// How hard each method looks for matches: the search is cut after
-// `chain_steps` candidates, a match of `enough_length` ends it, and a match
-// shorter than `lazy_below` is held back while the next byte is tried.
-struct parse_limits {
-    int chain_steps;
-    uint16_t enough_length;
-    uint16_t lazy_below;
-    uint16_t good_length;   // the look ahead of a match this long tries a quarter of the candidates
-};
-
-// Measured on C headers and on machine code: beyond 128 candidates the
-// output shrinks by a tenth of a percent at half the speed, in every window.
-static constexpr parse_limits lhx_parse_limits = {128, lhx_longest_match, lhx_longest_match + 1, 16};
-
-// The chains join positions by their first four bytes, which keeps them
-// short in text; matches of three come from the last position of their own.
+// How hard the parse looks, measured on C headers and on machine code:
+// beyond 128 candidates the output shrinks by a tenth of a percent at half
+// the speed, in every window. The chains join positions by their first four
+// bytes, which keeps them short in text; matches of three come from the
+// last position of their own. Every match shorter than the longest is held
+// back for the next byte's; one of 16 bytes or more looks with a quarter of
+// the candidates.
+static constexpr int lhx_chain_steps = 128;
 static constexpr int lhx_hash_bits = 16;
 static constexpr unsigned lhx_chain_bytes = 4;
+static constexpr lazy_rules lhx_lazy_rules = {lhx_longest_match, 16};
 
 struct lhx_coder {
     const lhx_format& format;
@@ -369,52 +362,18 @@ static void put_match(lhx_coder& coder, match found)
                      static_cast<uint16_t>(found.distance - 1)});
 }
 
-// Greedy with one step of lookahead: a match is put off by a literal when
-// the next byte starts a longer one. The look ahead of a match of
-// good_length or more tries fewer candidates: it seldom finds better.
-static void parse(lhx_coder& coder, const std::vector<uint8_t>& data, const parse_limits& limits)
-{
-    match_finder& finder = coder.finder;
-    std::size_t position = 0;
-    match current = longest_match(finder, position);
-    while (position < data.size()) {
-        if (current.length < min_match_bytes) {
-            put_literal(coder, data[position]);
-            current = longest_match(finder, ++position);
-            continue;
-        }
-        std::size_t inserted = position + 1;
-        if (current.length < limits.lazy_below) {
-            int steps = current.length >= limits.good_length ? limits.chain_steps / 4 : limits.chain_steps;
-            match next = longer_match(finder, position + 1, current.length, steps);
-            inserted = position + 2;
-            if (next.length > current.length) {
-                put_literal(coder, data[position]);
-                ++position;
-                current = next;
-                continue;
-            }
-        }
-        put_match(coder, current);
-        for (std::size_t inside = inserted; inside < position + current.length; ++inside)
-            insert_position(finder, inside);
-        position += current.length;
-        current = longest_match(finder, position);
-    }
-}
-
 std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, const lhx_format& format)
 {
     if (data.empty())
         return {};
-    const parse_limits& limits = lhx_parse_limits;
     lhx_coder coder{format, {}, {}, {}, {}, 0};
     coder.bits.bytes.reserve(data.size() / 3 + 64);
     coder.codes.reserve(lhx_block_codes + chunk_codes);
-    const match_limits search = {format.window_bytes, lhx_longest_match, limits.chain_steps, limits.enough_length,
+    const match_limits search = {format.window_bytes, lhx_longest_match, lhx_chain_steps, lhx_longest_match,
                                  lhx_hash_bits, lhx_chain_bytes};
     match_finder_start(coder.finder, search, data.data(), data.size(), 0);
-    parse(coder, data, limits);
+    lazy_parse(coder.finder, 0, lhx_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
+               [&](match found) { put_match(coder, found); });
     take_chunk(coder);
     close_block(coder);
     return coder.bits.finish();

@@ -57,3 +57,51 @@ match longer_match(match_finder& finder, std::size_t position, uint16_t beaten, 
 
 // Enters `position` without searching (the inside of a match just coded).
 void insert_position(match_finder& finder, std::size_t position);
+
+// When the parse puts a match off for the next byte's: a match shorter than
+// `lazy_below` is held back while the next position is searched for a
+// longer one, and that search tries a quarter of the candidates when the
+// held match is `good_length` or longer (it seldom finds better then).
+struct lazy_rules {
+    uint16_t lazy_below;
+    uint16_t good_length;
+};
+
+// Greedy with one step of lookahead over the finder's text from `start`:
+// a match is put off by a literal when the next byte starts a longer one.
+// Every position is entered into the chains; put_literal(byte) and
+// put_match(match) receive the parse in order.
+template <class Literal, class Match>
+void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules, Literal put_literal,
+                Match put_match)
+{
+    const uint8_t* text = finder.text;
+    std::size_t position = start;
+    match current = longest_match(finder, position);
+    while (position < finder.size) {
+        if (current.length < min_match_bytes) {
+            put_literal(text[position]);
+            current = longest_match(finder, ++position);
+            continue;
+        }
+        std::size_t inserted = position + 1;
+        if (current.length < rules.lazy_below) {
+            int steps = finder.limits.chain_steps;
+            if (current.length >= rules.good_length)
+                steps /= 4;
+            match next = longer_match(finder, position + 1, current.length, steps);
+            inserted = position + 2;
+            if (next.length > current.length) {
+                put_literal(text[position]);
+                ++position;
+                current = next;
+                continue;
+            }
+        }
+        put_match(current);
+        for (std::size_t inside = inserted; inside < position + current.length; ++inside)
+            insert_position(finder, inside);
+        position += current.length;
+        current = longest_match(finder, position);
+    }
+}
