@@ -1,5 +1,6 @@
 #include "tests/support/test_data.h"
 #include "tools/lhx_encoder.h"
+#include "tools/match_finder.h"
 #include "tools/static_huffman.h"
 
 #include <gtest/gtest.h>
@@ -220,3 +221,74 @@ TEST_P(LhxStream, NothingForNoBytes)
 
 INSTANTIATE_TEST_SUITE_P(Methods, LhxStream, testing::ValuesIn(method_cases),
                          [](const testing::TestParamInfo<method_case>& info) { return info.param.label; });
+
+// The match finder at the window's edge: a match may reach back exactly the
+// window's size and not one byte more, with chains of three bytes (-lh1-)
+// or four (the static-Huffman methods).
+struct finder_case {
+    const char* label;
+    uint32_t window;
+    unsigned chain_bytes;
+};
+
+static const finder_case finder_cases[] = {
+    {"lh1_chains_of_three", 4096, 3},
+    {"lh5_chains_of_four", 8192, 4},
+    {"lh7_chains_of_four", 65536, 4},
+};
+
+static void PrintTo(const finder_case& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class MatchFinderWindow : public testing::TestWithParam<finder_case> {};
+
+TEST_P(MatchFinderWindow, ReachesBackTheWindowAndNoFurther)
+{
+    const finder_case& c = GetParam();
+    const match_limits limits = {c.window, 256, 4096, 256, 16, c.chain_bytes};
+    for (uint32_t period : {c.window - 1, c.window, c.window + 1}) {
+        const bytes unit = random_bytes(period, period);
+        bytes text = unit;
+        text.insert(text.end(), unit.begin(), unit.begin() + 300);
+        match_finder finder;
+        match_finder_start(finder, limits, text.data(), text.size(), 0);
+        for (std::size_t position = 0; position < period; ++position)
+            insert_position(finder, position);
+        match found = longest_match(finder, period);
+        if (period <= c.window) {
+            EXPECT_EQ(found.length, 256) << period;
+            EXPECT_EQ(found.distance, period) << period;
+        } else {
+            EXPECT_LT(found.length, 8) << "only chance matches of noise: " << period;
+            EXPECT_LE(found.distance, c.window) << period;
+        }
+    }
+}
+
+// The last bytes of a text: a match stops at its end, and fewer than three
+// bytes left match nothing.
+TEST_P(MatchFinderWindow, MatchesStopAtTheEndOfTheText)
+{
+    const finder_case& c = GetParam();
+    const match_limits limits = {c.window, 256, 4096, 256, 16, c.chain_bytes};
+    const bytes text = {'a', 'b', 'c', 'd', 'e', 'a', 'b', 'c', 'd', 'e', 'a', 'b', 'c'};
+    match_finder finder;
+    match_finder_start(finder, limits, text.data(), text.size(), 0);
+    for (std::size_t position = 0; position < 5; ++position)
+        insert_position(finder, position);
+    match found = longest_match(finder, 5);
+    EXPECT_EQ(found.length, 8);
+    EXPECT_EQ(found.distance, 5u);
+    for (std::size_t position = 6; position < 10; ++position)
+        insert_position(finder, position);
+    found = longest_match(finder, 10);
+    EXPECT_EQ(found.length, 3);
+    EXPECT_EQ(found.distance, 5u);
+    found = longest_match(finder, 11);
+    EXPECT_EQ(found.length, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, MatchFinderWindow, testing::ValuesIn(finder_cases),
+                         [](const testing::TestParamInfo<finder_case>& info) { return info.param.label; });
