@@ -54,25 +54,34 @@ static std::vector<uint32_t> fibonacci_counts(std::size_t symbols)
 }
 
 static const count_case count_cases[] = {
-    {"two_symbols", [] { return std::vector<uint32_t>{0, 5, 0, 9}; }, false},
+    {"two_symbols",
+     [] {
+         return std::vector<uint32_t>{0, 5, 0, 9};
+     },
+     false},
     {"uniform_510", [] { return std::vector<uint32_t>(510, 7); }, false},
-    {"one_of_19", [] {
+    {"one_of_19",
+     [] {
          std::vector<uint32_t> counts(19, 0);
          counts[11] = 40;
          return counts;
-     }, false},
+     },
+     false},
     // Counts in a Fibonacci row make the deepest tree there is: 24 symbols
     // would take codes of up to 23 bits.
     {"fibonacci_24", [] { return fibonacci_counts(24); }, true},
     {"fibonacci_19_pre_code", [] { return fibonacci_counts(19); }, true},
     {"fibonacci_17_positions", [] { return fibonacci_counts(17); }, false},
     // A block of 65,535 codes, nearly all one symbol, the rest spread thin.
-    {"one_symbol_dominates_a_full_block", [] {
+    {"one_symbol_dominates_a_full_block",
+     [] {
          std::vector<uint32_t> counts(510, 1);
          counts[300] = 65535 - 509;
          return counts;
-     }, false},
-    {"text_like", [] {
+     },
+     false},
+    {"text_like",
+     [] {
          std::vector<uint32_t> counts(510, 0);
          bytes text = word_text(60000, 3);
          for (uint8_t byte : text)
@@ -80,7 +89,8 @@ static const count_case count_cases[] = {
          for (std::size_t i = 256; i < 510; i += 7)
              counts[i] = static_cast<uint32_t>(1 + (i * 37) % 50);
          return counts;
-     }, false},
+     },
+     false},
 };
 
 static void PrintTo(const count_case& c, std::ostream* os)
@@ -155,7 +165,8 @@ TEST(CanonicalCodes, ConsecutiveWithinALengthAndPrefixFree)
     for (std::size_t s = 0; s < spread.size(); ++s)
         if (spread[s] != 0)
             order.push_back(s);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return spread[a] < spread[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return spread[a] < spread[b]; });
     ASSERT_EQ(order.size(), 24u);
     EXPECT_EQ(codes[order[0]], 0);
     for (std::size_t i = 1; i < order.size(); ++i) {

@@ -319,7 +319,8 @@ TEST(PackerLevels, Level2HeaderWithCommonNameAndDirectoryExtensions)
     EXPECT_EQ(header[26], 0x00);
     EXPECT_TRUE(level2_crc_holds(header));
     EXPECT_EQ(le16(header, 29), 12);
-    const bytes rest = {0x01, 'N', 'O', 'T', 'E', 'S', '.', 'T', 'X', 'T', 7, 0, 0x02, 'D', 'I', 'R', 0xFF, 0, 0};
+    const bytes rest = {0x01, 'N', 'O',  'T', 'E', 'S', '.',  'T', 'X', 'T',
+                        7,    0,   0x02, 'D', 'I', 'R', 0xFF, 0,   0};
     EXPECT_EQ(bytes(header.begin() + 31, header.end()), rest);
     decoder_carry carry;
     EXPECT_EQ(decode_bytes(parts.data, 3000, false, carry), source.data);
@@ -579,8 +580,9 @@ TEST_F(PackerCommand, HelpAndVersion)
 {
     ASSERT_EQ(run({"--help"}), 0);
     std::string usage = last.out;
-    EXPECT_EQ(usage.rfind("usage: lh1pack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n", 0),
-              0u)
+    EXPECT_EQ(
+        usage.rfind("usage: lh1pack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n", 0),
+        0u)
         << usage;
     EXPECT_NE(usage.find("names are limited to 76 bytes"), std::string::npos) << usage;
     EXPECT_EQ(last.err, "");

@@ -88,7 +88,8 @@ std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
     coder.bits.bytes.reserve(data.size() / 2 + 16);
     model_reset(coder.model);
     match_finder_start(coder.finder, lh1_limits, text.data(), text.size(), initial_spaces);
-    lazy_parse(coder.finder, initial_spaces, lh1_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
-               [&](match found) { put_match(coder, found); });
+    lazy_parse(
+        coder.finder, initial_spaces, lh1_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
+        [&](match found) { put_match(coder, found); });
     return coder.bits.finish();
 }

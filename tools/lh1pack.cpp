@@ -121,8 +121,8 @@ static void report_member(const pack_source& source, const packed_member& member
                 reinterpret_cast<const char*>(&member.header[header_field::method]));
 }
 
-static bool write_archive(const char* path, const std::vector<pack_source>& sources, const pack_options& options,
-                          bool verbose)
+static bool write_archive(const char* path, const std::vector<pack_source>& sources,
+                          const pack_options& options, bool verbose)
 {
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {

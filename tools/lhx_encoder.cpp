@@ -176,7 +176,10 @@ static block_tables plan_tables(const symbol_counts& counts, const lhx_format& f
 // Counts bits instead of writing them, for the costs.
 struct bit_counter {
     uint64_t bits = 0;
-    void put(uint32_t, unsigned count) { bits += count; }
+    void put(uint32_t, unsigned count)
+    {
+        bits += count;
+    }
 };
 
 // A length of the pre-code or position table: 3 bits, and for 7 and more a
@@ -264,7 +267,8 @@ static uint64_t block_bits(const symbol_counts& counts, const lhx_format& format
     for (unsigned symbol = 0; symbol < lhx_literal_symbols; ++symbol)
         bits += uint64_t(counts.literal[symbol]) * tables.literal.lengths[symbol];
     for (unsigned symbol = 0; symbol < format.position_codes; ++symbol)
-        bits += uint64_t(counts.position[symbol]) * (tables.position.lengths[symbol] + position_extra_bits(symbol));
+        bits += uint64_t(counts.position[symbol]) *
+                (tables.position.lengths[symbol] + position_extra_bits(symbol));
     return bits;
 }
 
@@ -369,11 +373,12 @@ std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, const lhx_fo
     lhx_coder coder{format, {}, {}, {}, {}, 0};
     coder.bits.bytes.reserve(data.size() / 3 + 64);
     coder.codes.reserve(lhx_block_codes + chunk_codes);
-    const match_limits search = {format.window_bytes, lhx_longest_match, lhx_chain_steps, lhx_longest_match,
-                                 lhx_hash_bits, lhx_chain_bytes};
+    const match_limits search = {format.window_bytes, lhx_longest_match, lhx_chain_steps,
+                                 lhx_longest_match,   lhx_hash_bits,     lhx_chain_bytes};
     match_finder_start(coder.finder, search, data.data(), data.size(), 0);
-    lazy_parse(coder.finder, 0, lhx_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
-               [&](match found) { put_match(coder, found); });
+    lazy_parse(
+        coder.finder, 0, lhx_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
+        [&](match found) { put_match(coder, found); });
     take_chunk(coder);
     close_block(coder);
     return coder.bits.finish();

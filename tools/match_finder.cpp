@@ -95,12 +95,12 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
     // A match may reach back exactly the window's size, to the byte the
     // decoder is about to overwrite.
     int64_t lowest = static_cast<int64_t>(position) - static_cast<int64_t>(finder.limits.window_bytes);
-    int64_t candidate = on_chain(finder, position) ? finder.chain_head[chain_of(finder, position)] : no_position;
+    int64_t candidate =
+        on_chain(finder, position) ? finder.chain_head[chain_of(finder, position)] : no_position;
     uint16_t best_length = std::max<uint16_t>(beaten, min_match_bytes - 1);
     if (best_length >= limit)
         return best;
-    for (int step = 0; step < steps && candidate != no_position && candidate >= lowest;
-         ++step) {
+    for (int step = 0; step < steps && candidate != no_position && candidate >= lowest; ++step) {
         const uint8_t* older = text + candidate;
         if (older[best_length] == here[best_length]) {
             uint16_t length = common_length(older, here, limit);

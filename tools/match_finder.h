@@ -19,10 +19,10 @@ struct match {
 struct match_limits {
     uint32_t window_bytes;
     uint16_t longest_match;
-    int chain_steps;         // candidates tried before settling for the best so far
-    uint16_t enough_length;  // a match this long ends the search at once
-    int hash_bits;           // 2^hash_bits chains
-    unsigned chain_bytes;    // 3 or 4: the chains join positions whose first bytes hash alike
+    int chain_steps;          // candidates tried before settling for the best so far
+    uint16_t enough_length;   // a match this long ends the search at once
+    int hash_bits;            // 2^hash_bits chains
+    unsigned chain_bytes;     // 3 or 4: the chains join positions whose first bytes hash alike
 };
 
 struct match_finder {

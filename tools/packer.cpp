@@ -23,8 +23,9 @@ struct method_entry {
 };
 
 static constexpr method_entry method_table[] = {
-    {pack_method::lh0, "lh0", "-lh0-"}, {pack_method::lh1, "lh1", "-lh1-"}, {pack_method::lh5, "lh5", "-lh5-"},
-    {pack_method::lh6, "lh6", "-lh6-"}, {pack_method::lh7, "lh7", "-lh7-"},
+    {pack_method::lh0, "lh0", "-lh0-"}, {pack_method::lh1, "lh1", "-lh1-"},
+    {pack_method::lh5, "lh5", "-lh5-"}, {pack_method::lh6, "lh6", "-lh6-"},
+    {pack_method::lh7, "lh7", "-lh7-"},
 };
 
 const char* pack_method_name(pack_method method)
@@ -103,7 +104,8 @@ static void append_chain(std::vector<uint8_t>& header, const std::vector<extende
     for (std::size_t i = 0; i < extensions.size(); ++i) {
         header.push_back(extensions[i].type);
         header.insert(header.end(), extensions[i].data.begin(), extensions[i].data.end());
-        std::size_t next = i + 1 < extensions.size() ? extension_frame_bytes + extensions[i + 1].data.size() : 0;
+        std::size_t next =
+            i + 1 < extensions.size() ? extension_frame_bytes + extensions[i + 1].data.size() : 0;
         header.push_back(static_cast<uint8_t>(next));
         header.push_back(static_cast<uint8_t>(next >> 8));
     }
@@ -119,7 +121,8 @@ static uint16_t data_crc(const pack_source& source)
     return crc16_update(0, source.data.data(), source.data.size());
 }
 
-static std::vector<uint8_t> level0_header(const pack_source& source, const char* method, std::size_t packed_size)
+static std::vector<uint8_t> level0_header(const pack_source& source, const char* method,
+                                          std::size_t packed_size)
 {
     std::size_t name_length = source.name.size();
     std::size_t counted = fixed_counted_bytes + name_length;
@@ -141,7 +144,8 @@ static std::vector<uint8_t> level0_header(const pack_source& source, const char*
 
 // The base header holds the last part of the name; its checksum covers the
 // base header alone, and the skip size counts the extensions with the data.
-static std::vector<uint8_t> level1_header(const pack_source& source, const char* method, std::size_t packed_size)
+static std::vector<uint8_t> level1_header(const pack_source& source, const char* method,
+                                          std::size_t packed_size)
 {
     const std::string file = split(source.name).file;
     const std::vector<extended_header> extensions = path_and_attributes(source, 1);
@@ -149,7 +153,8 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const char*
     std::vector<uint8_t> header(base);
     header[header_field::size] = static_cast<uint8_t>(base - uncounted_bytes);
     std::memcpy(&header[header_field::method], method, method_length);
-    write_le(&header[level1_field::skip_size], 4, static_cast<uint32_t>(packed_size + chain_bytes(extensions)));
+    write_le(&header[level1_field::skip_size], 4,
+             static_cast<uint32_t>(packed_size + chain_bytes(extensions)));
     write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
     write_le(&header[header_field::time], 2, source.dos_time);
     write_le(&header[header_field::date], 2, source.dos_date);
@@ -170,7 +175,8 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const char*
 // The common extension comes first and holds the CRC-16 of the whole
 // header, taken with its own two bytes 0. A total whose low byte is 0 would
 // read as the end of the archive, so such a header takes one byte more.
-static std::vector<uint8_t> level2_header(const pack_source& source, const char* method, std::size_t packed_size)
+static std::vector<uint8_t> level2_header(const pack_source& source, const char* method,
+                                          std::size_t packed_size)
 {
     std::vector<extended_header> extensions = path_and_attributes(source, 2);
     extensions.insert(extensions.begin(), {extension_type::header_crc, {0, 0}});
@@ -202,8 +208,9 @@ bool name_fits(const std::string& name, uint8_t level)
         return split(name).file.size() <= level1_longest_name &&
                split(name).directory.size() + 1 + extension_frame_bytes <= 0xFFFF;
     // The name, the directory, the attributes and the CRC, and a padding byte.
-    return level == 2 && level2_base_bytes + name.size() + 1 + 4 * extension_frame_bytes + 2 + crc_length + 1 <=
-                             level2_largest_header;
+    return level == 2 &&
+           level2_base_bytes + name.size() + 1 + 4 * extension_frame_bytes + 2 + crc_length + 1 <=
+               level2_largest_header;
 }
 
 static std::vector<uint8_t> compress(const std::vector<uint8_t>& data, pack_method method)
@@ -228,12 +235,13 @@ packed_member pack_member_parts(const pack_source& source, const pack_options& o
     packed_member member;
     if (!source.data.empty() && options.method != pack_method::lh0)
         member.data = compress(source.data, options.method);
-    bool shrunk = !source.data.empty() && options.method != pack_method::lh0 && member.data.size() < source.data.size();
+    bool shrunk =
+        !source.data.empty() && options.method != pack_method::lh0 && member.data.size() < source.data.size();
     if (!shrunk)
         member.data = source.data;
     const char* method = shrunk ? pack_method_name(options.method) : "-lh0-";
-    if (options.level == 1 &&
-        member.data.size() + chain_bytes(path_and_attributes(source, 1)) > std::numeric_limits<uint32_t>::max())
+    if (options.level == 1 && member.data.size() + chain_bytes(path_and_attributes(source, 1)) >
+                                  std::numeric_limits<uint32_t>::max())
         return {};   // the skip size counts the extensions too
     switch (options.level) {
     case 0: member.header = level0_header(source, method, member.data.size()); break;
