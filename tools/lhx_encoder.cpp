@@ -32,9 +32,10 @@ static constexpr unsigned literal_count_bits = 9;
 // of how many of them are 0: they are the rarest lengths (1 to 3 bits).
 static constexpr unsigned pre_zeros_after = 3;
 
-// Fifteen chunks fill a block to exactly its largest count.
-static constexpr uint32_t chunk_codes = lhx_block_codes / 15;
-static_assert(chunk_codes * 15 == lhx_block_codes);
+// Fifty-one chunks fill a block to exactly its largest count. Smaller
+// chunks find the changes a little better, at more costs to weigh.
+static constexpr uint32_t chunk_codes = lhx_block_codes / 51;
+static_assert(chunk_codes * 51 == lhx_block_codes);
 
 static_assert(lhx_literal_symbols == literal_bytes + lhx_longest_match - min_match_bytes + 1);
 static_assert(lhx_match_symbol_bias == literal_bytes - min_match_bytes);
