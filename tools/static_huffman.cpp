@@ -67,24 +67,27 @@ static void limit_depths(std::vector<uint8_t>& depth, unsigned longest_code)
 std::vector<uint8_t> limited_code_lengths(std::span<const uint32_t> counts, unsigned longest_code)
 {
     std::vector<uint8_t> lengths(counts.size(), 0);
-    std::vector<uint32_t> used;
+    // Each used symbol as its count above its number, so that one sort of
+    // plain integers orders them by count and then by symbol.
+    std::vector<uint64_t> keys;
+    keys.reserve(counts.size());
     for (uint32_t symbol = 0; symbol < counts.size(); ++symbol)
         if (counts[symbol] != 0)
-            used.push_back(symbol);
-    if (used.empty())
+            keys.push_back(uint64_t(counts[symbol]) << 32 | symbol);
+    if (keys.empty())
         return lengths;
-    if (used.size() == 1) {
-        lengths[used[0]] = 1;
+    if (keys.size() == 1) {
+        lengths[uint32_t(keys[0])] = 1;
         return lengths;
     }
-    std::stable_sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return counts[a] < counts[b]; });
-    std::vector<uint64_t> weights(used.size());
-    for (std::size_t i = 0; i < used.size(); ++i)
-        weights[i] = counts[used[i]];
+    std::sort(keys.begin(), keys.end());
+    std::vector<uint64_t> weights(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        weights[i] = keys[i] >> 32;
     std::vector<uint8_t> depth = huffman_depths(weights);
     limit_depths(depth, longest_code);
-    for (std::size_t i = 0; i < used.size(); ++i)
-        lengths[used[i]] = depth[i];
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        lengths[uint32_t(keys[i])] = depth[i];
     return lengths;
 }
 
