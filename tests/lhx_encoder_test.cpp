@@ -267,7 +267,7 @@ TEST_P(MatchFinderWindow, ReachesBackTheWindowAndNoFurther)
         match_finder_start(finder, limits, text.data(), text.size(), 0);
         for (std::size_t position = 0; position < period; ++position)
             insert_position(finder, position);
-        match found = longest_match(finder, period);
+        match found = find_match(finder, period);
         if (period <= c.window) {
             EXPECT_EQ(found.length, 256) << period;
             EXPECT_EQ(found.distance, period) << period;
@@ -289,15 +289,15 @@ TEST_P(MatchFinderWindow, MatchesStopAtTheEndOfTheText)
     match_finder_start(finder, limits, text.data(), text.size(), 0);
     for (std::size_t position = 0; position < 5; ++position)
         insert_position(finder, position);
-    match found = longest_match(finder, 5);
+    match found = find_match(finder, 5);
     EXPECT_EQ(found.length, 8);
     EXPECT_EQ(found.distance, 5u);
     for (std::size_t position = 6; position < 10; ++position)
         insert_position(finder, position);
-    found = longest_match(finder, 10);
+    found = find_match(finder, 10);
     EXPECT_EQ(found.length, 3);
     EXPECT_EQ(found.distance, 5u);
-    found = longest_match(finder, 11);
+    found = find_match(finder, 11);
     EXPECT_EQ(found.length, 0);
 }
 

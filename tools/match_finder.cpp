@@ -126,14 +126,14 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
     return best;
 }
 
-match longest_match(match_finder& finder, std::size_t position)
+match find_match(match_finder& finder, std::size_t position)
 {
     match found = search_chain(finder, position, 0, finder.limits.chain_steps);
     insert_position(finder, position);
     return found;
 }
 
-match longer_match(match_finder& finder, std::size_t position, uint16_t beaten, int chain_steps)
+match find_longer_match(match_finder& finder, std::size_t position, uint16_t beaten, int chain_steps)
 {
     match found = search_chain(finder, position, beaten, chain_steps);
     insert_position(finder, position);

@@ -48,12 +48,12 @@ void match_finder_start(match_finder& finder, const match_limits& limits, const 
 // The longest match for the bytes at `position` among the positions entered
 // so far, then enters `position` itself. Positions are given in increasing
 // order, each at most once, through this call or insert_position.
-match longest_match(match_finder& finder, std::size_t position);
+match find_match(match_finder& finder, std::size_t position);
 
 // The same, but only a match longer than `beaten` counts (else none is
 // found), and the search stops after `chain_steps` candidates: the look one
 // byte ahead of a match already found.
-match longer_match(match_finder& finder, std::size_t position, uint16_t beaten, int chain_steps);
+match find_longer_match(match_finder& finder, std::size_t position, uint16_t beaten, int chain_steps);
 
 // Enters `position` without searching (the inside of a match just coded).
 void insert_position(match_finder& finder, std::size_t position);
@@ -77,11 +77,11 @@ void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules
 {
     const uint8_t* text = finder.text;
     std::size_t position = start;
-    match current = longest_match(finder, position);
+    match current = find_match(finder, position);
     while (position < finder.size) {
         if (current.length < min_match_bytes) {
             put_literal(text[position]);
-            current = longest_match(finder, ++position);
+            current = find_match(finder, ++position);
             continue;
         }
         std::size_t inserted = position + 1;
@@ -89,7 +89,7 @@ void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules
             int steps = finder.limits.chain_steps;
             if (current.length >= rules.good_length)
                 steps /= 4;
-            match next = longer_match(finder, position + 1, current.length, steps);
+            match next = find_longer_match(finder, position + 1, current.length, steps);
             inserted = position + 2;
             if (next.length > current.length) {
                 put_literal(text[position]);
@@ -102,6 +102,6 @@ void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules
         for (std::size_t inside = inserted; inside < position + current.length; ++inside)
             insert_position(finder, inside);
         position += current.length;
-        current = longest_match(finder, position);
+        current = find_match(finder, position);
     }
 }
