@@ -297,12 +297,13 @@ static void put_block(bit_writer& out, std::span<const lz_code> codes, const sym
 // the speed, in every window. The chains join positions by their first four
 // bytes, which keeps them short in text; matches of three come from the
 // last position of their own. Every match shorter than the longest is held
-// back for the next byte's; one of 16 bytes or more looks with a quarter of
-// the candidates.
+// back for the next byte's, which must win by its length less the bits of
+// its distance; one of 16 bytes or more looks with a quarter of the
+// candidates.
 static constexpr int lhx_chain_steps = 128;
 static constexpr int lhx_hash_bits = 16;
 static constexpr unsigned lhx_chain_bytes = 4;
-static constexpr lazy_rules lhx_lazy_rules = {lhx_longest_match, 16};
+static constexpr lazy_rules lhx_lazy_rules = {lhx_longest_match, 16, true};
 
 struct lhx_coder {
     const lhx_format& format;

@@ -4,6 +4,7 @@
 // its method's window and longest match.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -65,7 +66,25 @@ void insert_position(match_finder& finder, std::size_t position);
 struct lazy_rules {
     uint16_t lazy_below;
     uint16_t good_length;
+    // Whether a farther match must be longer by more: where a distance
+    // costs about as many bits as it has (the static-Huffman methods), the
+    // next match wins when four bits a byte of its length, less the bits of
+    // its distance, beat the same of the held match by more than 2 (the
+    // literal it costs, less what a byte more saves). Else any longer match
+    // wins.
+    bool weigh_distance = false;
 };
+
+inline bool lazy_match_wins(match next, match held, const lazy_rules& rules)
+{
+    if (next.length <= held.length)
+        return false;
+    if (!rules.weigh_distance)
+        return true;
+    int next_gain = 4 * next.length - static_cast<int>(std::bit_width(next.distance));
+    int held_gain = 4 * held.length - static_cast<int>(std::bit_width(held.distance));
+    return next_gain > held_gain + 2;
+}
 
 // Greedy with one step of lookahead over the finder's text from `start`:
 // a match is put off by a literal when the next byte starts a longer one.
@@ -91,7 +110,7 @@ void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules
                 steps /= 4;
             match next = find_longer_match(finder, position + 1, current.length, steps);
             inserted = position + 2;
-            if (next.length > current.length) {
+            if (lazy_match_wins(next, current, rules)) {
                 put_literal(text[position]);
                 ++position;
                 current = next;
