@@ -303,3 +303,32 @@ TEST_P(MatchFinderWindow, MatchesStopAtTheEndOfTheText)
 
 INSTANTIATE_TEST_SUITE_P(Chains, MatchFinderWindow, testing::ValuesIn(finder_cases),
                          [](const testing::TestParamInfo<finder_case>& info) { return info.param.label; });
+
+// The look one byte ahead: a longer match always wins unless distances are
+// weighed; then one byte more pays for 4 bits of distance, less 2 for the
+// literal it costs.
+TEST(LazyRule, ALongerMatchWinsByItsLengthLessItsDistance)
+{
+    struct rule_case {
+        match next, held;
+        bool wins_by_length, wins_weighed;
+    };
+    const rule_case cases[] = {
+        {{10, 8}, {10, 8}, false, false},      // no longer
+        {{9, 8}, {10, 8}, false, false},       // shorter
+        {{11, 8}, {10, 8}, true, true},        // one more, as near: 44 - 4 > 40 - 4 + 2
+        {{11, 64}, {10, 8}, true, false},      // one more, 3 bits farther: 37 is not above 38
+        {{11, 16}, {10, 8}, true, true},       // one more, 1 bit farther: 39 > 38
+        {{11, 32}, {10, 8}, true, false},      // 2 bits farther: 38 is not above 38
+        {{12, 65536}, {10, 1}, true, false},   // two more, 16 bits farther
+        {{20, 65536}, {10, 1}, true, true},    // ten more
+    };
+    for (const rule_case& c : cases) {
+        EXPECT_EQ(lazy_match_wins(c.next, c.held, {256, 16, false}), c.wins_by_length)
+            << c.next.length << "@" << c.next.distance << " against " << c.held.length << "@"
+            << c.held.distance;
+        EXPECT_EQ(lazy_match_wins(c.next, c.held, {256, 16, true}), c.wins_weighed)
+            << c.next.length << "@" << c.next.distance << " against " << c.held.length << "@"
+            << c.held.distance;
+    }
+}
