@@ -1,3 +1,5 @@
+#include "decoder/static_huffman_decoder.h"
+#include "tests/support/reference_lhx_decoder.h"
 #include "tests/support/test_data.h"
 #include "tools/lhx_encoder.h"
 #include "tools/match_finder.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <string>
 #include <vector>
@@ -103,7 +106,7 @@ class CodeLengths : public testing::TestWithParam<count_case> {};
 TEST_P(CodeLengths, LimitedCompleteAndAsShortAsTheLimitAllows)
 {
     const std::vector<uint32_t> counts = GetParam().make();
-    const std::vector<uint8_t> lengths = limited_code_lengths(counts, lhx_longest_code);
+    const std::vector<uint8_t> lengths = limited_code_lengths(counts, longest_code_bits);
     ASSERT_EQ(lengths.size(), counts.size());
     uint64_t space = 0, total = 0;
     std::size_t used = 0;
@@ -129,7 +132,7 @@ TEST_P(CodeLengths, LimitedCompleteAndAsShortAsTheLimitAllows)
     else
         EXPECT_EQ(total, optimum);
     EXPECT_LE(total, optimum + optimum / 20) << "the limit costs little";
-    EXPECT_EQ(limited_code_lengths(counts, lhx_longest_code), lengths) << "the same counts, the same lengths";
+    EXPECT_EQ(limited_code_lengths(counts, longest_code_bits), lengths) << "the same counts, the same lengths";
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CodeLengths, testing::ValuesIn(count_cases),
@@ -156,7 +159,7 @@ TEST(CodeLengthsLimit, EveryLimitFromTheSmallestThatFits)
 // none is a prefix of another.
 TEST(CanonicalCodes, ConsecutiveWithinALengthAndPrefixFree)
 {
-    const std::vector<uint8_t> lengths = limited_code_lengths(fibonacci_counts(24), lhx_longest_code);
+    const std::vector<uint8_t> lengths = limited_code_lengths(fibonacci_counts(24), longest_code_bits);
     std::vector<uint8_t> spread(40, 0);   // unused symbols between the used ones
     for (std::size_t i = 0; i < lengths.size(); ++i)
         spread[(i * 7) % 40] = lengths[i];
@@ -191,13 +194,13 @@ TEST(CanonicalCodes, FromTheFormatsExample)
 
 struct method_case {
     const char* label;
-    const lhx_format* format;
+    static_huffman_method method;
 };
 
 static const method_case method_cases[] = {
-    {"lh5", &lh5_format},
-    {"lh6", &lh6_format},
-    {"lh7", &lh7_format},
+    {"lh5", static_huffman_method::lh5},
+    {"lh6", static_huffman_method::lh6},
+    {"lh7", static_huffman_method::lh7},
 };
 
 class LhxStream : public testing::TestWithParam<method_case> {};
@@ -208,10 +211,10 @@ class LhxStream : public testing::TestWithParam<method_case> {};
 TEST_P(LhxStream, OpensWithABlockOfExactly65535Codes)
 {
     const bytes noise = random_bytes(200000, 5);
-    const bytes coded = lhx_compress(noise, *GetParam().format);
+    const bytes coded = lhx_compress(noise, GetParam().method);
     ASSERT_GE(coded.size(), 2u);
     EXPECT_EQ(coded[0] << 8 | coded[1], 65535);
-    EXPECT_EQ(lhx_compress(noise, *GetParam().format), coded) << "the same bytes, the same stream";
+    EXPECT_EQ(lhx_compress(noise, GetParam().method), coded) << "the same bytes, the same stream";
 }
 
 // Text changes its statistics as the window fills: its first block is cut
@@ -219,7 +222,7 @@ TEST_P(LhxStream, OpensWithABlockOfExactly65535Codes)
 TEST_P(LhxStream, TextShrinks)
 {
     const bytes text = word_text(300000, 5);
-    const bytes coded = lhx_compress(text, *GetParam().format);
+    const bytes coded = lhx_compress(text, GetParam().method);
     ASSERT_GE(coded.size(), 2u);
     EXPECT_LT(coded[0] << 8 | coded[1], 65535);
     EXPECT_LT(coded.size(), text.size() / 3);
@@ -227,7 +230,7 @@ TEST_P(LhxStream, TextShrinks)
 
 TEST_P(LhxStream, NothingForNoBytes)
 {
-    EXPECT_TRUE(lhx_compress({}, *GetParam().format).empty());
+    EXPECT_TRUE(lhx_compress({}, GetParam().method).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, LhxStream, testing::ValuesIn(method_cases),
@@ -332,3 +335,111 @@ TEST(LazyRule, ALongerMatchWinsByItsLengthLessItsDistance)
             << c.held.distance;
     }
 }
+
+// Round trips in memory through both decoders of the methods: the program's
+// and the plain reference. Each member must come back whole, and the stream
+// must end in the byte that holds its last code.
+struct trip_case {
+    const char* label;
+    bytes (*make)(std::size_t window);
+};
+
+static bytes period_of(std::size_t period, std::size_t size, uint32_t seed)
+{
+    const bytes unit = random_bytes(period, seed);
+    bytes out;
+    while (out.size() < size)
+        out.insert(out.end(), unit.begin(), unit.end());
+    out.resize(size);
+    return out;
+}
+
+static const trip_case trip_cases[] = {
+    {"one_byte", [](std::size_t) { return bytes{'Q'}; }},
+    {"three_bytes", [](std::size_t) { return bytes{7, 7, 7}; }},
+    {"window_less_one", [](std::size_t window) { return word_text(window - 1, 3); }},
+    {"window", [](std::size_t window) { return word_text(window, 5); }},
+    {"window_and_one", [](std::size_t window) { return word_text(window + 1, 7); }},
+    // Noise that repeats after exactly the window, then after one byte more:
+    // the first is all matches of the farthest distance, the second none.
+    {"repeats_at_the_window", [](std::size_t window) { return period_of(window, 3 * window + 5, 9); }},
+    {"repeats_past_the_window", [](std::size_t window) { return period_of(window + 1, 3 * window + 5, 11); }},
+    {"one_byte_repeated", [](std::size_t) { return bytes(300000, 'x'); }},
+    {"noise", [](std::size_t) { return random_bytes(70000, 13); }},
+    // Several blocks: text, noise, zeros and text again, each its own kind.
+    {"changing_statistics",
+     [](std::size_t) {
+         bytes out = word_text(150000, 15);
+         bytes noise = random_bytes(40000, 17);
+         out.insert(out.end(), noise.begin(), noise.end());
+         out.insert(out.end(), 200000, 0);
+         bytes more = word_text(100000, 19);
+         out.insert(out.end(), more.begin(), more.end());
+         return out;
+     }},
+};
+
+struct trip_param {
+    trip_case data;
+    method_case method;
+};
+
+static std::vector<trip_param> trip_params()
+{
+    std::vector<trip_param> params;
+    for (const method_case& m : method_cases)
+        for (const trip_case& c : trip_cases)
+            params.push_back({c, m});
+    return params;
+}
+
+static void PrintTo(const trip_param& p, std::ostream* os)
+{
+    *os << p.method.label << " " << p.data.label;
+}
+
+// The program's decoder from memory, a block at a time; `left_at` is where
+// it leaves its input.
+static bytes program_decode(const bytes& stream, uint32_t size, static_huffman_method method,
+                            static_huffman_status& status, uint64_t& left_at)
+{
+    auto decoder = std::make_unique<static_huffman_decoder>();
+    byte_source source = span_source(stream);
+    static_huffman_start(*decoder, source, method, size);
+    bytes out;
+    const uint8_t* block = nullptr;
+    while (uint32_t count = static_huffman_block(*decoder, &block))
+        out.insert(out.end(), block, block + count);
+    status = static_huffman_result(*decoder);
+    left_at = byte_source_position(source);
+    return out;
+}
+
+class LhxRoundTrip : public testing::TestWithParam<trip_param> {};
+
+TEST_P(LhxRoundTrip, BothDecodersGiveTheBytesBack)
+{
+    const static_huffman_method method = GetParam().method.method;
+    const bytes data = GetParam().data.make(static_huffman_method_sizes(method).window_bytes);
+    const bytes stream = lhx_compress(data, method);
+    ASSERT_FALSE(stream.empty());
+    const uint32_t size = static_cast<uint32_t>(data.size());
+
+    reference_lhx_result reference = reference_lhx_decode(stream, size, method);
+    EXPECT_EQ(reference.status, static_huffman_status::complete);
+    EXPECT_TRUE(reference.bytes == data) << "reference decoder";
+    EXPECT_GT(reference.bits_used, 8 * (stream.size() - 1)) << "the last byte holds the last code";
+    EXPECT_LE(reference.bits_used, 8 * stream.size());
+
+    static_huffman_status status = static_huffman_status::running;
+    uint64_t left_at = 0;
+    const bytes decoded = program_decode(stream, size, method, status, left_at);
+    EXPECT_EQ(status, static_huffman_status::complete);
+    EXPECT_TRUE(decoded == data) << "program's decoder";
+    EXPECT_EQ(left_at, stream.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(MethodsAndData, LhxRoundTrip, testing::ValuesIn(trip_params()),
+                         [](const testing::TestParamInfo<trip_param>& info) {
+                             return std::string(info.param.method.label) + "_" + info.param.data.label;
+                         });

@@ -23,23 +23,17 @@ struct lz_code {
     uint16_t position;
 };
 
-static constexpr unsigned max_position_codes = 17;
-static constexpr unsigned literal_bytes = 256;
-static constexpr unsigned block_count_bits = 16;
-static constexpr unsigned pre_count_bits = 5;
-static constexpr unsigned literal_count_bits = 9;
 // The pre-code table sends the lengths of symbols 3 to 5 after a 2-bit count
 // of how many of them are 0: they are the rarest lengths (1 to 3 bits).
-static constexpr unsigned pre_zeros_after = 3;
+static constexpr unsigned pre_zero_run_longest = (1u << pre_zero_run_bits) - 1;
 
 // Fifty-one chunks fill a block to exactly its largest count. Smaller
 // chunks find the changes a little better, at more costs to weigh.
 static constexpr uint32_t chunk_codes = lhx_block_codes / 51;
 static_assert(chunk_codes * 51 == lhx_block_codes);
 
-static_assert(lhx_literal_symbols == literal_bytes + lhx_longest_match - min_match_bytes + 1);
-static_assert(lhx_match_symbol_bias == literal_bytes - min_match_bytes);
-static_assert(lh7_format.position_codes <= max_position_codes);
+static_assert(shortest_match == min_match_bytes, "the match finder finds the shortest match");
+static_assert(static_huffman_method_sizes(static_huffman_method::lh7).position_codes <= most_position_codes);
 
 // Position value v (0 to the window less one) is sent as the symbol of its
 // bit width, then its bits below the highest one: 2^(p-1) + extra for p of
@@ -55,8 +49,8 @@ static unsigned position_extra_bits(unsigned symbol)
 }
 
 struct symbol_counts {
-    std::array<uint32_t, lhx_literal_symbols> literal{};
-    std::array<uint32_t, max_position_codes> position{};
+    std::array<uint32_t, literal_length_codes> literal{};
+    std::array<uint32_t, most_position_codes> position{};
     uint32_t codes = 0;
 };
 
@@ -64,7 +58,7 @@ static void count_codes(symbol_counts& counts, std::span<const lz_code> codes)
 {
     for (lz_code code : codes) {
         ++counts.literal[code.symbol];
-        if (code.symbol >= literal_bytes)
+        if (code.symbol >= literal_codes)
             ++counts.position[position_symbol(code.position)];
     }
     counts.codes += static_cast<uint32_t>(codes.size());
@@ -105,7 +99,7 @@ static code_table make_table(std::span<const uint32_t> counts)
         table.lone_symbol = static_cast<int>(last);
         return table;
     }
-    table.lengths = limited_code_lengths(counts, lhx_longest_code);
+    table.lengths = limited_code_lengths(counts, longest_code_bits);
     table.codes = canonical_codes(table.lengths);
     table.sent = last + 1;
     return table;
@@ -120,12 +114,16 @@ struct pre_word {
     uint16_t extra;
 };
 
+static constexpr unsigned longest_short_run = short_zero_run_base + (1u << short_zero_run_bits) - 1;
+static constexpr unsigned longest_long_run = long_zero_run_base + (1u << long_zero_run_bits) - 1;
+static_assert(longest_short_run + 2 == long_zero_run_base, "a run of 19 is one zero and a short run");
+
 static std::vector<pre_word> pre_words(const code_table& literal)
 {
     std::vector<pre_word> words;
     for (unsigned i = 0; i < literal.sent;) {
         if (literal.lengths[i] != 0) {
-            words.push_back({static_cast<uint8_t>(literal.lengths[i] + 2), 0, 0});
+            words.push_back({static_cast<uint8_t>(literal.lengths[i] + pre_length_bias), 0, 0});
             ++i;
             continue;
         }
@@ -134,18 +132,17 @@ static std::vector<pre_word> pre_words(const code_table& literal)
             ++run;
         i += run;
         while (run > 0) {
-            if (run <= 2) {
-                words.push_back({0, 0, 0});
+            if (run < short_zero_run_base || run == long_zero_run_base - 1) {
+                words.push_back({pre_one_zero, 0, 0});
                 --run;
-            } else if (run <= 18) {
-                words.push_back({1, 4, static_cast<uint16_t>(run - 3)});
+            } else if (run <= longest_short_run) {
+                words.push_back(
+                    {pre_short_zero_run, short_zero_run_bits, static_cast<uint16_t>(run - short_zero_run_base)});
                 run = 0;
-            } else if (run == 19) {
-                words.push_back({0, 0, 0});
-                --run;
             } else {
-                unsigned taken = std::min(run, 531u);
-                words.push_back({2, 9, static_cast<uint16_t>(taken - 20)});
+                unsigned taken = std::min(run, longest_long_run);
+                words.push_back(
+                    {pre_long_zero_run, long_zero_run_bits, static_cast<uint16_t>(taken - long_zero_run_base)});
                 run -= taken;
             }
         }
@@ -160,14 +157,14 @@ struct block_tables {
     std::vector<pre_word> words;
 };
 
-static block_tables plan_tables(const symbol_counts& counts, const lhx_format& format)
+static block_tables plan_tables(const symbol_counts& counts, const static_huffman_sizes& format)
 {
     block_tables tables;
     tables.literal = make_table(counts.literal);
     tables.position = make_table(std::span(counts.position).first(format.position_codes));
     if (tables.literal.lone_symbol < 0)
         tables.words = pre_words(tables.literal);
-    std::array<uint32_t, lhx_pre_symbols> pre_counts{};
+    std::array<uint32_t, pre_codes> pre_counts{};
     for (const pre_word& word : tables.words)
         ++pre_counts[word.symbol];
     tables.pre = make_table(pre_counts);
@@ -188,12 +185,12 @@ struct bit_counter {
 template <class Sink>
 static void put_length_field(Sink& out, uint8_t length)
 {
-    if (length < 7) {
-        out.put(length, 3);
+    if (length < extended_length_start) {
+        out.put(length, short_length_bits);
         return;
     }
-    unsigned ones = length - 7u;
-    out.put(7, 3);
+    unsigned ones = length - extended_length_start;
+    out.put(extended_length_start, short_length_bits);
     out.put((1u << ones) - 1, ones);
     out.put(0, 1);
 }
@@ -208,15 +205,15 @@ static void put_pre_table(Sink& out, const code_table& pre)
     }
     // The 2-bit count comes after the third length whenever there is one,
     // so at least three lengths are sent.
-    unsigned sent = std::max(pre.sent, pre_zeros_after);
+    unsigned sent = std::max(pre.sent, pre_zero_run_after);
     out.put(sent, pre_count_bits);
     for (unsigned i = 0; i < sent;) {
         put_length_field(out, pre.lengths[i++]);
-        if (i == pre_zeros_after) {
+        if (i == pre_zero_run_after) {
             unsigned zeros = 0;
-            while (zeros < 3 && i + zeros < sent && pre.lengths[i + zeros] == 0)
+            while (zeros < pre_zero_run_longest && i + zeros < sent && pre.lengths[i + zeros] == 0)
                 ++zeros;
-            out.put(zeros, 2);
+            out.put(zeros, pre_zero_run_bits);
             i += zeros;
         }
     }
@@ -226,11 +223,11 @@ template <class Sink>
 static void put_literal_table(Sink& out, const block_tables& tables)
 {
     if (tables.literal.lone_symbol >= 0) {
-        out.put(0, literal_count_bits);
-        out.put(static_cast<uint32_t>(tables.literal.lone_symbol), literal_count_bits);
+        out.put(0, literal_length_count_bits);
+        out.put(static_cast<uint32_t>(tables.literal.lone_symbol), literal_length_count_bits);
         return;
     }
-    out.put(tables.literal.sent, literal_count_bits);
+    out.put(tables.literal.sent, literal_length_count_bits);
     for (const pre_word& word : tables.words) {
         out.put(tables.pre.codes[word.symbol], tables.pre.lengths[word.symbol]);
         out.put(word.extra, word.extra_bits);
@@ -238,7 +235,7 @@ static void put_literal_table(Sink& out, const block_tables& tables)
 }
 
 template <class Sink>
-static void put_position_table(Sink& out, const code_table& position, const lhx_format& format)
+static void put_position_table(Sink& out, const code_table& position, const static_huffman_sizes& format)
 {
     if (position.lone_symbol >= 0) {
         out.put(0, format.position_count_bits);
@@ -251,7 +248,7 @@ static void put_position_table(Sink& out, const code_table& position, const lhx_
 }
 
 template <class Sink>
-static void put_tables(Sink& out, const block_tables& tables, const lhx_format& format)
+static void put_tables(Sink& out, const block_tables& tables, const static_huffman_sizes& format)
 {
     put_pre_table(out, tables.pre);
     put_literal_table(out, tables);
@@ -259,13 +256,13 @@ static void put_tables(Sink& out, const block_tables& tables, const lhx_format& 
 }
 
 // The bits of a block of these counts: its count, its tables and its codes.
-static uint64_t block_bits(const symbol_counts& counts, const lhx_format& format)
+static uint64_t block_bits(const symbol_counts& counts, const static_huffman_sizes& format)
 {
     block_tables tables = plan_tables(counts, format);
     bit_counter counter;
     put_tables(counter, tables, format);
     uint64_t bits = block_count_bits + counter.bits;
-    for (unsigned symbol = 0; symbol < lhx_literal_symbols; ++symbol)
+    for (unsigned symbol = 0; symbol < literal_length_codes; ++symbol)
         bits += uint64_t(counts.literal[symbol]) * tables.literal.lengths[symbol];
     for (unsigned symbol = 0; symbol < format.position_codes; ++symbol)
         bits += uint64_t(counts.position[symbol]) *
@@ -274,7 +271,7 @@ static uint64_t block_bits(const symbol_counts& counts, const lhx_format& format
 }
 
 static void put_block(bit_writer& out, std::span<const lz_code> codes, const symbol_counts& counts,
-                      const lhx_format& format)
+                      const static_huffman_sizes& format)
 {
     block_tables tables = plan_tables(counts, format);
     out.put(static_cast<uint32_t>(codes.size()), block_count_bits);
@@ -283,7 +280,7 @@ static void put_block(bit_writer& out, std::span<const lz_code> codes, const sym
     const code_table& position = tables.position;
     for (lz_code code : codes) {
         out.put(literal.codes[code.symbol], literal.lengths[code.symbol]);
-        if (code.symbol < literal_bytes)
+        if (code.symbol < literal_codes)
             continue;
         unsigned symbol = position_symbol(code.position);
         out.put(position.codes[symbol], position.lengths[symbol]);
@@ -303,10 +300,10 @@ static void put_block(bit_writer& out, std::span<const lz_code> codes, const sym
 static constexpr int lhx_chain_steps = 128;
 static constexpr int lhx_hash_bits = 16;
 static constexpr unsigned lhx_chain_bytes = 4;
-static constexpr lazy_rules lhx_lazy_rules = {lhx_longest_match, 16, true};
+static constexpr lazy_rules lhx_lazy_rules = {longest_match, 16, true};
 
 struct lhx_coder {
-    const lhx_format& format;
+    const static_huffman_sizes format;
     bit_writer bits;
     match_finder finder;
     // The open block's codes, then those of the chunk being parsed.
@@ -364,19 +361,20 @@ static void put_literal(lhx_coder& coder, uint8_t byte)
 
 static void put_match(lhx_coder& coder, match found)
 {
-    put_code(coder, {static_cast<uint16_t>(found.length + lhx_match_symbol_bias),
+    put_code(coder, {static_cast<uint16_t>(found.length + length_symbol_bias),
                      static_cast<uint16_t>(found.distance - 1)});
 }
 
-std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, const lhx_format& format)
+std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, static_huffman_method method)
 {
+    const static_huffman_sizes format = static_huffman_method_sizes(method);
     if (data.empty())
         return {};
     lhx_coder coder{format, {}, {}, {}, {}, 0};
     coder.bits.bytes.reserve(data.size() / 3 + 64);
     coder.codes.reserve(lhx_block_codes + chunk_codes);
-    const match_limits search = {format.window_bytes, lhx_longest_match, lhx_chain_steps,
-                                 lhx_longest_match,   lhx_hash_bits,     lhx_chain_bytes};
+    const match_limits search = {format.window_bytes, longest_match, lhx_chain_steps,
+                                 longest_match,   lhx_hash_bits,     lhx_chain_bytes};
     match_finder_start(coder.finder, search, data.data(), data.size(), 0);
     lazy_parse(
         coder.finder, 0, lhx_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },

@@ -218,9 +218,9 @@ static std::vector<uint8_t> compress(const std::vector<uint8_t>& data, pack_meth
     switch (method) {
     case pack_method::lh0: return {};
     case pack_method::lh1: return lh1_compress(data);
-    case pack_method::lh5: return lhx_compress(data, lh5_format);
-    case pack_method::lh6: return lhx_compress(data, lh6_format);
-    case pack_method::lh7: return lhx_compress(data, lh7_format);
+    case pack_method::lh5: return lhx_compress(data, static_huffman_method::lh5);
+    case pack_method::lh6: return lhx_compress(data, static_huffman_method::lh6);
+    case pack_method::lh7: return lhx_compress(data, static_huffman_method::lh7);
     }
     return {};
 }
