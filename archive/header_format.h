@@ -1,5 +1,6 @@
-// The level-0 member header as it lies in the archive, and the few rules for
-// reading and writing its fields. The walk, the packer and the tests all
+// Member headers as they lie in the archive: the level-0 header's fields,
+// the fixed fields of levels 1 to 3 and the extended headers, and the few
+// rules for reading and writing them. The walk, the packer and the tests all
 // take the format from here.
 #pragma once
 
@@ -54,74 +55,87 @@ inline constexpr std::size_t uncounted_bytes = header_field::method;
 inline constexpr std::size_t fixed_counted_bytes = header_field::name + crc_length - uncounted_bytes;
 static_assert(fixed_counted_bytes + longest_member_name == largest_header_size);
 
-// Level 1 keeps level 0's fields up to the name, but its packed size is the
-// skip size: the data and every extended header after the base header. The
-// attribute byte is 0x20 (the attributes proper travel in an extension).
+// Every level has the method at offsets 2 to 6 and the level at offset 20;
+// levels 0 and 1 share their first 22 bytes, levels 2 and 3 their first 24.
 //
-//  22 + L  CRC-16 of the original data, 16 bits
-//  24 + L  operating-system id
-//  25 + L  size of the first extended header, 16 bits (0: none)
-//
-// so S = 25 + L and the base header is S + 2 bytes; the extended headers
-// follow it, then the data.
-namespace level1_field {
-inline constexpr std::size_t skip_size = header_field::packed_size;
-inline constexpr std::size_t data_crc_after_name = 0;   // from the end of the name
-inline constexpr std::size_t os_id_after_name = 2;
-inline constexpr std::size_t first_extension_after_name = 3;
-}   // namespace level1_field
-inline constexpr std::size_t level1_bytes_after_name = level1_field::first_extension_after_name + 2;
-inline constexpr std::size_t level1_base_bytes = header_field::name + level1_bytes_after_name;
-inline constexpr std::size_t level1_longest_name = 0xFF + uncounted_bytes - level1_base_bytes;
-static_assert(level1_field::data_crc_after_name + crc_length == level1_field::os_id_after_name);
-static_assert(level1_base_bytes == 27 && level1_longest_name == 230, "S = 25 + L fits its byte");
+// Level 1, after the level-0 fields up to the name (n = name length):
+//   7      skip size, 32 bits: the data and every extended header
+//   19     0x20 (the attributes proper travel in extension 0x40)
+//   22 + n CRC-16 of the original data
+//   24 + n operating-system id
+//   S      size of the first extended header, 16 bits (0: none); the
+//          extended headers follow the base header's S + 2 bytes
+// Levels 2 and 3:
+//   0      total header size, 16 bits (level 2); 4, the width of the sizes (level 3)
+//   7      packed size, 32 bits: the data alone
+//   11     original size, 32 bits
+//   15     modification time, seconds since 1970 (UTC)
+//   19     0x20
+//   21     CRC-16 of the original data
+//   23     operating-system id
+//   24     size of the first extended header, 16 bits (level 2); total
+//          header size, 32 bits (level 3)
+//   28     size of the first extended header, 32 bits (level 3)
+// An extended header is a type byte, its data and the size of the next one
+// (2 bytes, 4 in level 3; 0 after the last); the size a header is given
+// counts all three.
+namespace level_field {
+inline constexpr std::size_t level = 20;
+inline constexpr std::size_t name_length = 21;   // levels 0 and 1
+inline constexpr std::size_t name = 22;
+inline constexpr std::size_t unix_time = 15;   // levels 2 and 3
+inline constexpr std::size_t data_crc = 21;    // levels 2 and 3
+inline constexpr std::size_t os_id = 23;       // levels 2 and 3
+inline constexpr std::size_t level2_first_extension = 24;
+inline constexpr std::size_t level3_total_size = 24;
+inline constexpr std::size_t level3_first_extension = 28;
+inline constexpr std::size_t level2_total_size = 0;
+// Level 1's fields after the name, counted from the name's end.
+inline constexpr std::size_t level1_crc_after_name = 0;
+inline constexpr std::size_t level1_os_id_after_name = 2;
+inline constexpr std::size_t level1_first_extension_after_name = 3;
+}   // namespace level_field
 
-// Level 2: a 16-bit total size in place of the size byte and checksum, a
-// Unix time, no name of its own (an extension holds it), and the data right
-// after the total size's bytes.
-//
-//   0  total header size, 16 bits, every extended header included
-//   2  method, 5 bytes
-//   7  packed size, 32 bits: the data alone
-//  11  original size, 32 bits
-//  15  modification time, seconds since 1970-01-01 00:00 UTC, 32 bits
-//  19  0x20
-//  20  header level
-//  21  CRC-16 of the original data
-//  23  operating-system id
-//  24  size of the first extended header, 16 bits (0: none)
-//  26  the extended headers
-namespace level2_field {
-inline constexpr std::size_t total_size = 0;
-inline constexpr std::size_t method = header_field::method;
-inline constexpr std::size_t packed_size = header_field::packed_size;
-inline constexpr std::size_t original_size = header_field::original_size;
-inline constexpr std::size_t unix_time = header_field::time;
-inline constexpr std::size_t attributes = header_field::attributes;
-inline constexpr std::size_t level = header_field::level;
-inline constexpr std::size_t data_crc = 21;
-inline constexpr std::size_t os_id = 23;
-inline constexpr std::size_t first_extension = 24;
-}   // namespace level2_field
-inline constexpr std::size_t level2_base_bytes = level2_field::first_extension + 2;
+// The bytes a level's header holds before its first extended header: level
+// 1 also its name, CRC, system id and the first size (25 + n counted by S).
+inline constexpr std::size_t level1_fixed_size = 25;
+inline constexpr std::size_t level2_fixed_size = 26;
+inline constexpr std::size_t level3_fixed_size = 32;
+inline constexpr uint16_t level3_size_width = 4;
+inline constexpr uint8_t highest_header_level = 3;
+// S is one byte, so a level-1 name has at most 255 - 25 bytes; a level-2
+// header counts its size in 16 bits.
+inline constexpr std::size_t level1_longest_name = 0xFF - level1_fixed_size;
 inline constexpr std::size_t level2_largest_header = 0xFFFF;
-static_assert(level2_field::unix_time + 4 == level2_field::attributes);
-static_assert(level2_field::level + 1 == level2_field::data_crc);
-static_assert(level2_field::data_crc + crc_length == level2_field::os_id);
-static_assert(level2_field::os_id + 1 == level2_field::first_extension && level2_base_bytes == 26);
+static_assert(level_field::level == header_field::level && level_field::name == header_field::name);
+static_assert(level_field::level1_first_extension_after_name + 2 + header_field::name ==
+                  uncounted_bytes + level1_fixed_size,
+              "S = 25 + n counts the name, CRC, system id and first size");
+static_assert(level_field::data_crc + crc_length == level_field::os_id);
+static_assert(level_field::os_id + 1 == level_field::level2_first_extension);
+static_assert(level_field::level2_first_extension + 2 == level2_fixed_size);
+static_assert(level_field::level3_first_extension + 4 == level3_fixed_size);
+static_assert(level1_longest_name == 230);
 
-// An extended header (levels 1 and 2): a type byte, its data, and the 16-bit
-// size of the next one (0 after the last). The size a header is given counts
-// all three.
-namespace extension_type {
-inline constexpr uint8_t header_crc = 0x00;   // CRC-16 of the whole header, taken with these two bytes 0
+// The extended headers that change what a member is; every other type is
+// passed over by its size.
+namespace extension {
+inline constexpr uint8_t header_crc = 0x00;
 inline constexpr uint8_t file_name = 0x01;
-inline constexpr uint8_t directory = 0x02;    // the parts, each followed by directory_separator
-inline constexpr uint8_t attributes = 0x40;   // MS-DOS attributes, 16 bits
-}   // namespace extension_type
+inline constexpr uint8_t directory = 0x02;
+inline constexpr uint8_t attributes = 0x40;
+inline constexpr uint8_t large_sizes = 0x42;
+inline constexpr uint8_t unix_time = 0x54;
+}   // namespace extension
+
+// The size that ends each extended header (levels 1 and 2), and with the
+// type byte, the bytes an extended header takes besides its data.
 inline constexpr std::size_t extension_size_bytes = 2;
 inline constexpr std::size_t extension_frame_bytes = 1 + extension_size_bytes;
+
+// The separator of the parts of a directory extension.
 inline constexpr uint8_t directory_separator = 0xFF;
+// The attribute byte of levels 1 to 3.
 inline constexpr uint8_t plain_attribute_byte = 0x20;
 
 // A 16- or 32-bit little-endian number of `width` bytes.

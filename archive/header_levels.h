@@ -4,68 +4,13 @@
 // hands the whole of it to parse_header.
 #pragma once
 
+#include "archive/header_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-// Every level has the method at offsets 2 to 6 and the level at offset 20;
-// levels 0 and 1 share their first 22 bytes, levels 2 and 3 their first 24.
-//
-// Level 1, after the level-0 fields up to the name (n = name length):
-//   7      skip size, 32 bits: the data and every extended header
-//   22 + n CRC-16 of the original data
-//   24 + n operating-system id
-//   S      size of the first extended header, 16 bits (0: none); the
-//          extended headers follow the base header's S + 2 bytes
-// Levels 2 and 3:
-//   0      total header size, 16 bits (level 2); 4, the width of the sizes (level 3)
-//   7      packed size, 32 bits: the data alone
-//   11     original size, 32 bits
-//   15     modification time, seconds since 1970 (UTC)
-//   19     0x20
-//   21     CRC-16 of the original data
-//   23     operating-system id
-//   24     size of the first extended header, 16 bits (level 2); total
-//          header size, 32 bits (level 3)
-//   28     size of the first extended header, 32 bits (level 3)
-// An extended header is a type byte, its data and the size of the next one
-// (2 bytes, 4 in level 3; 0 after the last); the size a header is given
-// counts all three.
-namespace level_field {
-inline constexpr std::size_t level = 20;
-inline constexpr std::size_t name_length = 21;   // levels 0 and 1
-inline constexpr std::size_t name = 22;
-inline constexpr std::size_t unix_time = 15;   // levels 2 and 3
-inline constexpr std::size_t data_crc = 21;    // levels 2 and 3
-inline constexpr std::size_t os_id = 23;       // levels 2 and 3
-inline constexpr std::size_t level2_first_extension = 24;
-inline constexpr std::size_t level3_total_size = 24;
-inline constexpr std::size_t level3_first_extension = 28;
-}   // namespace level_field
-
-// The bytes a level's header holds before its first extended header: level
-// 1 also its name, CRC, system id and the first size (25 + n counted by S).
-inline constexpr std::size_t level1_fixed_size = 25;
-inline constexpr std::size_t level2_fixed_size = 26;
-inline constexpr std::size_t level3_fixed_size = 32;
-inline constexpr uint16_t level3_size_width = 4;
-inline constexpr uint8_t highest_header_level = 3;
-
-// The extended headers that change what a member is; every other type is
-// passed over by its size.
-namespace extension {
-inline constexpr uint8_t header_crc = 0x00;
-inline constexpr uint8_t file_name = 0x01;
-inline constexpr uint8_t directory = 0x02;
-inline constexpr uint8_t attributes = 0x40;
-inline constexpr uint8_t large_sizes = 0x42;
-inline constexpr uint8_t unix_time = 0x54;
-}   // namespace extension
-
-// The separator of the parts of a directory extension.
-inline constexpr uint8_t directory_separator = 0xFF;
 
 enum class header_state { complete, need_more, invalid };
 

@@ -82,11 +82,11 @@ static std::vector<extended_header> path_and_attributes(const pack_source& sourc
     std::vector<extended_header> extensions;
     split_name parts = split(source.name);
     if (level == 2)
-        extensions.push_back({extension_type::file_name, {parts.file.begin(), parts.file.end()}});
+        extensions.push_back({extension::file_name, {parts.file.begin(), parts.file.end()}});
     if (!parts.directory.empty())
-        extensions.push_back({extension_type::directory, directory_parts(parts.directory)});
+        extensions.push_back({extension::directory, directory_parts(parts.directory)});
     if (source.attributes != plain_attribute_byte)
-        extensions.push_back({extension_type::attributes, {source.attributes, 0}});
+        extensions.push_back({extension::attributes, {source.attributes, 0}});
     return extensions;
 }
 
@@ -149,11 +149,11 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const char*
 {
     const std::string file = split(source.name).file;
     const std::vector<extended_header> extensions = path_and_attributes(source, 1);
-    std::size_t base = level1_base_bytes + file.size();
+    std::size_t base = (uncounted_bytes + level1_fixed_size) + file.size();
     std::vector<uint8_t> header(base);
     header[header_field::size] = static_cast<uint8_t>(base - uncounted_bytes);
     std::memcpy(&header[header_field::method], method, method_length);
-    write_le(&header[level1_field::skip_size], 4,
+    write_le(&header[header_field::packed_size], 4,
              static_cast<uint32_t>(packed_size + chain_bytes(extensions)));
     write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
     write_le(&header[header_field::time], 2, source.dos_time);
@@ -163,9 +163,9 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const char*
     header[header_field::name_length] = static_cast<uint8_t>(file.size());
     std::memcpy(&header[header_field::name], file.data(), file.size());
     std::size_t after_name = header_field::name + file.size();
-    write_le(&header[after_name + level1_field::data_crc_after_name], crc_length, data_crc(source));
-    header[after_name + level1_field::os_id_after_name] = os_id_ms_dos;
-    write_le(&header[after_name + level1_field::first_extension_after_name], extension_size_bytes,
+    write_le(&header[after_name + level_field::level1_crc_after_name], crc_length, data_crc(source));
+    header[after_name + level_field::level1_os_id_after_name] = os_id_ms_dos;
+    write_le(&header[after_name + level_field::level1_first_extension_after_name], extension_size_bytes,
              static_cast<uint32_t>(first_size(extensions)));
     header[header_field::checksum] = header_sum(&header[uncounted_bytes], base - uncounted_bytes);
     append_chain(header, extensions);
@@ -179,23 +179,23 @@ static std::vector<uint8_t> level2_header(const pack_source& source, const char*
                                           std::size_t packed_size)
 {
     std::vector<extended_header> extensions = path_and_attributes(source, 2);
-    extensions.insert(extensions.begin(), {extension_type::header_crc, {0, 0}});
-    std::vector<uint8_t> header(level2_base_bytes);
-    std::memcpy(&header[level2_field::method], method, method_length);
-    write_le(&header[level2_field::packed_size], 4, static_cast<uint32_t>(packed_size));
-    write_le(&header[level2_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
-    write_le(&header[level2_field::unix_time], 4, source.unix_time);
-    header[level2_field::attributes] = plain_attribute_byte;
-    header[level2_field::level] = 2;
-    write_le(&header[level2_field::data_crc], crc_length, data_crc(source));
-    header[level2_field::os_id] = os_id_ms_dos;
-    write_le(&header[level2_field::first_extension], extension_size_bytes,
+    extensions.insert(extensions.begin(), {extension::header_crc, {0, 0}});
+    std::vector<uint8_t> header(level2_fixed_size);
+    std::memcpy(&header[header_field::method], method, method_length);
+    write_le(&header[header_field::packed_size], 4, static_cast<uint32_t>(packed_size));
+    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
+    write_le(&header[level_field::unix_time], 4, source.unix_time);
+    header[header_field::attributes] = plain_attribute_byte;
+    header[header_field::level] = 2;
+    write_le(&header[level_field::data_crc], crc_length, data_crc(source));
+    header[level_field::os_id] = os_id_ms_dos;
+    write_le(&header[level_field::level2_first_extension], extension_size_bytes,
              static_cast<uint32_t>(first_size(extensions)));
     append_chain(header, extensions);
     if ((header.size() & 0xFF) == 0)
         header.push_back(0);
-    write_le(&header[level2_field::total_size], 2, static_cast<uint32_t>(header.size()));
-    const std::size_t crc_at = level2_base_bytes + 1;   // the common extension's data
+    write_le(&header[level_field::level2_total_size], 2, static_cast<uint32_t>(header.size()));
+    const std::size_t crc_at = level2_fixed_size + 1;   // the common extension's data
     write_le(&header[crc_at], crc_length, crc16_update(0, header.data(), header.size()));
     return header;
 }
@@ -209,7 +209,7 @@ bool name_fits(const std::string& name, uint8_t level)
                split(name).directory.size() + 1 + extension_frame_bytes <= 0xFFFF;
     // The name, the directory, the attributes and the CRC, and a padding byte.
     return level == 2 &&
-           level2_base_bytes + name.size() + 1 + 4 * extension_frame_bytes + 2 + crc_length + 1 <=
+           level2_fixed_size + name.size() + 1 + 4 * extension_frame_bytes + 2 + crc_length + 1 <=
                level2_largest_header;
 }
 
