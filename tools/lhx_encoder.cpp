@@ -136,13 +136,13 @@ static std::vector<pre_word> pre_words(const code_table& literal)
                 words.push_back({pre_one_zero, 0, 0});
                 --run;
             } else if (run <= longest_short_run) {
-                words.push_back(
-                    {pre_short_zero_run, short_zero_run_bits, static_cast<uint16_t>(run - short_zero_run_base)});
+                words.push_back({pre_short_zero_run, short_zero_run_bits,
+                                 static_cast<uint16_t>(run - short_zero_run_base)});
                 run = 0;
             } else {
                 unsigned taken = std::min(run, longest_long_run);
-                words.push_back(
-                    {pre_long_zero_run, long_zero_run_bits, static_cast<uint16_t>(taken - long_zero_run_base)});
+                words.push_back({pre_long_zero_run, long_zero_run_bits,
+                                 static_cast<uint16_t>(taken - long_zero_run_base)});
                 run -= taken;
             }
         }
@@ -374,7 +374,7 @@ std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, static_huffm
     coder.bits.bytes.reserve(data.size() / 3 + 64);
     coder.codes.reserve(lhx_block_codes + chunk_codes);
     const match_limits search = {format.window_bytes, longest_match, lhx_chain_steps,
-                                 longest_match,   lhx_hash_bits,     lhx_chain_bytes};
+                                 longest_match,       lhx_hash_bits, lhx_chain_bytes};
     match_finder_start(coder.finder, search, data.data(), data.size(), 0);
     lazy_parse(
         coder.finder, 0, lhx_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
