@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,7 +75,9 @@ struct round_trip {
 };
 
 static const round_trip round_trips[] = {
-    {"lh0", "0", 8192}, {"lh1", "0", 4096}, {"lh5", "0", 8192}, {"lh6", "0", 32768}, {"lh7", "0", 65536},
+    {"lh0", "0", 8192},  {"lh0", "2", 8192},  {"lh1", "0", 4096},  {"lh1", "1", 4096},  {"lh1", "2", 4096},
+    {"lh5", "0", 8192},  {"lh5", "1", 8192},  {"lh5", "2", 8192},  {"lh6", "0", 32768}, {"lh6", "1", 32768},
+    {"lh6", "2", 32768}, {"lh7", "0", 65536}, {"lh7", "1", 65536}, {"lh7", "2", 65536},
 };
 
 static void PrintTo(const round_trip& r, std::ostream* os)
@@ -126,17 +132,59 @@ INSTANTIATE_TEST_SUITE_P(MethodsAndLevels, PackRoundTrip, testing::ValuesIn(roun
 
 class PackTyping : public scratch_dir_test {};
 
-// Typing a member decodes it the same way extraction does.
+// Typing a member decodes it the same way extraction does, with the
+// packer's own default level for each method.
 TEST_F(PackTyping, TypedMembersOfEveryMethodMatchTheirFiles)
 {
     const bytes text = word_text(70000, 23);
     write_file(path("TEXT.TXT"), text);
     for (const char* method : {"lh1", "lh5", "lh6", "lh7"}) {
-        run_result packed = run_program(LH1PACK_BINARY, {"-m", method, "-l", "0", "P.LZH", "TEXT.TXT"}, dir);
+        run_result packed = run_program(LH1PACK_BINARY, {"-m", method, "P.LZH", "TEXT.TXT"}, dir);
         ASSERT_EQ(packed.status, 0) << packed.err;
         run_result typed = kavrel({"-p", "P", "TEXT.TXT"});
         EXPECT_EQ(typed.status, 0) << method << ": " << typed.err;
         EXPECT_TRUE(typed.out == std::string(text.begin(), text.end())) << method;
         std::filesystem::remove(path("P.LZH"));
+    }
+}
+
+// The verbose list of levels 1 and 2: the directory joined to the name, the
+// attributes of extension 0x40 (read-only shows as no "w"), and the time
+// (MS-DOS local time at level 1, Unix time shown in local time at level 2).
+TEST_F(PackTyping, ListOfLevelsOneAndTwoShowsDirectoriesAttributesAndTimes)
+{
+    std::filesystem::create_directories(path("src/docs/old"));
+    write_file(path("src/docs/old/NOTE.TXT"), word_text(5000, 29));
+    write_file(path("src/TOP.TXT"), word_text(300, 31));
+    ASSERT_EQ(chmod(path("src/docs/old/NOTE.TXT").c_str(), 0444), 0);
+    std::tm t{};
+    t.tm_year = 2001 - 1900;
+    t.tm_mon = 1;
+    t.tm_mday = 3;
+    t.tm_hour = 4;
+    t.tm_min = 5;
+    t.tm_sec = 6;
+    t.tm_isdst = -1;
+    const std::time_t stamp = std::mktime(&t);
+    for (const char* file : {"src/docs/old/NOTE.TXT", "src/TOP.TXT"}) {
+        struct timespec times[2] = {{stamp, 0}, {stamp, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path(file).c_str(), times, 0), 0);
+    }
+    for (const char* level : {"1", "2"}) {
+        std::filesystem::remove(path("L.LZH"));
+        run_result packed = run_program(
+            LH1PACK_BINARY, {"-m", "lh5", "-l", level, "../L.LZH", "docs", "TOP.TXT"}, path("src"));
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        run_result listed = kavrel({"-v", "L"});
+        EXPECT_EQ(listed.status, 0) << level;
+        const std::string lines = listed.out;
+        EXPECT_NE(lines.find("  --r--    5000 / "), std::string::npos) << level << "\n" << lines;
+        EXPECT_NE(lines.find("   3 Feb 01  04:05:06   docs\\old\\NOTE.TXT\n"), std::string::npos)
+            << level << "\n"
+            << lines;
+        EXPECT_NE(lines.find("  --rw-     300 / "), std::string::npos) << level << "\n" << lines;
+        EXPECT_NE(lines.find("   3 Feb 01  04:05:06   TOP.TXT\n"), std::string::npos) << level << "\n"
+                                                                                      << lines;
+        EXPECT_EQ(lines.find('?'), std::string::npos) << "every header check holds: " << lines;
     }
 }
