@@ -16,7 +16,8 @@
 # figures ends the output.
 #
 # usage: bench/extract_benchmark.sh [BUILD_DIR [METHOD...]]
-#        (default: build; the methods lh1 lh5 lh6 lh7)
+#        (default: build; the methods lh1 lh5 lh6 lh7; `bash tools/setup
+#        --bench` installs what it measures with)
 #
 # The corpus comes from files every Debian machine has: the first 4 MB of the
 # files under /usr/include, concatenated in sorted order, and the first 3 MB
