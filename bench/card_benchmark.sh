@@ -1,6 +1,6 @@
 #!/bin/bash
 # The emulated card's drawing cost. Makes a 640 x 480 picture of 16 colours
-# (four planes of one bit) with netpbm's ppmtopcx, packs it with lh1pack, runs
+# (four planes of one bit) with netpbm's ppmtopcx, packs it with lzhpack, runs
 # `kavrel -h` on it under callgrind and prints the instructions spent inside
 # show_pcx: the picture's header, its runs and their writes into the card's
 # planes. The screen (a PNG here) is drawn after show_pcx returns and is not
@@ -43,7 +43,7 @@ awk 'BEGIN {
     }
 }' > PICTURE.PPM
 ppmtopcx -planes=4 PICTURE.PPM > PICTURE.PCX 2>/dev/null || { echo "ppmtopcx failed" >&2; exit 2; }
-"$lh1pack" PICTURES.LZH PICTURE.PCX >/dev/null || { echo "lh1pack failed" >&2; exit 2; }
+"$lzhpack" PICTURES.LZH PICTURE.PCX >/dev/null || { echo "lzhpack failed" >&2; exit 2; }
 printf "  %-12s %10d bytes  (640 x 480, 4 planes of 1 bit)\n" PICTURE.PCX "$(wc -c < PICTURE.PCX)"
 
 KAVREL_SCREEN=png:shots valgrind --tool=callgrind --callgrind-out-file=callgrind.out \

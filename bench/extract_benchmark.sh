@@ -30,7 +30,7 @@ set -u
 shift $(($# > 0 ? 1 : 0))
 methods=("$@")
 [ ${#methods[@]} -gt 0 ] || methods=(lh1 lh5 lh6 lh7)
-packer=$lh1pack
+packer=$lzhpack
 
 work=$repo/bench/work
 rm -rf "$work"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Picture benchmark. Makes fifty 640 x 480 PCX pictures of sixteen colours
 # in four planes (build/samplepics draws them, netpbm's ppmtopcx writes
-# them), packs them with lh1pack into one archive, and prints side by side:
+# them), packs them with lzhpack into one archive, and prints side by side:
 #   - the seconds and pictures per second of
 #     `KAVREL_SCREEN=png:DIR kavrel -s` over the archive (best of 5), once in
 #     the card's view and once in the file's (KAVREL_VIEW=file);
@@ -42,7 +42,7 @@ for view in "$work"/views/view-*.ppm; do
 done
 rm -rf "$work/views"
 archive=$work/PICTURES.LZH
-(cd "$work" && "$lh1pack" "$archive" pictures > /dev/null) || { echo "lh1pack failed" >&2; exit 1; }
+(cd "$work" && "$lzhpack" "$archive" pictures > /dev/null) || { echo "lzhpack failed" >&2; exit 1; }
 echo "  $(cat "$work"/pictures/*.PCX | wc -c) bytes of PCX, packed into $(wc -c < "$archive") bytes"
 
 # kavrel over the whole archive, in the view named; the PNG files land in

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Small-member benchmark. Builds, for each member size (1 KB and 4 KB by
 # default), an archive of 1,000 text members of exactly that size, packed
-# with lh1pack, and prints the instructions per byte that extracting them
+# with lzhpack, and prints the instructions per byte that extracting them
 # costs: those of `kavrel -x` less those of `kavrel -v` over the same
 # archive, so that the start of the process and the walk are not counted,
 # divided by the bytes extracted (callgrind; valgrind must be installed).
@@ -68,7 +68,7 @@ for size in "${sizes[@]}"; do
     (cd "$dir/members" && split -b "$size" -d -a 4 --additional-suffix=.TXT "$dir/all.txt" M) || exit 1
     [ "$(ls "$dir/members" | wc -l)" -eq "$count" ] || { echo "  not $count members" >&2; exit 1; }
     archive=$dir/SMALL.LZH
-    (cd "$dir" && "$lh1pack" "$archive" members > /dev/null) || { echo "  lh1pack failed" >&2; exit 1; }
+    (cd "$dir" && "$lzhpack" "$archive" members > /dev/null) || { echo "  lzhpack failed" >&2; exit 1; }
     listed=$(cd "$dir/out" && instructions "$work/callgrind.v.$size" "$kavrel" -v "$archive")
     extracted=$(cd "$dir/out" && instructions "$work/callgrind.x.$size" "$kavrel" -x "$archive")
     for member in "$dir"/members/*.TXT; do

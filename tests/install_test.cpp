@@ -12,10 +12,10 @@
 
 static const char* const installed_files[] = {
     "bin/kavrel",
-    "bin/lh1pack",
+    "bin/lzhpack",
     KAVREL_INSTALL_LIBDIR "/kavrel/kavrel-screens.so",
     "share/man/man1/kavrel.1",
-    "share/man/man1/lh1pack.1",
+    "share/man/man1/lzhpack.1",
     "share/doc/kavrel/README.md",
     "share/doc/kavrel/samples/SAMPLE.LZH",
 };
@@ -56,12 +56,12 @@ static void expect_working_programs(const std::string& prefix, const std::string
     run_result version = run_program(prefix + "/bin/kavrel", {"--version"}, work);
     EXPECT_EQ(version.out, "kavrel " KAVREL_VERSION "\n");
     EXPECT_EQ(version.status, 0);
-    version = run_program(prefix + "/bin/lh1pack", {"--version"}, work);
-    EXPECT_EQ(version.out, "lh1pack " KAVREL_VERSION "\n");
+    version = run_program(prefix + "/bin/lzhpack", {"--version"}, work);
+    EXPECT_EQ(version.out, "lzhpack " KAVREL_VERSION "\n");
     EXPECT_EQ(version.status, 0);
 
     write_file(work + "/NOTE.TXT", "installed\n");
-    ASSERT_EQ(run_program(prefix + "/bin/lh1pack", {"-m", "lh1", "NOTE.LZH", "NOTE.TXT"}, work).status, 0);
+    ASSERT_EQ(run_program(prefix + "/bin/lzhpack", {"-m", "lh1", "NOTE.LZH", "NOTE.TXT"}, work).status, 0);
     run_result typed = run_program(prefix + "/bin/kavrel", {"-p", "NOTE", "NOTE.TXT"}, work);
     EXPECT_EQ(typed.out, "installed\n");
     EXPECT_EQ(typed.status, 0);
@@ -181,9 +181,9 @@ TEST(ManualPages, RenderWithoutWarningsAndCoverTheReference)
           "kavrel: write error: Broken pipe\xE2\x80\x9D and status 255",
           "the video mode the picture asked for",
           "also when the card lacks that mode",
-          "lh1pack(1)"}},
-        {"lh1pack.1",
-         {"lh1pack " KAVREL_VERSION, "SYNOPSIS", "-v Print one line per member", "--help", "--version",
+          "lzhpack(1)"}},
+        {"lzhpack.1",
+         {"lzhpack " KAVREL_VERSION, "SYNOPSIS", "-v Print one line per member", "--help", "--version",
           "76 bytes of name", "EXIT STATUS", "EXAMPLES", "kavrel(1)"}},
     };
     for (const manual_case& c : cases) {

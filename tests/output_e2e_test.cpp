@@ -322,7 +322,7 @@ TEST_F(OutputE2e, PackerToolRoundTrip)
     write_file(src + "/sub/noise.bin", random_bytes(4000, 11));
     write_file(src + "/empty", bytes{});
     run_result packed =
-        run_program(LH1PACK_BINARY, {"-m", "lh1", "../P.LZH", "notes.txt", "sub/noise.bin", "empty"}, src);
+        run_program(LZHPACK_BINARY, {"-m", "lh1", "../P.LZH", "notes.txt", "sub/noise.bin", "empty"}, src);
     ASSERT_EQ(packed.status, 0) << packed.err;
 
     run_result listed = kavrel({"-m", "P"});

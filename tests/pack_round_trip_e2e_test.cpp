@@ -98,7 +98,7 @@ TEST_P(PackRoundTrip, ListsAndExtractsEveryFileExactly)
         write_file(source + "/" + file.path, file.data);
         arguments.push_back(file.path);
     }
-    run_result packed = run_program(LH1PACK_BINARY, arguments, source);
+    run_result packed = run_program(LZHPACK_BINARY, arguments, source);
     ASSERT_EQ(packed.status, 0) << packed.err;
     ASSERT_FALSE(packed.timed_out);
 
@@ -139,7 +139,7 @@ TEST_F(PackTyping, TypedMembersOfEveryMethodMatchTheirFiles)
     const bytes text = word_text(70000, 23);
     write_file(path("TEXT.TXT"), text);
     for (const char* method : {"lh1", "lh5", "lh6", "lh7"}) {
-        run_result packed = run_program(LH1PACK_BINARY, {"-m", method, "P.LZH", "TEXT.TXT"}, dir);
+        run_result packed = run_program(LZHPACK_BINARY, {"-m", method, "P.LZH", "TEXT.TXT"}, dir);
         ASSERT_EQ(packed.status, 0) << packed.err;
         run_result typed = kavrel({"-p", "P", "TEXT.TXT"});
         EXPECT_EQ(typed.status, 0) << method << ": " << typed.err;
@@ -173,7 +173,7 @@ TEST_F(PackTyping, ListOfLevelsOneAndTwoShowsDirectoriesAttributesAndTimes)
     for (const char* level : {"1", "2"}) {
         std::filesystem::remove(path("L.LZH"));
         run_result packed = run_program(
-            LH1PACK_BINARY, {"-m", "lh5", "-l", level, "../L.LZH", "docs", "TOP.TXT"}, path("src"));
+            LZHPACK_BINARY, {"-m", "lh5", "-l", level, "../L.LZH", "docs", "TOP.TXT"}, path("src"));
         ASSERT_EQ(packed.status, 0) << packed.err;
         run_result listed = kavrel({"-v", "L"});
         EXPECT_EQ(listed.status, 0) << level;

@@ -419,11 +419,11 @@ protected:
         ASSERT_EQ(chmod(path(name).c_str(), mode), 0);
     }
 
-    // The exit status of lh1pack run in the test directory; its outputs are
+    // The exit status of lzhpack run in the test directory; its outputs are
     // kept in `last`.
     int run(const std::vector<std::string>& arguments)
     {
-        last = run_program(LH1PACK_BINARY, arguments, dir);
+        last = run_program(LZHPACK_BINARY, arguments, dir);
         return last.status;
     }
 
@@ -581,14 +581,14 @@ TEST_F(PackerCommand, HelpAndVersion)
     ASSERT_EQ(run({"--help"}), 0);
     std::string usage = last.out;
     EXPECT_EQ(
-        usage.rfind("usage: lh1pack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n", 0),
+        usage.rfind("usage: lzhpack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n", 0),
         0u)
         << usage;
     EXPECT_NE(usage.find("names are limited to 76 bytes"), std::string::npos) << usage;
     EXPECT_EQ(last.err, "");
 
     ASSERT_EQ(run({"--version"}), 0);
-    EXPECT_EQ(last.out, "lh1pack " KAVREL_VERSION "\n");
+    EXPECT_EQ(last.out, "lzhpack " KAVREL_VERSION "\n");
 
     // The same text on standard error when the command line is wrong.
     ASSERT_EQ(run({"--help-me", "OUT.LZH"}), 1);
@@ -599,9 +599,9 @@ TEST_F(PackerCommand, HelpAndVersion)
     for (const char* option : {"--help", "--version"}) {
         run_options options;
         options.stdout_path = "/dev/full";
-        run_result r = run_program(LH1PACK_BINARY, {option}, dir, options);
+        run_result r = run_program(LZHPACK_BINARY, {option}, dir, options);
         EXPECT_EQ(r.status, 1) << option;
-        EXPECT_EQ(r.err, "lh1pack: write error: No space left on device\n");
+        EXPECT_EQ(r.err, "lzhpack: write error: No space left on device\n");
     }
 }
 

@@ -1,4 +1,4 @@
-// lh1pack: writes an LZH archive from the files named on the command line
+// lzhpack: writes an LZH archive from the files named on the command line
 // and the files under the directories named there, each compressed by the
 // method asked for or stored as "-lh0-", with headers of the level asked for.
 #include "tools/packer.h"
@@ -18,8 +18,8 @@
 #include <system_error>
 
 static const char usage_text[] =
-    "usage: lh1pack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n"
-    "       lh1pack --help | --version\n"
+    "usage: lzhpack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n"
+    "       lzhpack --help | --version\n"
     "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
     "their paths, into OUT.lzh. A member keeps its path as given, with \"\\\"\n"
     "between the parts.\n"
@@ -65,7 +65,7 @@ static std::string stored_name(const std::string& path)
 
 static bool refuse(const std::string& path, const char* why)
 {
-    std::fprintf(stderr, "lh1pack: %s: %s\n", path.c_str(), why);
+    std::fprintf(stderr, "lzhpack: %s: %s\n", path.c_str(), why);
     return false;
 }
 
@@ -126,7 +126,7 @@ static bool write_archive(const char* path, const std::vector<pack_source>& sour
 {
     std::FILE* out = std::fopen(path, "wb");
     if (out == nullptr) {
-        std::fprintf(stderr, "lh1pack: %s: %s\n", path, std::strerror(errno));
+        std::fprintf(stderr, "lzhpack: %s: %s\n", path, std::strerror(errno));
         return false;
     }
     // An empty vector may have no address, which fwrite may not be given.
@@ -143,7 +143,7 @@ static bool write_archive(const char* path, const std::vector<pack_source>& sour
     ok = ok && std::fputc(0, out) != EOF;   // the closing size byte of 0
     ok = std::fclose(out) == 0 && ok;
     if (!ok) {
-        std::fprintf(stderr, "lh1pack: %s: write failed\n", path);
+        std::fprintf(stderr, "lzhpack: %s: write failed\n", path);
         std::remove(path);
     }
     return ok;
@@ -230,9 +230,9 @@ static bool parse_options(int argc, char** argv, command_line& line)
 int main(int argc, char** argv)
 {
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
-        std::fputs(argv[1][2] == 'h' ? usage_text : "lh1pack " KAVREL_VERSION "\n", stdout);
+        std::fputs(argv[1][2] == 'h' ? usage_text : "lzhpack " KAVREL_VERSION "\n", stdout);
         if (std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "lh1pack: write error: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "lzhpack: write error: %s\n", std::strerror(errno));
             return 1;
         }
         return 0;
