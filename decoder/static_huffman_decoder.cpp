@@ -40,6 +40,7 @@ static constexpr uint32_t value_shift = 16;
 static constexpr uint32_t one_literal = 1u << literal_count_shift;
 static constexpr uint32_t two_literals = 2u << literal_count_shift;
 static constexpr uint32_t literal_flags = 3u << literal_count_shift;
+static_assert(one_literal + one_literal == two_literals, "a pair's entry is its first literal's plus a count of one");
 
 static_assert(longest_code_bits + longest_code_bits + longest_extra_bits <= 56 - 8,
               "a refill holds a whole match, with a byte to spare");
@@ -339,9 +340,15 @@ static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // Where the first literal's code leaves room for a whole second one within
 // the main table's bits, the pair table holds both: the second code is read
 // from the index's bits after the first (zeros below them do not matter,
-// as the second code is no longer than those bits). Only the runs of first
-// codes short enough to leave room for the shortest literal are looked at;
-// in machine code, whose literals are long, that is a small part.
+// as the second code is no longer than those bits). A first code of l bits
+// fills a run of 2^(12-l) entries from a multiple of that, and the k-th
+// entry of the run finds its second code at k << l, whatever the first: so
+// one row per first length says what each entry adds to the first literal's
+// own entry (the second's bits, a count of one more, its byte in bits
+// 24-31), or 0 where no second literal fits; a run is then one add per
+// entry. Only first codes short enough to leave room for the shortest
+// literal are looked at; in machine code, whose literals are long, that is
+// a small part.
 static void build_pairs(static_huffman_decoder& d)
 {
     constexpr uint32_t size = 1u << literal_table_bits;
@@ -351,19 +358,25 @@ static void build_pairs(static_huffman_decoder& d)
     for (unsigned s = 0; s < literal_codes; ++s)
         if (d.lengths[s] != 0 && d.lengths[s] < shortest)
             shortest = d.lengths[s];
+    uint32_t row[size / 2];
+    uint32_t row_bits = 0;   // the first length the row was made for; none yet
     for (uint32_t i = 0; i < size;) {
         uint32_t first = d.literal_single[i];
         uint32_t first_bits = first & entry_bits_mask;
         bool main_entry = (first & (subtable_flag | unused_flag)) == 0;
         uint32_t run = main_entry ? 1u << (literal_table_bits - first_bits) : 1;
         if ((first & literal_flags) && first_bits + shortest <= literal_table_bits) {
-            for (uint32_t j = i; j < i + run; ++j) {
-                uint32_t second = d.literal_single[(j << first_bits) & (size - 1)];
-                uint32_t both_bits = first_bits + (second & entry_bits_mask);
-                if ((second & literal_flags) && both_bits <= literal_table_bits)
-                    d.literal_pairs[j] = both_bits | two_literals | ((first >> value_shift) << value_shift) |
-                                         ((second >> value_shift) << 24);
+            if (row_bits != first_bits) {
+                row_bits = first_bits;
+                for (uint32_t k = 0; k < run; ++k) {
+                    uint32_t second = d.literal_single[k << first_bits];
+                    uint32_t second_bits = second & entry_bits_mask;
+                    bool fits = (second & literal_flags) && first_bits + second_bits <= literal_table_bits;
+                    row[k] = fits ? second_bits + one_literal + ((second >> value_shift) << 24) : 0;
+                }
             }
+            for (uint32_t k = 0; k < run; ++k)
+                d.literal_pairs[i + k] = first + row[k];
         }
         i += run;
     }
