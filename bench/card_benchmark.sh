@@ -4,9 +4,9 @@
 # `kavrel -h` on it under callgrind and prints the instructions spent inside
 # show_pcx: the picture's header, its runs and their writes into the card's
 # planes. The screen (a PNG here) is drawn after show_pcx returns and is not
-# counted. The member's decoding happens inside show_pcx, as the reader
-# pulls its bytes: it is printed apart, and the rest is the picture's runs
-# and the card.
+# counted. The member's decoding happens inside show_pcx, as the reader's
+# cursor asks for its bytes: it is printed apart, and the rest is the
+# picture's runs and the card.
 #
 # usage: bench/card_benchmark.sh [BUILD_DIR]   (default: build)
 #
@@ -53,11 +53,12 @@ status=$?
 instructions=$(awk '/^summary:/ { print $2 }' callgrind.out)
 [ -n "$instructions" ] || { echo "no callgrind summary" >&2; exit 1; }
 # What show_pcx spent in the calls that decode the member's bytes, from the
-# calling tree: the callees of show_pcx whose names say they decode.
+# calling tree: the callees of show_pcx whose names say they decode, and
+# the cursor's refill, which calls the decoder.
 decoding=$(callgrind_annotate --tree=calling --inclusive=yes callgrind.out 2>/dev/null | awk '
     /^ *[0-9,]+ .*\*  .*show_pcx/ { inside = 1; next }
     /\*  / { inside = 0 }
-    inside && />   .*[Dd]ecod/ { cost = $1; gsub(",", "", cost); total += cost }
+    inside && />   .*([Dd]ecod|cursor_refill)/ { cost = $1; gsub(",", "", cost); total += cost }
     END { print total + 0 }')
 echo "== drawing into the card (show_pcx)"
 awk -v n="$instructions" -v d="$decoding" 'BEGIN {

@@ -148,6 +148,16 @@ int16_t lh1_next(lh1_decoder& d)
     return -1;
 }
 
+uint32_t lh1_ready(lh1_decoder& d, const uint8_t** bytes)
+{
+    if (d.produced_count >= d.original_size || d.data_ended)
+        return 0;
+    if (d.read_index == d.write_index)
+        decode_more(d, 1);
+    *bytes = d.line + d.read_index;
+    return ready_bytes(d);
+}
+
 uint32_t lh1_block(lh1_decoder& d, const uint8_t** bytes)
 {
     if (d.produced_count >= d.original_size)

@@ -54,6 +54,18 @@ uint32_t lh1_block(lh1_decoder& decoder, const uint8_t** bytes);
 // bytes as lh1_block gives, one at a time.
 int16_t lh1_next(lh1_decoder& decoder);
 
+// The bytes that lh1_next would hand out next, left in place in the window:
+// those decoded already, else those of one more symbol (a literal or a
+// whole match), so that no more of the data is read than lh1_next reads.
+// 0 where lh1_next would give -1. lh1_take hands out `count` of them (at
+// most those shown, and nothing may come between).
+uint32_t lh1_ready(lh1_decoder& decoder, const uint8_t** bytes);
+inline void lh1_take(lh1_decoder& decoder, uint32_t count)
+{
+    decoder.read_index += count;
+    decoder.produced_count += count;
+}
+
 // True when the member's data ended before its original size was produced:
 // coded data may use at most 8 zero bytes past the end of the input; a
 // member that needs more stops at the last whole symbol before.

@@ -72,6 +72,46 @@ int16_t member_decoder_next(member_decoder& d)
     return -1;
 }
 
+uint32_t member_decoder_ready(member_decoder& d, uint32_t used, const uint8_t** bytes)
+{
+    if (d.empty)
+        return 0;
+    int16_t byte = -1;
+    switch (d.method) {
+    case member_method::stored: stored_take(d.stored, used); return stored_ready(d.stored, bytes);
+    case member_method::lh1: lh1_take(d.lh1, used); return lh1_ready(d.lh1, bytes);
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7:
+        static_huffman_take(d.static_huffman, used);
+        return static_huffman_ready(d.static_huffman, bytes);
+    case member_method::lzs: byte = lzs_next(d.lzs); break;
+    case member_method::lz5: byte = lz5_next(d.lz5); break;
+    }
+    if (byte < 0)
+        return 0;
+    d.ring_byte = uint8_t(byte);
+    *bytes = &d.ring_byte;
+    return 1;
+}
+
+void member_decoder_take(member_decoder& d, uint32_t used)
+{
+    if (d.empty || used == 0)
+        return;
+    switch (d.method) {
+    case member_method::stored: stored_take(d.stored, used); break;
+    case member_method::lh1: lh1_take(d.lh1, used); break;
+    case member_method::lh4:
+    case member_method::lh5:
+    case member_method::lh6:
+    case member_method::lh7: static_huffman_take(d.static_huffman, used); break;
+    case member_method::lzs:
+    case member_method::lz5: break;   // taken by member_decoder_ready
+    }
+}
+
 bool member_decoder_data_ended(const member_decoder& d)
 {
     if (d.empty)

@@ -44,6 +44,7 @@ struct member_decoder {
     static_huffman_decoder static_huffman;   // -lh4- to -lh7-
     lzs_decoder lzs;
     lz5_decoder lz5;
+    uint8_t ring_byte = 0;   // the byte a ring decoder handed out through member_decoder_ready
 };
 
 // Starts a member of `original_size` bytes whose data begins at the source's
@@ -59,6 +60,17 @@ uint32_t member_decoder_block(member_decoder& decoder, const uint8_t** bytes);
 // The next byte of the member, 0 to 255, or -1 once it is over (and on every
 // call after that).
 int16_t member_decoder_next(member_decoder& decoder);
+
+// Hands out the `used` bytes (at most those shown) of those the last call
+// showed, then shows, left in place, the bytes that member_decoder_next
+// would hand out next: the decoder reads no more of the data, and finds the
+// data's end or its damage no earlier, than member_decoder_next would to
+// give the first of them. 0 where member_decoder_next would give -1. Valid
+// until the next call of any decoder function; member_decoder_take hands
+// out the used ones of the last showing where no showing follows. The ring
+// decoders show one byte a call, handed out at once.
+uint32_t member_decoder_ready(member_decoder& decoder, uint32_t used, const uint8_t** bytes);
+void member_decoder_take(member_decoder& decoder, uint32_t used);
 
 // True when the member's data ended before its original size was produced.
 bool member_decoder_data_ended(const member_decoder& decoder);

@@ -938,6 +938,18 @@ uint32_t static_huffman_block(static_huffman_decoder& d, const uint8_t** bytes)
     return ready;
 }
 
+uint32_t static_huffman_ready(static_huffman_decoder& d, const uint8_t** bytes)
+{
+    if (d.read == d.ready_end)
+        produce(d);
+    if (d.read == d.ready_end) {
+        static_huffman_finish(d);
+        return 0;
+    }
+    *bytes = d.line + d.read;
+    return d.ready_end - d.read;
+}
+
 int static_huffman_refill_next(static_huffman_decoder& d)
 {
     if (d.read == d.ready_end)

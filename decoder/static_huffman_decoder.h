@@ -112,6 +112,17 @@ inline int static_huffman_next(static_huffman_decoder& decoder)
     return static_huffman_refill_next(decoder);
 }
 
+// The bytes that static_huffman_next would hand out next, left in place in
+// the line: those ready, else those the next stretch of decoding makes
+// ready, as static_huffman_next decodes them. 0 where it would give -1.
+// static_huffman_take hands out `count` of them (at most those shown, and
+// nothing may come between).
+uint32_t static_huffman_ready(static_huffman_decoder& decoder, const uint8_t** bytes);
+inline void static_huffman_take(static_huffman_decoder& decoder, uint32_t count)
+{
+    decoder.read += count;
+}
+
 // `running` while more of the member is to be decoded; then `complete` when
 // its original size has been decoded (some of it may still be waiting to be
 // handed out), else why it stopped short. Read it once the member is over.

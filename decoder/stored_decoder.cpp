@@ -46,6 +46,23 @@ int16_t stored_next(stored_decoder& d)
     return -1;
 }
 
+uint32_t stored_ready(stored_decoder& d, const uint8_t** bytes)
+{
+    if (d.produced_count >= d.original_size || d.data_ended)
+        return 0;
+    byte_source& source = *d.source;
+    while (source.next == source.end && byte_source_more(source)) {
+    }
+    uint32_t held = uint32_t(source.end - source.next);
+    if (held == 0) {
+        d.data_ended = true;
+        return 0;
+    }
+    uint32_t left = d.original_size - d.produced_count;
+    *bytes = source.next;
+    return held < left ? held : left;
+}
+
 uint64_t stored_finish(const stored_decoder& d)
 {
     return byte_source_position(*d.source);

@@ -23,5 +23,16 @@ uint32_t stored_block(stored_decoder& decoder, const uint8_t** bytes);
 // The next byte, or -1 once the member is over.
 int16_t stored_next(stored_decoder& decoder);
 
+// The bytes that stored_next would hand out next, left in place: as many as
+// the source holds (refilled only when it holds none) up to the rest of the
+// member; 0 where stored_next would give -1. stored_take hands out `count`
+// of them (at most those shown, and nothing may come between).
+uint32_t stored_ready(stored_decoder& decoder, const uint8_t** bytes);
+inline void stored_take(stored_decoder& decoder, uint32_t count)
+{
+    decoder.source->next += count;
+    decoder.produced_count += count;
+}
+
 // Where the input stands: right after the last byte handed out.
 uint64_t stored_finish(const stored_decoder& decoder);

@@ -2,7 +2,7 @@
 #include "display/picture_branches.h"
 #include "display/picture_formats.h"
 
-#include "decoder/member_decoder.h"
+#include "decoder/member_cursor.h"
 #include "pc/video_memory.h"
 
 #include <cstring>
@@ -12,11 +12,11 @@
 static constexpr uint16_t text_image_limit = 5000;
 
 // The header after its marker; false when the member ends inside it.
-static bool read_bload_header(member_decoder& member, bload_header& header)
+static bool read_bload_header(member_cursor& member, bload_header& header)
 {
     uint8_t raw[sizeof(bload_header)] = {bload_marker};
     for (std::size_t i = 1; i < sizeof raw; ++i) {
-        int16_t byte = member_decoder_next(member);
+        int16_t byte = member_cursor_next(member);
         if (byte < 0)
             return false;
         raw[i] = static_cast<uint8_t>(byte);
@@ -34,7 +34,7 @@ static int16_t mode_for_segment(uint16_t segment)
     return 6;
 }
 
-int16_t show_bload(const viewer_state& viewer, member_decoder& member)
+int16_t show_bload(const viewer_state& viewer, member_cursor& member)
 {
     bload_header header;
     if (!read_bload_header(member, header))
@@ -60,7 +60,7 @@ int16_t show_bload(const viewer_state& viewer, member_decoder& member)
     // more than 64 KB overwrites its own start. Video memory takes only what
     // the card has there; the rest goes nowhere.
     uint16_t offset = 0;
-    for (int16_t byte; (byte = member_decoder_next(member)) >= 0; ++offset)
+    for (int16_t byte; (byte = member_cursor_next(member)) >= 0; ++offset)
         video_write(segment, offset, static_cast<uint8_t>(byte));
     return chosen_mode;
 }

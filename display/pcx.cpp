@@ -4,7 +4,7 @@
 #include "display/pcx_file.h"
 #include "display/picture_branches.h"
 
-#include "decoder/member_decoder.h"
+#include "decoder/member_cursor.h"
 #include "pc/cga_card.h"
 #include "pc/hercules_card.h"
 #include "pc/ports.h"
@@ -165,12 +165,12 @@ uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t 
 // Byte 0 has been read. A header cut short reads as 0xFF bytes, the low 8
 // bits of the decoder's end mark.
 // False when the member ended inside the header.
-static bool read_pcx_header(member_decoder& member, pcx_header& header)
+static bool read_pcx_header(member_cursor& member, pcx_header& header)
 {
     uint8_t raw[sizeof(pcx_header)] = {pcx_manufacturer};
     bool whole = true;
     for (std::size_t i = 1; i < sizeof raw; ++i) {
-        int16_t byte = member_decoder_next(member);
+        int16_t byte = member_cursor_next(member);
         whole = whole && byte >= 0;
         raw[i] = static_cast<uint8_t>(byte);
     }
@@ -188,32 +188,17 @@ struct pcx_run {
     uint8_t copies_left = 0;   // carried into the next pass when a pass ends inside the run
 };
 
-// The member's bytes after the header: first those the file's view read
-// before it gave the picture back to the card's, then the decoder's.
-struct pcx_input {
-    member_decoder& member;
-    std::span<const uint8_t> read_before;
-    std::size_t taken = 0;
-};
-
-static int16_t next_byte(pcx_input& input)
-{
-    if (input.taken < input.read_before.size())
-        return input.read_before[input.taken++];
-    return member_decoder_next(input.member);
-}
-
 // False at the end of the member, also when a count byte lacks its value.
-static bool next_run(pcx_input& input, pcx_run& run)
+static bool next_run(member_cursor& input, pcx_run& run)
 {
-    int16_t byte = next_byte(input);
+    int16_t byte = member_cursor_next(input);
     if (byte < 0)
         return false;
     if (byte < run_count_flag) {
         run = {static_cast<uint8_t>(byte), 1};
         return true;
     }
-    int16_t value = next_byte(input);
+    int16_t value = member_cursor_next(input);
     if (value < 0)
         return false;
     run = {static_cast<uint8_t>(value), static_cast<uint8_t>(byte & run_count_bits)};
@@ -223,8 +208,8 @@ static bool next_run(pcx_input& input, pcx_run& run)
 // One pass takes the next line_bytes bytes of the run stream, which runs on
 // across passes and lines: a run longer than what is left of the pass is
 // split, and its rest starts the next pass. False at the end of the member.
-static bool draw_pass(pcx_input& input, pcx_run& run, uint16_t offset, uint8_t line_bytes, uint8_t plane_bits,
-                      uint8_t combine_function, screen_layout layout)
+static bool draw_pass(member_cursor& input, pcx_run& run, uint16_t offset, uint8_t line_bytes,
+                      uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
 {
     uint8_t left = line_bytes;
     while (left > 0) {
@@ -243,7 +228,7 @@ static bool draw_pass(pcx_input& input, pcx_run& run, uint16_t offset, uint8_t l
 // A picture of one plane has one pass a line, in colour 7; any other has
 // four, one for each plane bit, the first replacing and the others ORed in.
 // Pictures of 2 or 3 planes thus take four rows of data per line.
-static void draw_lines(pcx_input& input, const pcx_header& header, const pcx_mode_choice& choice)
+static void draw_lines(member_cursor& input, const pcx_header& header, const pcx_mode_choice& choice)
 {
     uint8_t line_bytes = header.bytes_per_line[0];   // only the low byte counts
     uint8_t first_plane_bits = header.planes == 1 ? 7 : 1;
@@ -262,12 +247,12 @@ static void draw_lines(pcx_input& input, const pcx_header& header, const pcx_mod
 
 // The rest of the member after the header, up to the most bytes a picture
 // with this header can use.
-static std::vector<uint8_t> read_member(member_decoder& member, const pcx_header& header)
+static std::vector<uint8_t> read_member(member_cursor& member, const pcx_header& header)
 {
     const auto* raw = reinterpret_cast<const uint8_t*>(&header);
     std::vector<uint8_t> bytes(raw, raw + sizeof header);
     for (uint64_t limit = pcx_file_byte_limit(header); bytes.size() < limit;) {
-        int16_t byte = member_decoder_next(member);
+        int16_t byte = member_cursor_next(member);
         if (byte < 0)
             break;
         bytes.push_back(static_cast<uint8_t>(byte));
@@ -279,7 +264,7 @@ static std::vector<uint8_t> read_member(member_decoder& member, const pcx_header
 // picture that is still showing. In the file's view the card's memory stays
 // as the mode set left it; a picture that view cannot show is drawn on the
 // card from the bytes it read.
-int16_t show_pcx(const viewer_state& viewer, member_decoder& member, picture_view view,
+int16_t show_pcx(const viewer_state& viewer, member_cursor& member, picture_view view,
                  pcx_file_picture& file_view)
 {
     pcx_header header;
@@ -296,7 +281,9 @@ int16_t show_pcx(const viewer_state& viewer, member_decoder& member, picture_vie
                 return choice.mode;
         }
     }
-    pcx_input input{member, std::span<const uint8_t>(bytes).subspan(bytes.empty() ? 0 : sizeof header)};
-    draw_lines(input, header, choice);
+    // The bytes the file's view read come first, then the decoder's.
+    if (!bytes.empty())
+        member_cursor_put_back(member, std::span<const uint8_t>(bytes).subspan(sizeof header));
+    draw_lines(member, header, choice);
     return choice.mode;
 }

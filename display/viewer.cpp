@@ -3,7 +3,7 @@
 #include "display/picture_branches.h"
 #include "display/picture_formats.h"
 
-#include "decoder/member_decoder.h"
+#include "decoder/member_cursor.h"
 #include "dos/console.h"
 #include "pc/renderer.h"
 #include "screen/screen.h"
@@ -59,11 +59,13 @@ void show_image(viewer_state& viewer, member_decoder& member, const char* name, 
     int16_t chosen_mode = no_picture;
     viewer.adapter_kind = detect_adapter();   // afresh for every member
     pcx_file_picture file_view;
-    int16_t first = member_decoder_next(member);
+    member_cursor cursor = member_cursor_over(member);
+    int16_t first = member_cursor_next(cursor);
     if (first == bload_marker)
-        chosen_mode = show_bload(viewer, member);
+        chosen_mode = show_bload(viewer, cursor);
     else if (first == pcx_manufacturer)
-        chosen_mode = show_pcx(viewer, member, options.view, file_view);
+        chosen_mode = show_pcx(viewer, cursor, options.view, file_view);
+    member_cursor_close(cursor);   // before the screen: the member stands where its reading left it
 
     if (chosen_mode != no_picture) {
         show_picture(file_view, name);

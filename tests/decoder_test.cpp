@@ -15,6 +15,7 @@
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_decoder.h"
 #include "decoder/lh1_format.h"
+#include "decoder/member_cursor.h"
 #include "decoder/member_decoder.h"
 #include "decoder/position_code.h"
 #include "tests/support/decoder_input.h"
@@ -1193,7 +1194,25 @@ struct member_case {
     uint32_t stop_after = 0;   // 0: read to the end
 };
 
-enum class way { bytes, blocks, stop_early };
+// The cursor ways read through a member cursor as the viewer does, the
+// first bytes read once more through a put-back.
+enum class way { bytes, blocks, stop_early, cursor, cursor_stop_early };
+
+// Up to `limit` bytes through a cursor: the first few read, put back and
+// read again, as the picture viewer does with what its file's view read.
+bytes read_through_cursor(uint32_t limit)
+{
+    member_cursor cursor = member_cursor_over(*bench().member->decoder);
+    bytes out;
+    bytes first;
+    for (int16_t b; first.size() < std::min<uint32_t>(limit, 7) && (b = member_cursor_next(cursor)) != -1;)
+        first.push_back(uint8_t(b));
+    member_cursor_put_back(cursor, first);
+    for (int16_t b; out.size() < limit && (b = member_cursor_next(cursor)) != -1;)
+        out.push_back(uint8_t(b));
+    member_cursor_close(cursor);
+    return out;
+}
 
 member_outcome decode_case(const member_case& c, way how)
 {
@@ -1202,16 +1221,21 @@ member_outcome decode_case(const member_case& c, way how)
         input_file in(c.file, c.data_offset);
         // A reader that stops after k bytes of a member leaves everything as
         // a member of k bytes read to its end does.
-        uint32_t size = how != way::stop_early && c.stop_after != 0 ? std::min(c.size, c.stop_after) : c.size;
+        bool stopping = how == way::stop_early || how == way::cursor_stop_early;
+        uint32_t size = !stopping && c.stop_after != 0 ? std::min(c.size, c.stop_after) : c.size;
         EXPECT_EQ(start(size, c.stored), 0);
-        if (how == way::blocks) {
+        if (how == way::cursor || how == way::cursor_stop_early) {
+            o.out = read_through_cursor(stopping && c.stop_after != 0 ? c.stop_after : size);
+            finish_member();
+            o.crc = crc16_update(0, o.out.data(), o.out.size());
+        } else if (how == way::blocks) {
             const uint8_t* block;
             for (uint32_t n; (n = next_block(&block)) > 0;) {
                 o.out.insert(o.out.end(), block, block + n);
                 o.crc = crc16_update(o.crc, block, n);
             }
         } else {
-            uint32_t limit = how == way::stop_early && c.stop_after != 0 ? c.stop_after : size;
+            uint32_t limit = stopping && c.stop_after != 0 ? c.stop_after : size;
             for (int16_t b; o.out.size() < limit && (b = next_byte()) != -1;)
                 o.out.push_back(uint8_t(b));
             finish_member();   // at -1 it has been done already
@@ -1328,9 +1352,10 @@ std::vector<member_outcome> run(const std::vector<member_case>& cases, way how)
 
 // Runs of random members, stored and coded, whole and cut, with sizes that
 // end inside a match or past the data, decoded by blocks, byte by byte, and
-// byte by byte with readers that stop early: every member must give the same
-// bytes, CRC, end-of-data decision and stream position, and leave the same 60
-// window bytes for the next member, whichever way it was read.
+// byte by byte with readers that stop early, each also through a cursor:
+// every member must give the same bytes, CRC, end-of-data decision and
+// stream position, and leave the same 60 window bytes for the next member,
+// whichever way it was read.
 TEST(WindowDecoder, BlocksAndBytesAgreeOnRandomMembers)
 {
     using namespace both_ways;
@@ -1342,6 +1367,8 @@ TEST(WindowDecoder, BlocksAndBytesAgreeOnRandomMembers)
         std::vector<member_outcome> by_bytes = run(cases, way::bytes);
         std::vector<member_outcome> by_blocks = run(cases, way::blocks);
         std::vector<member_outcome> stopping = run(cases, way::stop_early);
+        std::vector<member_outcome> by_cursor = run(cases, way::cursor);
+        std::vector<member_outcome> cursor_stopping = run(cases, way::cursor_stop_early);
         for (size_t i = 0; i < cases.size(); ++i) {
             const member_case& c = cases[i];
             SCOPED_TRACE("round " + std::to_string(round) + " member " + std::to_string(i) + ": file " +
@@ -1350,6 +1377,8 @@ TEST(WindowDecoder, BlocksAndBytesAgreeOnRandomMembers)
                          " stop after " + std::to_string(c.stop_after));
             ASSERT_EQ(by_blocks[i], by_bytes[i]);
             ASSERT_EQ(stopping[i], by_bytes[i]);
+            ASSERT_EQ(by_cursor[i], by_bytes[i]);
+            ASSERT_EQ(cursor_stopping[i], by_bytes[i]);
         }
     }
 }
@@ -1370,6 +1399,7 @@ TEST(WindowDecoder, BlocksAndBytesAgreeAtEveryCutAndSize)
             std::vector<member_outcome> by_bytes = run({c}, way::bytes);
             std::vector<member_outcome> by_blocks = run({c}, way::blocks);
             ASSERT_EQ(by_blocks, by_bytes) << "cut " << cut << " size " << size;
+            ASSERT_EQ(run({c}, way::cursor), by_bytes) << "cut " << cut << " size " << size;
         }
     }
 }

@@ -1,0 +1,148 @@
+// The viewer's cursor over a member against the decoder's byte path, on the
+// independent archiver's members of every method: whole, cut, read to the
+// end or given up early, from memory and from a source refilled in pieces.
+// A member read through the cursor must hand out the same bytes and leave
+// the same end behind (data ended, damage, where the input stands).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "decoder/member_cursor.h"
+#include "decoder/member_decoder.h"
+#include "tests/support/chunked_source.h"
+#include "tests/support/fixture_members.h"
+#include "tests/support/scratch.h"
+
+namespace {
+
+struct method_fixture {
+    const char* file;
+    member_method method;
+};
+
+const method_fixture method_fixtures[] = {
+    {"0-0.lzh", member_method::stored}, {"1-0.lzh", member_method::lh1}, {"4-0.lzh", member_method::lh4},
+    {"5-0.lzh", member_method::lh5},    {"6-0.lzh", member_method::lh6}, {"7-0.lzh", member_method::lh7},
+    {"s-0.lzh", member_method::lzs},    {"z-0.lzh", member_method::lz5},
+};
+
+struct read_outcome {
+    bytes out;
+    bool ended = false;
+    bool damaged = false;
+    uint64_t stream_position = 0;
+    bool operator==(const read_outcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const read_outcome& o)
+{
+    return os << o.out.size() << " bytes, ended " << o.ended << ", damaged " << o.damaged << ", stream at "
+              << o.stream_position;
+}
+
+struct read_case {
+    bytes data;              // the member's data, perhaps cut
+    uint32_t size = 0;       // its original size
+    uint32_t limit = 0;      // bytes the reader takes at most
+    std::size_t chunk = 0;   // 0: from memory; else the source's refill size
+    bool by_cursor = false;
+    bool put_back = false;   // the first bytes read, put back and read again
+};
+
+read_outcome read_member(const read_case& c, member_method method)
+{
+    chunked_source chunked;
+    byte_source memory = span_source(c.data);
+    byte_source* source = &memory;
+    if (c.chunk != 0) {
+        chunked_source_start(chunked, c.data, c.chunk);
+        source = &chunked.source;
+    }
+    auto decoder = std::make_unique<member_decoder>();
+    EXPECT_TRUE(member_decoder_start(*decoder, method, *source, c.size, decoder_carry{}));
+    read_outcome o;
+    if (c.by_cursor) {
+        member_cursor cursor = member_cursor_over(*decoder);
+        bytes first;
+        if (c.put_back) {
+            for (int16_t b;
+                 first.size() < std::min<uint32_t>(c.limit, 130) && (b = member_cursor_next(cursor)) != -1;)
+                first.push_back(uint8_t(b));
+            member_cursor_put_back(cursor, first);
+        }
+        for (int16_t b; o.out.size() < c.limit && (b = member_cursor_next(cursor)) != -1;)
+            o.out.push_back(uint8_t(b));
+        member_cursor_close(cursor);
+    } else {
+        for (int16_t b; o.out.size() < c.limit && (b = member_decoder_next(*decoder)) != -1;)
+            o.out.push_back(uint8_t(b));
+    }
+    o.ended = member_decoder_data_ended(*decoder);
+    o.damaged = member_decoder_damaged(*decoder);
+    o.stream_position = member_decoder_finish(*decoder).stream_position;
+    return o;
+}
+
+TEST(MemberCursor, ReadsAsTheBytePathDoesForEveryMethodCutOrWholeAndGivenUpAnywhere)
+{
+    for (const method_fixture& fixture : method_fixtures) {
+        std::vector<level0_member> members = level0_members(read_file(fixture_path(fixture.file)));
+        ASSERT_FALSE(members.empty()) << fixture.file;
+        const level0_member& member = members.back();
+        bytes plain = fixture_plain_file(member.name);
+        std::size_t whole = member.data.size();
+        for (std::size_t cut : {whole, whole - 1, whole / 2, whole / 7, std::size_t(3)}) {
+            for (uint32_t limit : {member.original_size, member.original_size / 3, 2000u, 129u, 1u}) {
+                for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(61)}) {
+                    read_case c{bytes(member.data.begin(), member.data.begin() + long(cut)),
+                                member.original_size, limit, chunk};
+                    SCOPED_TRACE(std::string(fixture.file) + " cut " + std::to_string(cut) + " limit " +
+                                 std::to_string(limit) + " chunk " + std::to_string(chunk));
+                    read_outcome by_bytes = read_member(c, fixture.method);
+                    if (cut == whole && limit == member.original_size) {
+                        ASSERT_TRUE(by_bytes.out == plain);
+                    }
+                    c.by_cursor = true;
+                    ASSERT_EQ(read_member(c, fixture.method), by_bytes);
+                    c.put_back = true;
+                    ASSERT_EQ(read_member(c, fixture.method), by_bytes);
+                }
+            }
+        }
+    }
+}
+
+// A member's end is -1 on every call after the first, through the cursor
+// as through the byte path, and a closed cursor hands out no byte twice.
+TEST(MemberCursor, StaysOverAndResumesWhereItWasClosed)
+{
+    std::vector<level0_member> members = level0_members(read_file(fixture_path("5-0.lzh")));
+    ASSERT_FALSE(members.empty());
+    const level0_member& member = members.front();
+    bytes plain = fixture_plain_file(member.name);
+    byte_source source = span_source(member.data);
+    auto decoder = std::make_unique<member_decoder>();
+    ASSERT_TRUE(
+        member_decoder_start(*decoder, member_method::lh5, source, member.original_size, decoder_carry{}));
+    bytes out;
+    member_cursor cursor = member_cursor_over(*decoder);
+    for (int i = 0; i < 1000; ++i)
+        out.push_back(uint8_t(member_cursor_next(cursor)));
+    member_cursor_close(cursor);
+    for (int i = 0; i < 10; ++i)
+        out.push_back(uint8_t(member_decoder_next(*decoder)));
+    cursor = member_cursor_over(*decoder);
+    for (int16_t b; (b = member_cursor_next(cursor)) != -1;)
+        out.push_back(uint8_t(b));
+    EXPECT_EQ(member_cursor_next(cursor), -1);
+    EXPECT_EQ(member_cursor_next(cursor), -1);
+    member_cursor_close(cursor);
+    EXPECT_EQ(member_decoder_next(*decoder), -1);
+    EXPECT_TRUE(out == plain);
+}
+
+}   // namespace
