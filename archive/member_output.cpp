@@ -72,7 +72,7 @@ void member_input_seek_data(member_input& input, int32_t data_offset)
         std::fseek(input.archive, data_offset, SEEK_SET);
 }
 
-bool member_input_start(member_input& input, member_method method, uint32_t original_size)
+bool member_input_start(member_input& input, member_method method, uint64_t original_size)
 {
     byte_source& source = archive_reader_start(input.reader, input.archive);
     input.decoding = true;
@@ -118,7 +118,7 @@ struct member_destination {
 // Runs the decoder over the member and moves its bytes to the destination,
 // and their CRC-16 to `crc`. 1 when the decoder refuses the member or a put
 // fails (the close of a file reports it), else 0.
-static uint32_t decode_member(member_entry& member, int64_t original_size, member_destination& destination,
+static uint32_t decode_member(member_entry& member, uint64_t original_size, member_destination& destination,
                               uint16_t& crc, const run_settings& options)
 {
     crc = 0;
@@ -126,8 +126,7 @@ static uint32_t decode_member(member_entry& member, int64_t original_size, membe
     // to decode.
     if (original_size == 0)
         return 0;
-    if (!member_input_start(member.input, member_method_of(member.header),
-                            static_cast<uint32_t>(original_size))) {
+    if (!member_input_start(member.input, member_method_of(member.header), original_size)) {
         if (!print_to(member_message_stream(options), "Decinit failed\n"))
             destination.standard_output_failed = true;
         return 1;
@@ -234,6 +233,13 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
 // be a stream of its method stopped where that showed: either says more
 // than its CRC would. The data is checked against the header's CRC whenever
 // the member was decoded to its stored size.
+uint64_t member_decoded_size(const member_header& header)
+{
+    if (header.original_size < 0)
+        return static_cast<uint32_t>(header.original_size);
+    return static_cast<uint64_t>(header.original_size);
+}
+
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
                             const char* shown_name, const run_settings& options, const char* note)
 {
@@ -312,7 +318,7 @@ static member_result output_member(extractor* state, member_entry& member, const
     bool size_overridden = override_sizes(header, member.direct);
 
     uint16_t decoded_crc = 0;
-    int64_t original_size = header.original_size;
+    uint64_t original_size = member_decoded_size(header);
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
     bool write_failed = to_files && close_output_file(destination, output, file_name) != 0;

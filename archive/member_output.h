@@ -34,6 +34,11 @@ bool report_unsupported(const member_header& header, const run_settings& options
 // The member's bare name. A drive prefix stays; no directory is ever created.
 const char* member_bare_name(const char* name);
 
+// The bytes the member decodes to. A level-0 header's size field is a
+// signed 32-bit number: one of 2 GiB or more comes out negative, and its 32
+// bits are the size. Extension 0x42 gives sizes of 64 bits.
+uint64_t member_decoded_size(const member_header& header);
+
 // The "@" original size stands for both sizes of the header. True when it
 // was given.
 bool override_sizes(member_header& header, const direct_member_spec& direct);

@@ -37,7 +37,7 @@ void member_input_seek_data(member_input& input, int32_t data_offset);
 
 // Starts the member's decoder where the archive stands. False when the size
 // is 0 (nothing to decode).
-bool member_input_start(member_input& input, member_method method, uint32_t original_size);
+bool member_input_start(member_input& input, member_method method, uint64_t original_size);
 
 // Ends the member's decoding, if one was started: the carried window bytes
 // take what it leaves, and the archive stands where its data ends.

@@ -5,7 +5,7 @@
 
 #include "decoder/position_code.h"
 
-void lh1_start(lh1_decoder& d, byte_source& source, uint32_t original_size, const lh1_window_tail& tail)
+void lh1_start(lh1_decoder& d, byte_source& source, uint64_t original_size, const lh1_window_tail& tail)
 {
     bit_reader_start(d.input, source);
     d.carried = tail;
@@ -25,10 +25,10 @@ void lh1_start(lh1_decoder& d, byte_source& source, uint32_t original_size, cons
 lh1_window_tail lh1_tail_after(const lh1_decoder& d)
 {
     lh1_window_tail tail = d.carried;
-    uint32_t produced = d.produced_count;
+    uint64_t produced = d.produced_count;
     for (uint32_t j = 0; j < untouched_window_bytes && j < produced; ++j) {
-        uint32_t k = j + window_size * ((produced - 1 - j) / window_size);
-        tail.bytes[j] = d.line[d.read_index - (produced - k)];
+        uint64_t k = j + window_size * ((produced - 1 - j) / window_size);
+        tail.bytes[j] = d.line[d.read_index - uint32_t(produced - k)];
     }
     return tail;
 }
@@ -132,7 +132,7 @@ static void decode_more(lh1_decoder& d, uint32_t wanted)
 // Bytes ready to hand out, at most the rest of the member.
 static uint32_t ready_bytes(const lh1_decoder& d)
 {
-    return std::min(d.write_index - d.read_index, d.original_size - d.produced_count);
+    return uint32_t(std::min<uint64_t>(d.write_index - d.read_index, d.original_size - d.produced_count));
 }
 
 int16_t lh1_next(lh1_decoder& d)
@@ -167,7 +167,7 @@ uint32_t lh1_block(lh1_decoder& d, const uint8_t** bytes)
         // (The last match of a block may have run past its end.)
         uint32_t room =
             d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
-        decode_more(d, std::min(room, d.original_size - d.decoded_count));
+        decode_more(d, uint32_t(std::min<uint64_t>(room, d.original_size - d.decoded_count)));
     }
     uint32_t ready = ready_bytes(d);
     if (ready == 0)

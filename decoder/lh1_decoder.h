@@ -32,18 +32,20 @@ struct lh1_decoder {
     huffman_model model;
     bit_reader input;
     lh1_window_tail carried;   // the tail this member started with
-    uint32_t original_size;    // bytes the member decodes to
+    // The counts are 64-bit, so that a member of 4 GiB or more cannot wrap
+    // them round; they change once a stretch of symbols, not per symbol.
+    uint64_t original_size;    // bytes the member decodes to
     uint32_t write_index;      // where the next decoded byte goes
     uint32_t read_index;       // the next byte to hand out
-    uint32_t decoded_count;    // bytes decoded so far; may pass the size inside a match
-    uint32_t produced_count;   // bytes handed out
+    uint64_t decoded_count;    // bytes decoded so far; may pass the size inside a match
+    uint64_t produced_count;   // bytes handed out
     bool data_ended;
     uint8_t line[lh1_line_end + lh1_line_slack];
 };
 
 // Starts a member of `original_size` bytes (more than 0) whose data begins
 // at the source's next byte.
-void lh1_start(lh1_decoder& decoder, byte_source& source, uint32_t original_size,
+void lh1_start(lh1_decoder& decoder, byte_source& source, uint64_t original_size,
                const lh1_window_tail& tail);
 
 // The next bytes of the member, as many as one block holds, in the decoder's

@@ -79,7 +79,7 @@ static int read_item(lz5_decoder& d)
 }
 
 template <typename Decoder>
-static void start_ring(Decoder& d, byte_source& source, uint32_t original_size)
+static void start_ring(Decoder& d, byte_source& source, uint64_t original_size)
 {
     d.source = &source;
     d.original_size = original_size;
@@ -140,7 +140,7 @@ static uint32_t ring_block(Decoder& d, const uint8_t** bytes)
         return 0;
     uint32_t start = d.write_position;
     uint32_t room = uint32_t(d.ring.size()) - start;
-    uint32_t got = decode_into_ring(d, std::min(room, d.original_size - d.produced));
+    uint32_t got = decode_into_ring(d, uint32_t(std::min<uint64_t>(room, d.original_size - d.produced)));
     *bytes = d.ring.data() + start;
     return got;
 }
@@ -156,7 +156,7 @@ static int16_t ring_next(Decoder& d)
     return d.ring[at];
 }
 
-void lzs_start(lzs_decoder& d, byte_source& source, uint32_t original_size)
+void lzs_start(lzs_decoder& d, byte_source& source, uint64_t original_size)
 {
     start_ring(d, source, original_size);
     d.ring.fill(lzs_initial_byte);
@@ -175,7 +175,7 @@ int16_t lzs_next(lzs_decoder& d)
     return ring_next(d);
 }
 
-void lz5_start(lz5_decoder& d, byte_source& source, uint32_t original_size)
+void lz5_start(lz5_decoder& d, byte_source& source, uint64_t original_size)
 {
     start_ring(d, source, original_size);
     d.ring = lz5_initial_ring;

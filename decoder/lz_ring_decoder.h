@@ -28,10 +28,11 @@ enum class ring_decoder_state : uint8_t {
 };
 
 // Ring positions are 16-bit and wrap by a mask: both rings are powers of two.
+// Sizes are 64-bit, as for every method; the rings' positions stay 16-bit.
 struct lzs_decoder {
     byte_source* source = nullptr;
-    uint32_t original_size = 0;
-    uint32_t produced = 0;   // bytes handed out so far
+    uint64_t original_size = 0;
+    uint64_t produced = 0;   // bytes handed out so far
     ring_decoder_state state = ring_decoder_state::complete;
     uint16_t write_position = lzs_start_position;
     uint16_t copy_position = 0;   // the next byte of a copy in progress
@@ -41,7 +42,7 @@ struct lzs_decoder {
     std::array<uint8_t, lzs_ring_size> ring{};
 };
 
-void lzs_start(lzs_decoder& decoder, byte_source& source, uint32_t original_size);
+void lzs_start(lzs_decoder& decoder, byte_source& source, uint64_t original_size);
 // The next bytes of the member, in the decoder's ring (valid until the next
 // call); 0 once the member is over, complete or not.
 uint32_t lzs_block(lzs_decoder& decoder, const uint8_t** bytes);
@@ -64,8 +65,8 @@ inline uint64_t lzs_finish(const lzs_decoder& decoder)
 
 struct lz5_decoder {
     byte_source* source = nullptr;
-    uint32_t original_size = 0;
-    uint32_t produced = 0;
+    uint64_t original_size = 0;
+    uint64_t produced = 0;
     ring_decoder_state state = ring_decoder_state::complete;
     uint16_t write_position = lz5_start_position;
     uint16_t copy_position = 0;
@@ -76,7 +77,7 @@ struct lz5_decoder {
     std::array<uint8_t, lz5_ring_size> ring{};
 };
 
-void lz5_start(lz5_decoder& decoder, byte_source& source, uint32_t original_size);
+void lz5_start(lz5_decoder& decoder, byte_source& source, uint64_t original_size);
 uint32_t lz5_block(lz5_decoder& decoder, const uint8_t** bytes);
 int16_t lz5_next(lz5_decoder& decoder);
 

@@ -18,7 +18,7 @@ static static_huffman_method static_huffman_of(member_method method)
 }
 
 bool member_decoder_start(member_decoder& d, member_method method, byte_source& source,
-                          uint32_t original_size, const decoder_carry& carry)
+                          uint64_t original_size, const decoder_carry& carry)
 {
     d.method = method;
     d.start = byte_source_position(source);

@@ -51,7 +51,7 @@ struct member_decoder {
 // next byte. False when the size is 0: the decoder then yields nothing and
 // leaves the input where it stands.
 bool member_decoder_start(member_decoder& decoder, member_method method, byte_source& source,
-                          uint32_t original_size, const decoder_carry& carry);
+                          uint64_t original_size, const decoder_carry& carry);
 
 // The next bytes of the member, as many as one block holds, valid until the
 // next call; 0 once the member is over.

@@ -887,7 +887,7 @@ static void produce(static_huffman_decoder& d)
 }
 
 void static_huffman_start(static_huffman_decoder& d, byte_source& source, static_huffman_method method,
-                          uint32_t original_size)
+                          uint64_t original_size)
 {
     d.source = &source;
     d.in = source.next;

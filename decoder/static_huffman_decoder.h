@@ -67,7 +67,7 @@ struct static_huffman_decoder {
 
     // The member.
     static_huffman_sizes sizes = static_huffman_method_sizes(static_huffman_method::lh5);
-    uint32_t original_size = 0;
+    uint64_t original_size = 0;
     // Bytes decoded, which may pass the size inside the last match: 64 bits,
     // so that a member of nearly 4 GiB cannot wrap it round.
     uint64_t decoded = 0;
@@ -96,7 +96,7 @@ struct static_huffman_decoder {
 
 // Starts a member whose data begins at the source's next byte.
 void static_huffman_start(static_huffman_decoder& decoder, byte_source& source, static_huffman_method method,
-                          uint32_t original_size);
+                          uint64_t original_size);
 
 // The member's next bytes, as many as are ready, in the decoder's own line
 // (valid until the next call); 0 once the member is over.

@@ -1,6 +1,6 @@
 #include "decoder/stored_decoder.h"
 
-void stored_start(stored_decoder& d, byte_source& source, uint32_t original_size)
+void stored_start(stored_decoder& d, byte_source& source, uint64_t original_size)
 {
     d.source = &source;
     d.original_size = original_size;
@@ -9,13 +9,13 @@ void stored_start(stored_decoder& d, byte_source& source, uint32_t original_size
 }
 
 // Up to `wanted` bytes from the source, refilled when it holds none.
-static uint32_t take_bytes(stored_decoder& d, const uint8_t** bytes, uint32_t wanted)
+static uint32_t take_bytes(stored_decoder& d, const uint8_t** bytes, uint64_t wanted)
 {
     byte_source& source = *d.source;
     while (source.next == source.end && byte_source_more(source)) {
     }
     uint32_t held = uint32_t(source.end - source.next);
-    uint32_t taken = held < wanted ? held : wanted;
+    uint32_t taken = held < wanted ? held : uint32_t(wanted);
     *bytes = source.next;
     source.next += taken;
     return taken;
@@ -23,7 +23,7 @@ static uint32_t take_bytes(stored_decoder& d, const uint8_t** bytes, uint32_t wa
 
 uint32_t stored_block(stored_decoder& d, const uint8_t** bytes)
 {
-    uint32_t left = d.original_size - d.produced_count;
+    uint64_t left = d.original_size - d.produced_count;
     if (left == 0 || d.data_ended)
         return 0;
     uint32_t taken = take_bytes(d, bytes, left);
@@ -58,9 +58,9 @@ uint32_t stored_ready(stored_decoder& d, const uint8_t** bytes)
         d.data_ended = true;
         return 0;
     }
-    uint32_t left = d.original_size - d.produced_count;
+    uint64_t left = d.original_size - d.produced_count;
     *bytes = source.next;
-    return held < left ? held : left;
+    return held < left ? held : uint32_t(left);
 }
 
 uint64_t stored_finish(const stored_decoder& d)

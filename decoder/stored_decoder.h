@@ -6,14 +6,15 @@
 
 #include "decoder/byte_source.h"
 
+// Sizes are 64-bit: a stored member may hold 4 GiB or more.
 struct stored_decoder {
     byte_source* source = nullptr;
-    uint32_t original_size = 0;
-    uint32_t produced_count = 0;
+    uint64_t original_size = 0;
+    uint64_t produced_count = 0;
     bool data_ended = false;
 };
 
-void stored_start(stored_decoder& decoder, byte_source& source, uint32_t original_size);
+void stored_start(stored_decoder& decoder, byte_source& source, uint64_t original_size);
 
 // Up to the rest of the member straight from the source's bytes, valid until
 // the next call; 0 once the member is over or the input has ended (which

@@ -34,7 +34,7 @@ static std::optional<run_stop> after_picture(const viewer_state& viewer, bool pi
 // nothing and the viewer passes over it like any other member that is none.
 // `picture_lost` tells whether its picture could not be written as a PNG
 // file, which fails the member.
-static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint32_t size,
+static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint64_t size,
                                     const char* name, bool& picture_lost, const run_settings& options)
 {
     member_input_start(member.input, member_method_of(member.header), size);
@@ -59,9 +59,8 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     }
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
-    uint32_t size = static_cast<uint32_t>(header.original_size);
     std::optional<run_stop> stop =
-        view(viewer, member, size, member_bare_name(member.name), picture_lost, options);
+        view(viewer, member, member_decoded_size(header), member_bare_name(member.name), picture_lost, options);
     if (stop)
         return {picture_lost ? 1u : 0u, false, stop};
     member_result result = check_decoded(member, 0, false, shown_name, options);
