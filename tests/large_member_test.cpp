@@ -113,23 +113,12 @@ TEST(LargeMember, StoredMemberCutPastFourGibEndsShortThere)
     EXPECT_TRUE(member_decoder_data_ended(*decoder));
 }
 
-struct method_fixture {
-    const char* file;
-    member_method method;
-};
-
-const method_fixture method_fixtures[] = {
-    {"0-0.lzh", member_method::stored}, {"1-0.lzh", member_method::lh1}, {"4-0.lzh", member_method::lh4},
-    {"5-0.lzh", member_method::lh5},    {"6-0.lzh", member_method::lh6}, {"7-0.lzh", member_method::lh7},
-    {"s-0.lzh", member_method::lzs},    {"z-0.lzh", member_method::lz5},
-};
-
 // A member whose size is 4 GiB more than its data holds decodes all of its
 // data and then stops short (its data ended, or what follows it is no
 // stream of its method), never complete at the size's low 32 bits.
 TEST(LargeMember, SizeFourGibPastTheDataIsNotTakenModuloFourGib)
 {
-    for (const method_fixture& fixture : method_fixtures) {
+    for (const level0_method_fixture& fixture : level0_method_fixtures) {
         SCOPED_TRACE(fixture.file);
         std::vector<level0_member> members = level0_members(read_file(fixture_path(fixture.file)));
         ASSERT_FALSE(members.empty());

@@ -19,17 +19,6 @@
 
 namespace {
 
-struct method_fixture {
-    const char* file;
-    member_method method;
-};
-
-const method_fixture method_fixtures[] = {
-    {"0-0.lzh", member_method::stored}, {"1-0.lzh", member_method::lh1}, {"4-0.lzh", member_method::lh4},
-    {"5-0.lzh", member_method::lh5},    {"6-0.lzh", member_method::lh6}, {"7-0.lzh", member_method::lh7},
-    {"s-0.lzh", member_method::lzs},    {"z-0.lzh", member_method::lz5},
-};
-
 struct read_outcome {
     bytes out;
     bool ended = false;
@@ -89,7 +78,7 @@ read_outcome read_member(const read_case& c, member_method method)
 
 TEST(MemberCursor, ReadsAsTheBytePathDoesForEveryMethodCutOrWholeAndGivenUpAnywhere)
 {
-    for (const method_fixture& fixture : method_fixtures) {
+    for (const level0_method_fixture& fixture : level0_method_fixtures) {
         std::vector<level0_member> members = level0_members(read_file(fixture_path(fixture.file)));
         ASSERT_FALSE(members.empty()) << fixture.file;
         const level0_member& member = members.back();

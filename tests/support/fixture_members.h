@@ -3,6 +3,7 @@
 // and the plain files they were made from.
 #pragma once
 
+#include "decoder/member_decoder.h"
 #include "tests/support/scratch.h"
 
 #include <cstdint>
@@ -15,6 +16,17 @@ struct level0_member {
     uint32_t original_size = 0;
     uint16_t crc = 0;
     bytes data;           // the compressed data, packed size bytes
+};
+
+// The level-0 fixture archive of each method, with the decoder it takes.
+struct level0_method_fixture {
+    const char* file;
+    member_method method;
+};
+inline constexpr level0_method_fixture level0_method_fixtures[] = {
+    {"0-0.lzh", member_method::stored}, {"1-0.lzh", member_method::lh1}, {"4-0.lzh", member_method::lh4},
+    {"5-0.lzh", member_method::lh5},    {"6-0.lzh", member_method::lh6}, {"7-0.lzh", member_method::lh7},
+    {"s-0.lzh", member_method::lzs},    {"z-0.lzh", member_method::lz5},
 };
 
 // The path of a file under tests/fixtures/lzh/.
