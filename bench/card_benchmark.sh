@@ -1,6 +1,8 @@
 #!/bin/bash
 # The emulated card's drawing cost. Makes a 640 x 480 picture of 16 colours
-# (four planes of one bit) with netpbm's ppmtopcx, packs it with lzhpack, runs
+# (four planes of one bit) with netpbm's ppmtopcx, packs it with lzhpack
+# as -lh1- (the method of the years such pictures come from, and the one
+# whose decoding costs the most per byte), runs
 # `kavrel -h` on it under callgrind and prints the instructions spent inside
 # show_pcx: the picture's header, its runs and their writes into the card's
 # planes. The screen (a PNG here) is drawn after show_pcx returns and is not
@@ -43,7 +45,7 @@ awk 'BEGIN {
     }
 }' > PICTURE.PPM
 ppmtopcx -planes=4 PICTURE.PPM > PICTURE.PCX 2>/dev/null || { echo "ppmtopcx failed" >&2; exit 2; }
-"$lzhpack" PICTURES.LZH PICTURE.PCX >/dev/null || { echo "lzhpack failed" >&2; exit 2; }
+"$lzhpack" -m lh1 PICTURES.LZH PICTURE.PCX >/dev/null || { echo "lzhpack failed" >&2; exit 2; }
 printf "  %-12s %10d bytes  (640 x 480, 4 planes of 1 bit)\n" PICTURE.PCX "$(wc -c < PICTURE.PCX)"
 
 KAVREL_SCREEN=png:shots valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
