@@ -118,8 +118,10 @@ static void write_graphics_controller(uint8_t index, uint8_t value)
 // With set/reset enabled on all four planes the byte the processor writes
 // does not matter: every pixel the bit mask lets through takes plane_bits,
 // combined with the latches that the read loaded; the others keep the
-// latched old content.
-static uint16_t write_planar_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
+// latched old content. Every run of a planar picture comes through here: its
+// five port outputs and its memory run are inlined into it (flatten), so that
+// a run pays for no calls of its own.
+[[gnu::flatten]] static uint16_t write_planar_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
                                  uint8_t combine_function)
 {
     write_graphics_controller(gc_bit_mask, value);
