@@ -27,9 +27,10 @@ bool temporary_file_rename(temporary_file& file);
 // Closes the stream where it is open and removes the temporary.
 void temporary_file_remove(temporary_file& file);
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE remove the temporary being written
-// before they end the process with their usual status. A signal that is
-// ignored at the start stays ignored. Run once, at the start.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a write past the file size
+// limit) remove the temporary being written before they end the process
+// with their usual status. A signal that is ignored at the start stays
+// ignored. Run once, at the start.
 void temporary_file_signals_start();
 
 // The removal itself, for another handler of those signals to call before

@@ -1,10 +1,10 @@
 // The live screens (the window and the terminal) live in a module of their
 // own, kavrel-screens.so, so that only a run that shows pictures on one of
 // them maps SDL2, libchafa and their libraries. The program opens the module
-// with dlopen and calls its one exported function, which takes the program's
-// platform functions it needs and gives back the screens' functions. The
-// module holds none of the platform's state: the emulated card, the monitor
-// hook and the console stay the program's.
+// with dlopen and calls its one exported function, which takes the functions
+// of the emulated PC and the console that it needs and gives back the
+// screens' functions. The module holds none of their state: the emulated
+// card, the monitor hook and the console stay the program's.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The entry of kavrel-screens.so. The window and the terminal call the
-// platform's functions by their usual names; here those names pass the
+// functions of pc/ and dos/ by their usual names; here those names pass the
 // calls on to the program that loaded the module. Everything but the entry
 // is hidden, so the module neither exports nor takes the program's symbols.
 #include "screen/backends.h"
