@@ -12,7 +12,8 @@
 #include <cstdio>
 
 // The DOS key test reports the end of standard input as a waiting key, so
-// that this loop ends on a script; the key itself stays for decode_member.
+// that this loop ends on a script; the key itself stays unread, for the
+// member sink that reads it once the picture is over.
 static void wait_for_key()
 {
     while (dos_key_test() == 0) {
