@@ -305,7 +305,8 @@ static void write_rgb_rows(png_structp png, png_infop info, const screen_frame& 
 static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& failure)
 {
     indexed_frame indexed;
-    // Kept in the frame, not in a local that setjmp could leave clobbered.
+    // Kept in the indexed frame, which lives in memory, not in a local that
+    // setjmp could leave clobbered.
     indexed.fits = index_frame(frame, indexed);
     png_structp png =
         libpng.create_write_struct(PNG_LIBPNG_VER_STRING, &failure, png_error_handler, png_warning_handler);
