@@ -38,6 +38,7 @@ void write_file(const std::string& path, const bytes& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(content.data()), static_cast<std::streamsize>(content.size()));
+    out.close();   // a buffered tail that cannot be written fails only here
     if (!out)
         throw std::runtime_error("cannot write " + path);
 }
