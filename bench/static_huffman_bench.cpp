@@ -8,7 +8,9 @@
 #include "archive/crc16.h"
 #include "archive/header_format.h"
 #include "decoder/static_huffman_decoder.h"
+#include "tools/whole_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,19 +24,6 @@ struct member {
     uint16_t crc;
     static_huffman_method method;
 };
-
-static std::vector<uint8_t> read_whole(const char* path)
-{
-    std::vector<uint8_t> bytes;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return bytes;
-    uint8_t buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    std::fclose(file);
-    return bytes;
-}
 
 static std::vector<member> static_huffman_members(const std::vector<uint8_t>& archive)
 {
@@ -65,7 +54,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: static_huffman_bench ARCHIVE [REPEATS] [blocks|by-bytes] [MEMBER]\n");
         return 2;
     }
-    std::vector<uint8_t> archive = read_whole(argv[1]);
+    std::vector<uint8_t> archive;
+    if (!read_whole_file(argv[1], archive)) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], std::strerror(errno));
+        return 2;
+    }
     std::vector<member> members = static_huffman_members(archive);
     if (members.empty()) {
         std::fprintf(stderr, "%s: no -lh4- to -lh7- member at level 0\n", argv[1]);
