@@ -73,9 +73,9 @@ static header_extent level1_extent(std::span<const uint8_t> bytes)
     return extension_chain_extent(bytes, base_end, 2, base_end + skip_size);
 }
 
-// Levels 2 and 3: the total size counts the whole header. One OS-9/68k
-// archiver writes a total 2 less than its header, so that its extensions
-// run 2 bytes past it: the header ends at the later of the two.
+// Levels 2 and 3: the total size counts the whole header. Some archives
+// made on OS-9/68k carry a total 2 less than the header, so that the
+// extensions run 2 bytes past it: the header ends at the later of the two.
 static header_extent level23_extent(std::span<const uint8_t> bytes, uint64_t total, std::size_t fixed,
                                     std::size_t width)
 {
