@@ -80,9 +80,9 @@ static_assert(fixed_counted_bytes + longest_member_name == largest_header_size);
 // (2 bytes, 4 in level 3; 0 after the last); the size a header is given
 // counts all three.
 namespace level_field {
-inline constexpr std::size_t level = 20;
-inline constexpr std::size_t name_length = 21;   // levels 0 and 1
-inline constexpr std::size_t name = 22;
+inline constexpr std::size_t level = header_field::level;
+inline constexpr std::size_t name_length = header_field::name_length;   // levels 0 and 1
+inline constexpr std::size_t name = header_field::name;
 inline constexpr std::size_t unix_time = 15;   // levels 2 and 3
 inline constexpr std::size_t data_crc = 21;    // levels 2 and 3
 inline constexpr std::size_t os_id = 23;       // levels 2 and 3
