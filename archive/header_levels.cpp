@@ -315,6 +315,8 @@ static member_header parse_level1(std::span<const uint8_t> header)
     m.attributes = header[header_field::attributes];
     m.crc_given = true;
     m.crc = static_cast<uint16_t>(read_bytes_le(header, header_field::name + name_length, 2));
+    m.os_given = true;
+    m.os_id = header[header_field::name + name_length + level_field::level1_os_id_after_name];
     bool checksum_ok =
         header_sum(header.data() + uncounted_bytes, size) == header[header_field::checksum];
     m.header_ok = checksum_ok && header_crc_holds(header, header.size(), v);
@@ -344,6 +346,8 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
     m.attributes = header[header_field::attributes];
     m.crc_given = true;
     m.crc = static_cast<uint16_t>(read_bytes_le(header, level_field::data_crc, 2));
+    m.os_given = true;
+    m.os_id = header[level_field::os_id];
     m.header_ok = header_crc_holds(header, std::min(total, header.size()), v);
     m.name = member_path(v.directory, v.name);
     m.data_offset = header.size();

@@ -57,6 +57,8 @@ struct member_header {
     bool crc_given = false;      // a level-0 header may end before its CRC
     uint16_t crc = 0;            // CRC-16 of the original data
     bool header_ok = true;       // the checksum byte and the header's CRC hold
+    bool os_given = false;       // levels 1 to 3 name the system that wrote them
+    uint8_t os_id = 0;           // 'M' MS-DOS, 'U' Unix, ...
     std::string name;            // the directory joined to the name with "\"
     uint64_t data_offset = 0;    // where the data starts, from the header's first byte
 };

@@ -4,8 +4,22 @@
 
 #include "archive/header_levels.h"
 
+#include <cstdint>
+
 struct run_settings;
 
 // The list line of one selected member, verbose or narrow; false when the
 // write to standard output failed (and was reported).
 bool list_member(const member_header& header, const char* name, const run_settings& options);
+
+// Where a header lies: its archive, its place among the archive's headers
+// (0 for the first the walk reads) and its byte offset in the file.
+struct member_place {
+    const char* archive_path;
+    uint64_t index;
+    uint64_t header_offset;
+};
+
+// The header as one line of JSON, an object of its fields; false when the
+// write to standard output failed (and was reported).
+bool list_member_json(const member_header& header, const member_place& place);

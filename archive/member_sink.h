@@ -26,6 +26,7 @@ inline constexpr int standard_output_failure_status = 255;
 // bytes from one member to the next.
 struct member_input {
     std::FILE* archive = nullptr;
+    const char* archive_path = "";   // as the search found it
     archive_reader reader;
     member_decoder decoder;
     decoder_carry carry;
@@ -65,9 +66,9 @@ struct member_sink {
 
 // Where the messages of the walk and of member output go: standard output,
 // beside the list lines and the announcements, when listing and extracting;
-// standard error when typing or showing pictures, so that no message lands
-// among a member's bytes.
+// standard error when typing, showing pictures or listing as JSON, so that
+// no message lands among a member's bytes or a program's lines.
 inline std::FILE* member_message_stream(const run_settings& options)
 {
-    return options.output == output_kind::files ? stdout : stderr;
+    return options.output == output_kind::files && !options.json_list ? stdout : stderr;
 }

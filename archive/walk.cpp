@@ -137,14 +137,17 @@ static next_header_seek seek_next_header(std::FILE* archive, long header_start, 
 
 // The member the walk stands at: listed or handed to the sink when it is
 // selected.
-static member_result visit_member(member_entry& member, const run_settings& options, const member_sink& sink)
+static member_result visit_member(member_entry& member, const member_place& place, const run_settings& options,
+                                  const member_sink& sink)
 {
     bool selected = !member.direct.name.empty() || member_selected(member.name, options.selection);
     if (!selected)
         return {};
     if (options.action == run_action::list) {
         member_result listed;
-        if (!list_member(member.header, member.name, options))
+        bool written = options.json_list ? list_member_json(member.header, place)
+                                         : list_member(member.header, member.name, options);
+        if (!written)
             listed.stop = run_stop{standard_output_failure_status};
         return listed;
     }
@@ -171,6 +174,7 @@ static walk_result walk_members(member_input& input, const run_settings& options
     // short) is such padding, not a member. Archives written one after the
     // other into one file still walk on: their headers' checksums hold.
     bool after_end_byte = false;
+    uint64_t header_index = 0;   // of the headers read, for the JSON list
 
     while (!std::feof(archive)) {
         long header_start = std::ftell(archive);
@@ -195,7 +199,8 @@ static walk_result walk_members(member_input& input, const run_settings& options
         long long next_header = next_header_position(header_start, header);
         const std::string name = header.name;   // member output may change the header's sizes, never its name
         member_entry member{header, name.c_str(), input, direct};
-        member_result visited = visit_member(member, options, sink);
+        member_place place{input.archive_path, header_index++, static_cast<uint64_t>(header_start)};
+        member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;
         if (visited.stop)
             return {failures, visited.stop};

@@ -6,21 +6,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-static constexpr int8_t days_in_month[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-static bool leap_year(int year)
-{
-    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
 bool dos_local_time(uint16_t dos_date, uint16_t dos_time, std::time_t& when)
 {
-    const auto [year, month, day, hours, minutes, seconds] = dos_stamp_of(dos_date, dos_time);
-    if (month < 1 || month > 12 || day < 1)
+    const dos_stamp stamp = dos_stamp_of(dos_date, dos_time);
+    if (!dos_stamp_possible(stamp))
         return false;
-    int last_day = days_in_month[month - 1] + (month == 2 && leap_year(year) ? 1 : 0);
-    if (day > last_day || hours > 23 || minutes > 59 || seconds > 59)
-        return false;
+    const auto [year, month, day, hours, minutes, seconds] = stamp;
 
     std::tm local{};
     local.tm_year = year - 1900;

@@ -60,11 +60,13 @@ void usage()
 // exit statuses and where the manual is.
 static constexpr char help_text[] =
     "\n"
-    "kavrel [-LETTER] [@HEADER,DATA,SIZE,NUMBER,NAME] ARCHIVE [PATTERN ...]\n"
+    "kavrel [-LETTER | --json] [@HEADER,DATA,SIZE,NUMBER,NAME] ARCHIVE [PATTERN ...]\n"
     "\n"
     "  -x        extract the members into files here; asks before replacing a file\n"
     "  -v        list the members, one line each (the default)\n"
     "  -m        list the members' names only\n"
+    "  --json    list the members as JSON Lines, an object of fields each, with\n"
+    "            their offsets for \"@\" (the manual tells every field)\n"
     "  -p, -c    type the members on standard output\n"
     "  -g        show the pictures, waiting for a key after each (q ends the run)\n"
     "  -s        show the pictures without waiting\n"
@@ -97,8 +99,8 @@ static constexpr char help_text[] =
     "\n"
     "The manual: man kavrel (in the build: man -l build/man/kavrel.1).\n";
 
-// "--help" and "--version", whole and in place of the option argument, are
-// the only long options; any other argument that starts with "-" is read by
+// "--help", "--version" and "--json", whole and in place of the option
+// argument, are the only long options; any other argument that starts with "-" is read by
 // its first letter after the "-".
 static void answer_long_option(const char* argument)
 {
@@ -277,7 +279,10 @@ static run_settings options_from(int argc, char** argv, std::string& spec)
     if (next >= argc)
         usage();
     answer_long_option(argv[next]);
-    if (argv[next][0] == '-') {
+    if (std::strcmp(argv[next], "--json") == 0) {
+        options.json_list = true;   // the list, as for -v, in lines of JSON
+        ++next;
+    } else if (argv[next][0] == '-') {
         if (!apply_option(argv[next][1], options))
             usage();
         ++next;
@@ -343,6 +348,7 @@ void kavrel_main(int argc, char** argv)
             std::exit(fatal_status);
         }
         input->archive = archive;
+        input->archive_path = archive_path.c_str();
         walk_result walked = walk_archive(*input, options, sink);
         failure_total += walked.failures;
         // "q", a held picture, the window's close and a failed standard

@@ -7,7 +7,7 @@
 #include "screen/backends.h"
 
 #include "pc/renderer.h"
-#include "screen/code_page_437.h"
+#include "dos/code_page_437.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>

@@ -8,7 +8,7 @@
 #include "dos/console.h"
 #include "pc/monitor.h"
 #include "pc/renderer.h"
-#include "screen/code_page_437.h"
+#include "dos/code_page_437.h"
 #include "screen/screen.h"
 #include "screen/window_layout.h"
 

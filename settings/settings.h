@@ -39,6 +39,7 @@ struct run_settings {
     run_action action = run_action::list;
     output_kind output = output_kind::files;
     bool narrow_list = false;     // the list shows bare names
+    bool json_list = false;       // --json: the list as JSON Lines, its messages on standard error
     bool no_wait = false;         // no key wait and no return to text after a picture
     bool hold_image = false;      // leave the first picture on the screen and end
     bool direct_member = false;   // an "@" argument was given

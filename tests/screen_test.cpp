@@ -1,6 +1,6 @@
 // The parts of the live screens that need no display: where a frame goes in
 // a window, and the characters of the text screens.
-#include "screen/code_page_437.h"
+#include "dos/code_page_437.h"
 #include "screen/window_layout.h"
 #include "tests/support/psf_font.h"
 

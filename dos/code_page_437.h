@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The control codes 01h to 1Fh and 7Fh are the ROM's symbols (faces, card
 // suits, arrows, the house), as the card draws them; 00h and FFh show blank.
@@ -44,3 +45,8 @@ inline constexpr char32_t code_page_437[256] = {
 
 // Appends the UTF-8 form of one code page 437 character.
 void append_code_page_437(std::string& out, uint8_t character);
+
+// A stored name or path as UTF-8 text: its bytes as they are when they are
+// valid UTF-8 already, else each byte as its code page 437 character, the
+// codes below 80h as the ASCII they are.
+std::string utf8_text_of(std::string_view bytes);

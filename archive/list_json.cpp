@@ -1,0 +1,72 @@
+#include "archive/member_header.h"
+
+#include "archive/member_output.h"
+#include "dos/code_page_437.h"
+#include "dos/console.h"
+#include "dos/dos_date_time.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+// The keys stay in the order they are set, so that every line reads alike.
+using json = nlohmann::ordered_json;
+
+static std::string hex_of(const std::string& bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (char byte : bytes) {
+        hex += digits[static_cast<uint8_t>(byte) >> 4];
+        hex += digits[static_cast<uint8_t>(byte) & 0x0F];
+    }
+    return hex;
+}
+
+// ISO 8601: an MS-DOS stamp as the local time it stores, a Unix time in UTC
+// with its "Z"; null for a stamp that names no real moment.
+static json time_of(const member_header& header)
+{
+    char text[32];
+    if (header.unix_time_given) {
+        std::time_t when = static_cast<std::time_t>(header.unix_time);
+        std::tm utc{};
+        if (!gmtime_r(&when, &utc))
+            return nullptr;
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
+    }
+    dos_stamp stamp = dos_stamp_of(header.dos_date, header.dos_time);
+    if (!dos_stamp_possible(stamp))
+        return nullptr;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", stamp.year, stamp.month, stamp.day,
+                  stamp.hours, stamp.minutes, stamp.seconds);
+    return text;
+}
+
+bool list_member_json(const member_header& header, const member_place& place)
+{
+    json line;
+    line["archive"] = utf8_text_of(place.archive_path);
+    line["index"] = place.index;
+    line["header_offset"] = place.header_offset;
+    line["data_offset"] = place.header_offset + header.data_offset;
+    line["header_level"] = header.level;
+    line["method"] = utf8_text_of(header.method);
+    line["packed_size"] = header.packed_size;
+    line["original_size"] = header.original_size;
+    line["crc16"] = header.crc_given ? json(header.crc) : json(nullptr);
+    line["path"] = utf8_text_of(header.name);
+    line["name"] = utf8_text_of(member_bare_name(header.name.c_str()));
+    line["path_hex"] = hex_of(header.name);
+    line["time"] = time_of(header);
+    line["dos_attributes"] = header.attributes;
+    line["os"] = header.os_given ? json(utf8_text_of(std::string(1, static_cast<char>(header.os_id))))
+                                 : json(nullptr);
+    line["header_ok"] = header.header_ok;
+    line["directory"] = header.method == "-lhd-";
+    return print_to(stdout, "%s\n", line.dump().c_str());
+}
