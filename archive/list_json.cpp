@@ -47,7 +47,7 @@ static json time_of(const member_header& header)
     return text;
 }
 
-bool list_member_json(const member_header& header, const member_place& place)
+std::string member_json_line(const member_header& header, const member_place& place)
 {
     json line;
     line["archive"] = utf8_text_of(place.archive_path);
@@ -68,5 +68,10 @@ bool list_member_json(const member_header& header, const member_place& place)
                                  : json(nullptr);
     line["header_ok"] = header.header_ok;
     line["directory"] = header.method == "-lhd-";
-    return print_to(stdout, "%s\n", line.dump().c_str());
+    return line.dump();
+}
+
+bool list_member_json(const member_header& header, const member_place& place)
+{
+    return print_to(stdout, "%s\n", member_json_line(header, place).c_str());
 }

@@ -5,6 +5,7 @@
 #include "archive/header_levels.h"
 
 #include <cstdint>
+#include <string>
 
 struct run_settings;
 
@@ -20,6 +21,10 @@ struct member_place {
     uint64_t header_offset;
 };
 
-// The header as one line of JSON, an object of its fields; false when the
-// write to standard output failed (and was reported).
+// The header as one line of JSON (without its newline): an object of its
+// fields, every string valid UTF-8 and every control byte escaped.
+std::string member_json_line(const member_header& header, const member_place& place);
+
+// That line on standard output; false when the write failed (and was
+// reported).
 bool list_member_json(const member_header& header, const member_place& place);

@@ -2,6 +2,7 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "archive/member_header.h"
 #include "archive/member_output.h"
 #include "archive/walk.h"
 #include "decoder/lz_ring_decoder.h"
@@ -16,6 +17,8 @@
 
 #include "dos/console.h"
 #include "tests/support/reference_lhx_decoder.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -198,6 +201,22 @@ bool walk_fuzz_input(const uint8_t* data, std::size_t size)
     return walk_in_memory(archive, archive_size, options);
 }
 
+// The line parses as one JSON object whose path_hex is the stored path's
+// bytes.
+static bool json_line_keeps_path(const std::string& line, const std::string& path)
+{
+    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    if (!object.is_object() || !object["path_hex"].is_string())
+        return false;
+    const std::string hex = object["path_hex"];
+    if (hex.size() != path.size() * 2)
+        return false;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (std::stoi(hex.substr(2 * i, 2), nullptr, 16) != static_cast<uint8_t>(path[i]))
+            return false;
+    return true;
+}
+
 bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
 {
     if (size == 0)
@@ -214,6 +233,7 @@ bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
         member_header fields = parse_header(header);
         run.data_offset = fields.data_offset;
         run.name_size = fields.name.size();
+        run.json_ok = json_line_keeps_path(member_json_line(fields, {"fuzz.lzh", 0, 0}), fields.name);
     }
     return true;
 }
@@ -224,7 +244,7 @@ bool header_run_ok(const header_run& run)
         return false;
     if (run.result != static_cast<int>(header_bytes_read::complete))
         return true;
-    return run.kept == run.read && run.data_offset == run.kept && run.name_size <= run.kept;
+    return run.kept == run.read && run.data_offset == run.kept && run.name_size <= run.kept && run.json_ok;
 }
 
 namespace extract_prefix {

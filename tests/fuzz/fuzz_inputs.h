@@ -58,13 +58,15 @@ struct header_run {
     bool same_bytes = false;      // those are the input's first bytes
     uint64_t data_offset = 0;     // of the parsed header
     std::size_t name_size = 0;
+    bool json_ok = false;         // its JSON line parses, and its path_hex gives back the stored path
 };
 // False when the input is empty.
 bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run);
 
 // A header run is right when its steps took no more than the input and the
 // bytes it kept are the input's own; a whole header is exactly as long as
-// the bytes read for it and puts its data right after them.
+// the bytes read for it, puts its data right after them, and lists as a
+// line of JSON that keeps the stored path.
 bool header_run_ok(const header_run& run);
 
 // A decoder input: bytes 0 and 1 and the low 4 bits of byte 2 are the

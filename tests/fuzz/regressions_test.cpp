@@ -74,7 +74,7 @@ static std::string headers_check(const kept_input& input)
 {
     header_run run;
     bool ok = !header_fuzz_input(input.content.data(), input.content.size(), run) || header_run_ok(run);
-    return ok ? "" : "a header read past its input or is not where it says";
+    return ok ? "" : "a header read past its input, is not where it says or lists as broken JSON";
 }
 
 static std::string decoder_check(const kept_input& input)
