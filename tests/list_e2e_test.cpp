@@ -66,9 +66,10 @@ TEST_F(ListE2e, UsageCases)
     }
 }
 
-// "--help" and "--version" are whole arguments in the option's place; every
-// other argument that starts with "-" there is read by its first letter.
-TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
+// "--help", "--version" and "--json" are whole arguments in the option's
+// place; every other argument that starts with "-" there is read by its
+// first letter.
+TEST_F(ListE2e, HelpVersionAndJsonAreTheOnlyLongOptions)
 {
     archive("ARC.LZH", raw_archive({}));
     struct long_option_case {
@@ -84,7 +85,11 @@ TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
         {{"--version"}, version, 0},
         {{"--version", "--help"}, version, 0},
         {{"--help", "--version"}, help, 0},
+        {{"--json", "ARC"}, "", 0},       // the JSON list of an empty archive
         {{"--helpme", "ARC"}, usage_text, 1},
+        {{"--jsonl", "ARC"}, usage_text, 1},
+        {{"--JSON", "ARC"}, usage_text, 1},
+        {{"-json", "ARC"}, usage_text, 1},   // -j
         {{"--HELP", "ARC"}, usage_text, 1},
         {{"--verbose", "ARC"}, usage_text, 1},
         {{"--", "ARC"}, usage_text, 1},
@@ -93,6 +98,7 @@ TEST_F(ListE2e, HelpAndVersionAreTheOnlyLongOptions)
         {{"-Version", "ARC"}, "", 0},     // -V: the list of an empty archive
         {{"-m--help", "ARC"}, "", 0},     // -m
         {{"ARC", "--help"}, "", 0},       // a pattern that selects nothing
+        {{"-v", "--json"}, "", 255},      // an archive specification
         {{"-v", "--version"}, "", 255},   // an archive specification
     };
     for (const long_option_case& c : cases) {
@@ -124,8 +130,8 @@ TEST_F(ListE2e, HelpTellsEverything)
     std::string more = r.out.substr(std::min(r.out.size(), std::strlen(usage_text)));
     const char* const parts[] = {
         "\n  -x  ",      "\n  -v  ", "\n  -m  ",  "\n  -p, -c  ", "\n  -g  ",
-        "\n  -s  ",      "\n  -h  ", "--help",    "--version",    "@HEADER,DATA,SIZE,NUMBER,NAME",
-        "KAVREL_SCREEN", "png:DIR",  "window",    "terminal",     "KAVREL_ADAPTER",
+        "\n  -s  ",      "\n  -h  ", "--json",    "--help",       "--version",    "@HEADER,DATA,SIZE,NUMBER,NAME",
+        "KAVREL_SCREEN", "png:DIR",  "window",    "terminal",     "KAVREL_ADAPTER", "KAVREL_VIEW",
         "vga",           "cga",      "hercules",  "Exit status",  "\n  0 ",
         "\n  1 to 254 ", "\n  255 ", "\n  mode ", "man kavrel",
     };
