@@ -472,6 +472,25 @@ TEST_F(JsonList, PatternsSelectWhileTheIndexCountsEveryHeader)
     }
 }
 
+// After an "@" header offset the walk starts there, and so does the count;
+// the lines are those of the whole list from that header on.
+TEST_F(JsonList, AnAtHeaderOffsetStartsTheCount)
+{
+    archive("S.LZH", raw_archive({member_at(0, "ONE"), member_at(1, "TWO"), member_at(2, "THREE")}));
+    const std::vector<json> all = json_lines(run({"--json", "S"}).out);
+    ASSERT_EQ(all.size(), 3u);
+    const std::string at = "@" + std::to_string(all[1]["header_offset"].get<uint64_t>()) + ",-1,-1,0";
+    run_result listed = run({"--json", at, "S"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const std::vector<json> lines = json_lines(listed.out);
+    ASSERT_EQ(lines.size(), 2u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        json expected = all[i + 1];
+        expected["index"] = i;
+        EXPECT_EQ(lines[i], expected);
+    }
+}
+
 // Each archive a wildcard finds has its own path, as typed with the name
 // found, and its own count from 0.
 TEST_F(JsonList, ArchivesOfOneWildcardCountApart)
