@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -93,6 +94,26 @@ std::size_t header_length(const bytes& file, std::size_t at)
     case 2: return le_at(file, at, 2);
     default: return le_at(file, at + 24, 4);
     }
+}
+
+// The stamp of the header at `at` in ISO 8601, worked out from its bytes:
+// at levels 0 and 1 the MS-DOS time and date words at 15 and 17 (the
+// fixtures have no extension 0x54), at levels 2 and 3 the Unix time at 15.
+std::string stamp_at(const bytes& file, std::size_t at)
+{
+    char text[32];
+    if (file.at(at + 20) >= 2) {
+        std::time_t when = static_cast<std::time_t>(le_at(file, at + 15, 4));
+        std::tm utc{};
+        gmtime_r(&when, &utc);
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+        return text;
+    }
+    const uint64_t time = le_at(file, at + 15, 2), date = le_at(file, at + 17, 2);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(1980 + (date >> 9)),
+                  static_cast<int>(date >> 5 & 15), static_cast<int>(date & 31), static_cast<int>(time >> 11),
+                  static_cast<int>(time >> 5 & 63), static_cast<int>((time & 31) * 2));
+    return text;
 }
 
 std::string text_at(const bytes& file, std::size_t at, std::size_t length)
@@ -186,9 +207,7 @@ TEST_F(JsonList, FixturesListEveryFieldAndTypeByTheirOffsets)
             EXPECT_EQ(line["path"], row[1]);
             EXPECT_EQ(line["name"], bare);
             EXPECT_EQ(line["path_hex"], hex_of(row[1]));
-            // Written on 24 Dec 2026 at 19:33:48 local time on a machine on
-            // UTC (the MS-DOS stamps of levels 0 and 1) and 19:33:49 UTC.
-            EXPECT_EQ(line["time"], level <= 1 ? "2026-12-24T19:33:48" : "2026-12-24T19:33:49Z");
+            EXPECT_EQ(line["time"], stamp_at(file, at));
             EXPECT_EQ(line["dos_attributes"], file[at + 19]);
             // The system id: after the name and its CRC at level 1, at 23 in levels 2 and 3.
             const std::size_t os_at = at + (level == 1 ? 24 + file[at + 21] : 23);
