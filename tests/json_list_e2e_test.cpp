@@ -152,6 +152,17 @@ protected:
         EXPECT_FALSE(r.timed_out);
         return r;
     }
+    // The lines of `kavrel --json ARCHIVE` on an archive it lists without a
+    // message or a failure, each member's place held against the file.
+    std::vector<json> clean_lines(const std::string& archive) const
+    {
+        run_result listed = run({"--json", archive});
+        EXPECT_EQ(listed.err, "");
+        EXPECT_EQ(listed.status, 0);
+        std::vector<json> lines = json_lines(listed.out);
+        expect_places_hold(lines, read_file(path(archive)));
+        return lines;
+    }
     // The member typed by the offsets and size its line gives, under its name.
     void expect_typed_by_line(const std::string& archive, const json& line, const bytes& plain) const
     {
@@ -186,12 +197,8 @@ TEST_F(JsonList, FixturesListEveryFieldAndTypeByTheirOffsets)
         SCOPED_TRACE(archive);
         std::filesystem::copy_file(fixtures + archive, path(archive));
         const bytes file = read_file(path(archive));
-        run_result listed = run({"--json", archive});
-        EXPECT_EQ(listed.err, "");
-        EXPECT_EQ(listed.status, 0);
-        const std::vector<json> lines = json_lines(listed.out);
+        const std::vector<json> lines = clean_lines(archive);
         ASSERT_EQ(lines.size(), members.size());
-        expect_places_hold(lines, file);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const json& line = lines[i];
             const std::vector<std::string>& row = members[i];
@@ -260,13 +267,8 @@ TEST_F(JsonList, PackedArchivesOfEveryLevelListTheirFiles)
         utc.environment = {"TZ=UTC"};
         run_result packed = run_program(LZHPACK_BINARY, args, path("src"), utc);
         ASSERT_EQ(packed.status, 0) << packed.err;
-        const bytes file = read_file(path(archive));
-        run_result listed = run({"--json", archive});
-        EXPECT_EQ(listed.err, "");
-        EXPECT_EQ(listed.status, 0);
-        const std::vector<json> lines = json_lines(listed.out);
+        const std::vector<json> lines = clean_lines(archive);
         ASSERT_EQ(lines.size(), files.size());
-        expect_places_hold(lines, file);
         for (std::size_t i = 0; i < files.size(); ++i) {
             const json& line = lines[i];
             const packed_file& f = files[i];
@@ -414,15 +416,11 @@ TEST_F(JsonList, HandBuiltHeadersGiveTheirFields)
         SCOPED_TRACE(std::string(c.what) + " at level " + std::to_string(c.member.level));
         const bytes file = raw_archive({c.member, after});
         archive("B.LZH", file);
-        run_result listed = run({"--json", "B.LZH"});
-        EXPECT_EQ(listed.err, "");
-        EXPECT_EQ(listed.status, 0);
-        const std::vector<json> lines = json_lines(listed.out);
-        ASSERT_EQ(lines.size(), 2u) << listed.out;
+        const std::vector<json> lines = clean_lines("B.LZH");
+        ASSERT_EQ(lines.size(), 2u);
         for (const auto& [field, value] : c.expected.items())
             EXPECT_EQ(lines[0][field], value) << field << " in " << lines[0];
         EXPECT_EQ(lines[0]["header_level"], c.member.level);
-        expect_places_hold(lines, file);
         const uint64_t data_at = lines[0]["data_offset"];
         EXPECT_TRUE(text_at(file, data_at, c.member.data.size()) ==
                     std::string(c.member.data.begin(), c.member.data.end()));
