@@ -139,6 +139,8 @@ TEST(NameText, RealNamesInEachSet)
         // code page, whole.
         {"caf\xE9.TXT", charset::cp932, 'w', "caf\u00E9.TXT", charset::cp1252},
         {"\x83", charset::cp932, 'M', "\u00E2", charset::cp437},
+        {"\x85\x40.TXT", charset::cp932, 'M', "\u00E0@.TXT", charset::cp437},   // a valid pair with no character
+        {"\x83\x65\x85\x40", charset::cp932, 'w', "\u0192e\u2026@", charset::cp1252},
         {"caf\xE9", charset::utf8, 'U', "caf\u00E9", charset::latin1},
         {"\xA5\xC6\xA5", charset::euc_jp, 'U', "\u00A5\u00C6\u00A5", charset::latin1},
         {"caf\x8E", charset::utf8, 'm', "caf\u00E9", charset::macroman},
@@ -276,6 +278,10 @@ TEST(Utf16Names, FileNames)
     };
     for (const auto& [bytes, utf8] : cases)
         EXPECT_EQ(utf8_of_utf16le(bytes), utf8) << testing::PrintToString(bytes);
+    // A high surrogate at the end of the field, where the bytes after it are
+    // another field's low surrogate.
+    const std::string pair("\x3D\xD8\x00\xDE", 4);
+    EXPECT_FALSE(utf8_of_utf16le(std::string_view(pair.data(), 2)));
 }
 
 TEST(Utf16Names, Directories)
@@ -417,6 +423,8 @@ TEST(StoredNames, FileNamesInEachSet)
         // which reads back as the tilde.
         {"\u301C.TXT", charset::cp932, "", "would read back from cp932 as \"\uFF5E.TXT\""},
         {"\uFF5E.TXT", charset::cp932, "\x81\x60.TXT", ""},
+        // CP932 writes the yen sign as 5Ch, the path separator.
+        {"\u00A5.TXT", charset::cp932, "", "would read back from cp932 as \"\\.TXT\""},
         {"caf\xE9", charset::cp1252, "", "not valid UTF-8"},
         {"A", charset::utf16le, "", "no byte name"},
     };
