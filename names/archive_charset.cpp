@@ -100,3 +100,11 @@ std::optional<charset> charset_of(const names_decision& decision, const stored_n
     }
     return western_charset_of(name.system_id);
 }
+
+std::optional<name_text> name_text_of(const names_decision& decision, const stored_name& name)
+{
+    std::optional<charset> set = charset_of(decision, name);
+    if (!set)
+        return std::nullopt;
+    return name_text_of(name.bytes, *set, name.system_id);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "names/charsets.h"
+#include "names/name_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -40,3 +41,8 @@ names_decision names_decision_of(const names_setting& setting, std::span<const s
 // code-page extension, else the archive's decision (the Western code page
 // from its own system id); none under --names=raw, which keeps the bytes.
 std::optional<charset> charset_of(const names_decision& decision, const stored_name& name);
+
+// A member's byte name as UTF-8 under the decision, and the set it was read
+// in (its system's Western code page when it does not convert whole); none
+// under --names=raw.
+std::optional<name_text> name_text_of(const names_decision& decision, const stored_name& name);

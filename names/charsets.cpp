@@ -26,12 +26,17 @@ constexpr std::array<charset_entry, 9> charset_table = {{
     {charset::utf16le, "UTF-16LE", "utf-16le", 1200},
 }};
 
+// The table holds every set, in the order of the enumeration.
+static_assert([] {
+    for (std::size_t i = 0; i < charset_table.size(); ++i)
+        if (static_cast<std::size_t>(charset_table[i].set) != i)
+            return false;
+    return charset_table.back().set == charset::utf16le;
+}());
+
 const charset_entry& entry_of(charset set)
 {
-    for (const charset_entry& entry : charset_table)
-        if (entry.set == set)
-            return entry;
-    return charset_table[0];   // every enumerator has its entry
+    return charset_table[static_cast<std::size_t>(set)];
 }
 
 }   // namespace

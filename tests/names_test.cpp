@@ -250,6 +250,32 @@ TEST(ArchiveCharset, DecidedFromAllTheNames)
     }
 }
 
+TEST(ArchiveCharset, TheNamesUnderTheDecision)
+{
+    struct archive_case {
+        std::vector<stored_name> names;
+        std::vector<std::string> texts;
+    };
+    const archive_case cases[] = {
+        {{{"README.TXT", std::nullopt, {}}, {test_sjis, std::nullopt, {}}, {"\xB1\xB2.txt", std::nullopt, {}}},
+         {"README.TXT", test_utf8, "\uFF71\uFF72.txt"}},
+        {{{"\xE9t\xE9s.txt", 'w', {}}, {"caf\xE9.txt", 'w', {}}}, {"\u00E9t\u00E9s.txt", "caf\u00E9.txt"}},
+        // The archive is Shift_JIS; the name that is not is read in 437.
+        {{{test_sjis, 'M', {}}, {"\x83", 'M', 932}}, {test_utf8, "\u00E2"}},
+    };
+    const names_setting automatic{names_setting::kind::automatic, charset::cp437};
+    for (const archive_case& c : cases) {
+        names_decision decision = names_decision_of(automatic, c.names);
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            std::optional<name_text> text = name_text_of(decision, c.names[i]);
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->utf8, c.texts[i]) << testing::PrintToString(std::string(c.names[i].bytes));
+        }
+    }
+    names_decision raw = names_decision_of({names_setting::kind::raw, charset::cp437}, cases[0].names);
+    EXPECT_FALSE(name_text_of(raw, cases[0].names[1]));
+}
+
 TEST(ArchiveCharset, TheSettingOverrides)
 {
     const std::vector<stored_name> names = {{test_sjis, 'W', {}}, {"caf\xE9", 'W', 1252}};
