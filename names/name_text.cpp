@@ -162,6 +162,13 @@ std::optional<std::vector<std::string>> utf8_directory_of_utf16le(std::string_vi
     return parts;
 }
 
+std::string disk_name_of(std::string_view utf8, std::string_view locale_iconv)
+{
+    if (std::optional<std::string> name = converted_whole(utf8, "UTF-8", locale_iconv))
+        return *name;
+    return std::string(utf8);
+}
+
 std::string terminal_text_of(std::string_view utf8, std::string_view terminal_iconv)
 {
     bool terminal_utf8 = terminal_iconv == "UTF-8";

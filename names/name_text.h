@@ -42,6 +42,11 @@ std::optional<std::string> utf8_of_utf16le(std::string_view bytes);
 // dropped); none as for a file name.
 std::optional<std::vector<std::string>> utf8_directory_of_utf16le(std::string_view bytes);
 
+// The name a file is extracted under: the UTF-8 name in the locale's set
+// (an iconv name) when that set holds it whole, else the UTF-8 itself, as
+// every current system names its files (the "C" locale holds only ASCII).
+std::string disk_name_of(std::string_view utf8, std::string_view locale_iconv);
+
 // What a terminal shows of a UTF-8 name, in the terminal's set (an iconv
 // name; "UTF-8" on any current system): the control characters (C0, 7Fh
 // and C1), bytes that are no UTF-8 and characters the terminal's set lacks

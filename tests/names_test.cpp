@@ -15,6 +15,7 @@
 #include <locale.h>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -188,6 +189,20 @@ TEST(ConvertedWhole, WholeOrNotAtAll)
     std::optional<std::string> utf32 = converted_whole(std::string(100, 'A'), "UTF-8", "UTF-32LE");
     ASSERT_TRUE(utf32);
     EXPECT_EQ(utf32->size(), 400u);
+}
+
+TEST(DiskName, InTheLocalesSetWhenItHoldsTheName)
+{
+    const std::tuple<std::string, const char*, std::string> cases[] = {
+        {test_utf8, "UTF-8", test_utf8},
+        {test_utf8, "EUC-JP", test_euc},
+        {"caf\u00E9", "ISO-8859-1", "caf\xE9"},
+        {test_utf8, "ISO-8859-1", test_utf8},         // not there: UTF-8
+        {test_utf8, "ANSI_X3.4-1968", test_utf8},     // the "C" locale's set
+        {"README.TXT", "ANSI_X3.4-1968", "README.TXT"},
+    };
+    for (const auto& [utf8, locale_set, name] : cases)
+        EXPECT_EQ(disk_name_of(utf8, locale_set), name) << utf8 << " under " << locale_set;
 }
 
 TEST(PatternName, TheNameInTheShellsSet)
