@@ -25,21 +25,6 @@ struct iconv_handle {
     bool is_open() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
-// The Western code page, byte by byte: 1252 leaves 81h, 8Dh, 8Fh, 90h and
-// 9Dh undefined, and Windows reads them as U+0081 and so on.
-std::string western_text_of(std::string_view bytes, charset set)
-{
-    std::string text;
-    for (char byte : bytes) {
-        std::optional<std::string> one = converted_whole(std::string_view(&byte, 1), iconv_name_of(set), "UTF-8");
-        if (one)
-            text += *one;
-        else
-            append_utf8(text, static_cast<uint8_t>(byte));
-    }
-    return text;
-}
-
 bool control_character(char32_t code_point)
 {
     return code_point < 0x20 || (code_point >= 0x7F && code_point < 0xA0);
@@ -78,18 +63,21 @@ std::optional<std::u32string> code_points_of_utf16le(std::string_view bytes)
     return code_points;
 }
 
-}   // namespace
+// Where a conversion stopped: after how many bytes, and whether every one
+// of them converted to the character it is.
+struct conversion_end {
+    std::size_t converted = 0;
+    bool whole = false;
+};
 
-std::optional<std::string> converted_whole(std::string_view bytes, std::string_view from_iconv,
-                                           std::string_view to_iconv)
+// Converts the bytes through the handle, appending to `out`, up to the
+// first byte sequence without a character.
+conversion_end convert_into(const iconv_handle& handle, std::string_view bytes, std::string& out)
 {
-    iconv_handle handle(from_iconv, to_iconv);
-    if (!handle.is_open())
-        return std::nullopt;
-    std::string out(bytes.size() * 2 + 16, '\0');   // grown when a set needs more
     char* in = const_cast<char*>(bytes.data());   // iconv's signature; it does not write there
     std::size_t in_left = bytes.size();
-    std::size_t written = 0;
+    std::size_t written = out.size();
+    out.resize(written + bytes.size() * 2 + 16);   // grown when a set needs more
     for (;;) {
         char* at = out.data() + written;
         std::size_t out_left = out.size() - written;
@@ -98,18 +86,51 @@ std::optional<std::string> converted_whole(std::string_view bytes, std::string_v
         std::size_t result = flushing ? iconv(handle.cd, nullptr, nullptr, &at, &out_left)
                                       : iconv(handle.cd, &in, &in_left, &at, &out_left);
         written = out.size() - out_left;
-        if (result == static_cast<std::size_t>(-1)) {
-            if (errno != E2BIG)
-                return std::nullopt;   // a byte sequence without a character, or cut at the end
+        if (result == static_cast<std::size_t>(-1) && errno == E2BIG) {
             out.resize(out.size() * 2);
             continue;
         }
+        out.resize(written);
+        std::size_t converted = bytes.size() - in_left;
+        if (result == static_cast<std::size_t>(-1))
+            return {converted, false};   // a byte sequence without a character, or cut at the end
         if (result != 0)
-            return std::nullopt;   // a character replaced by another is not the name
+            return {converted, false};   // a character replaced by another is not the name
         if (flushing)
-            break;
+            return {converted, true};
     }
-    out.resize(written);
+}
+
+// The Western code page, every byte a character: 1252 leaves 81h, 8Dh, 8Fh,
+// 90h and 9Dh undefined, and Windows reads them as U+0081 and so on.
+std::string western_text_of(std::string_view bytes, charset set)
+{
+    iconv_handle handle(iconv_name_of(set), "UTF-8");
+    std::string text;
+    while (handle.is_open()) {
+        conversion_end end = convert_into(handle, bytes, text);
+        if (end.whole || end.converted >= bytes.size())
+            return text;
+        append_utf8(text, static_cast<uint8_t>(bytes[end.converted]));
+        bytes.remove_prefix(end.converted + 1);
+        iconv(handle.cd, nullptr, nullptr, nullptr, nullptr);   // back to the initial state
+    }
+    for (char byte : bytes)
+        append_utf8(text, static_cast<uint8_t>(byte));   // without glibc's converters: ISO-8859-1
+    return text;
+}
+
+}   // namespace
+
+std::optional<std::string> converted_whole(std::string_view bytes, std::string_view from_iconv,
+                                           std::string_view to_iconv)
+{
+    iconv_handle handle(from_iconv, to_iconv);
+    if (!handle.is_open())
+        return std::nullopt;
+    std::string out;
+    if (!convert_into(handle, bytes, out).whole)
+        return std::nullopt;
     return out;
 }
 
