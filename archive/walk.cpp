@@ -143,6 +143,8 @@ static member_result visit_member(member_entry& member, const member_place& plac
     bool selected = !member.direct.name.empty() || member_selected(member.name, options.selection);
     if (!selected)
         return {};
+    if (member.direct.name.empty())
+        mark_matching_patterns(member.name, options.selection, member.input.patterns_matched);
     if (options.action == run_action::list) {
         member_result listed;
         bool written = options.json_list ? list_member_json(member.header, place)
@@ -152,8 +154,9 @@ static member_result visit_member(member_entry& member, const member_place& plac
         return listed;
     }
     // A directory entry (or a link, from some Unix archivers) has no data:
-    // no directory and no link is ever made, and nothing is typed or shown.
-    if (member.header.method == "-lhd-")
+    // no link is ever made, and nothing is typed or shown; only the
+    // extractor that recreates the tree makes its directory.
+    if (member.header.method == "-lhd-" && !makes_directories(options))
         return {};
     member_result result = sink.take(sink.state, member, options);
     member_input_finish(member.input);
