@@ -75,6 +75,13 @@ static constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_C
 static int open_part(int parent_fd, const std::string& part)
 {
     int fd = openat(parent_fd, part.c_str(), directory_flags);
+    if (fd < 0 && errno == ENOTDIR) {
+        // The system says ENOTDIR for a link too: tell the two apart.
+        struct stat st;
+        bool link = fstatat(parent_fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+        errno = link ? ELOOP : ENOTDIR;
+        return -1;
+    }
     if (fd >= 0 || errno != ENOENT)
         return fd;
     if (mkdirat(parent_fd, part.c_str(), 0777) != 0 && errno != EEXIST)
