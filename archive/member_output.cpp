@@ -49,11 +49,11 @@ bool method_is_unsupported(const member_header& header)
     return false;
 }
 
-bool report_unsupported(const member_header& header, const run_settings& options)
+bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path)
 {
     std::FILE* messages = member_message_stream(options);
-    return print_to(messages, "  unsupported method %s -- skipped\n",
-                    terminal_safe(messages, header.method.c_str()));
+    return print_member_message(options, archive_path, "  unsupported method %s -- skipped\n",
+                                terminal_safe(messages, header.method.c_str()));
 }
 
 const char* member_bare_name(const char* name)
@@ -131,7 +131,7 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     if (original_size == 0)
         return 0;
     if (!member_input_start(member.input, member_method_of(member.header), original_size)) {
-        if (!print_to(member_message_stream(options), "Decinit failed\n"))
+        if (!print_member_message(options, member.input.archive_path, "Decinit failed\n"))
             destination.standard_output_failed = true;
         return 1;
     }
@@ -177,7 +177,8 @@ static bool replacing_allowed(const std::string& file_name, const run_settings& 
     switch (options.overwrite) {
     case overwrite_rule::always: return true;
     case overwrite_rule::never:
-        stdout_failed = !print_to(stdout, "  file exists -- %s (kept)\n", terminal_safe(stdout, file_name.c_str()));
+        stdout_failed =
+            !print_to(stdout, "  file exists -- %s (kept)\n", terminal_safe(stdout, file_name.c_str()));
         return false;
     case overwrite_rule::ask: break;
     }
@@ -276,18 +277,20 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
 {
     member_result result;
     std::FILE* messages = member_message_stream(options);
+    const char* archive = member.input.archive_path;
     bool written = true;
     if (member_decoder_data_ended(member.input.decoder)) {
-        written = print_to(messages, "  unexpected end of data -- %s%s\n",
-                           terminal_safe(messages, shown_name), note);
+        written = print_member_message(options, archive, "  unexpected end of data -- %s%s\n",
+                                       terminal_safe(messages, shown_name), note);
         result.failed = 1;
         result.data_ended = true;
     } else if (member_decoder_damaged(member.input.decoder)) {
-        written = print_to(messages, "  invalid compressed data -- %s%s\n", terminal_safe(messages, shown_name),
-                           note);
+        written = print_member_message(options, archive, "  invalid compressed data -- %s%s\n",
+                                       terminal_safe(messages, shown_name), note);
         result.failed = 1;
     } else if (crc_checkable && !crc_matches(member.header, decoded_crc)) {
-        written = print_to(messages, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name), note);
+        written = print_member_message(options, archive, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name),
+                                       note);
         result.failed = 1;
     }
     if (!written)
@@ -330,7 +333,7 @@ static member_result output_member(extractor* state, member_entry& member, const
 
     if (method_is_unsupported(header)) {
         member_result result{1, false, std::nullopt};
-        return report_unsupported(header, options) ? result : stopped(result);
+        return report_unsupported(header, options, member.input.archive_path) ? result : stopped(result);
     }
 
     member_destination destination{to_files || announced ? nullptr : stdout};

@@ -50,7 +50,7 @@ bool method_is_unsupported(const member_header& header);
 
 // "  unsupported method -lhN- -- skipped" on the message stream; false when
 // that was standard output and the write failed.
-bool report_unsupported(const member_header& header, const run_settings& options);
+bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path);
 
 // The member's bare name. A drive prefix stays.
 const char* member_bare_name(const char* name);

@@ -78,6 +78,13 @@ inline std::FILE* member_message_stream(const run_settings& options)
     return beside_lines && !options.json_list ? stdout : stderr;
 }
 
+// A message about a member or its archive on the message stream, as the
+// format makes it; on standard error in a run of several archives it names
+// the archive: "kavrel: ARCHIVE: CRC error -- NAME". False when the write
+// failed.
+[[gnu::format(printf, 3, 4)]] bool print_member_message(const run_settings& options, const char* archive_path,
+                                                        const char* format, ...);
+
 // The extractor under --tree makes the directories of -lhd- entries too.
 inline bool makes_directories(const run_settings& options)
 {

@@ -85,10 +85,11 @@ static bool padding_bytes(const std::vector<uint8_t>& bytes)
 }
 
 // The walk cannot go on in this archive: its message, one more failure.
-static walk_result abandon_archive(const char* message, uint32_t failures, const run_settings& options)
+static walk_result abandon_archive(const char* message, uint32_t failures, const run_settings& options,
+                                   const member_input& input)
 {
     walk_result result{failures + 1, std::nullopt};
-    if (!print_to(member_message_stream(options), "%s", message))
+    if (!print_member_message(options, input.archive_path, "%s", message))
         result.stop = run_stop{standard_output_failure_status};
     return result;
 }
@@ -191,12 +192,12 @@ static walk_result walk_members(member_input& input, const run_settings& options
         if (result == header_read::invalid)
             return after_end_byte && padding_bytes(bytes)
                        ? walk_result{failures, std::nullopt}
-                       : abandon_archive(invalid_header_message, failures, options);
+                       : abandon_archive(invalid_header_message, failures, options, input);
         bool padding = after_end_byte && (result == header_read::short_read || !header.header_ok);
         if (padding)
             break;
         if (result == header_read::short_read)
-            return abandon_archive("  unexpected eof\n", failures, options);
+            return abandon_archive("  unexpected eof\n", failures, options, input);
         after_end_byte = false;
 
         long long next_header = next_header_position(header_start, header);
@@ -214,11 +215,11 @@ static walk_result walk_members(member_input& input, const run_settings& options
         if (!direct.name.empty())
             break;
         if (moved == next_header_seek::backwards)
-            return abandon_archive(invalid_header_message, failures, options);
+            return abandon_archive(invalid_header_message, failures, options, input);
         // A member cut short by the end of the file has already been counted.
         if (moved == next_header_seek::past_end)
             return visited.data_ended ? walk_result{failures, std::nullopt}
-                                      : abandon_archive("  unexpected eof\n", failures, options);
+                                      : abandon_archive("  unexpected eof\n", failures, options, input);
     }
     return {failures, std::nullopt};
 }

@@ -478,18 +478,10 @@ void kavrel_main(int argc, char** argv)
 {
     temporary_file_signals_start();
     std::string spec;
-    const run_settings options = options_from(argc, argv, spec);
+    run_settings settings = options_from(argc, argv, spec);
     // The decoder, the archive's buffer and the sinks' state live for the
     // whole run. Their buffers and tables are filled before they are read,
     // so they are not cleared first.
-    auto input = std::make_unique_for_overwrite<member_input>();
-    auto sinks = std::make_unique_for_overwrite<run_sinks>();
-    input->patterns_matched.clear();
-    sinks->files.directory_hint_given = false;
-    sinks->files.made_directories.clear();
-    counting_sink counted{sink_for(options, *sinks)};
-    const member_sink sink{take_counted, &counted};
-
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
     if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
@@ -500,6 +492,16 @@ void kavrel_main(int argc, char** argv)
                          terminal_safe(stderr, spec.c_str()));
         std::exit(fatal_status);
     }
+    settings.several_archives = search.names.size() > 1 && !settings.direct_member;
+    const run_settings& options = settings;
+
+    auto input = std::make_unique_for_overwrite<member_input>();
+    auto sinks = std::make_unique_for_overwrite<run_sinks>();
+    input->patterns_matched.clear();
+    sinks->files.directory_hint_given = false;
+    sinks->files.made_directories.clear();
+    counting_sink counted{sink_for(options, *sinks)};
+    const member_sink sink{take_counted, &counted};
     open_target_directory(options, sinks->files);
 
     uint32_t failure_total = 0;
@@ -537,7 +539,7 @@ void kavrel_main(int argc, char** argv)
     failure_total += report_unmatched_patterns(options, input->patterns_matched);
     bool checked = options.action == run_action::decode &&
                    (options.output == output_kind::files || options.output == output_kind::nowhere);
-    if (checked && search.names.size() > 1) {
+    if (checked && options.several_archives) {
         if (std::fflush(stdout) != 0) {
             standard_output_failed();
             std::exit(fatal_status);

@@ -62,6 +62,9 @@ struct run_settings {
     // The process's umask, taken from the permission bits a member's Unix
     // mode gives.
     uint16_t umask = 022;
+    // The run covers more than one archive: messages on standard error name
+    // theirs, and -x and -t end with a summary.
+    bool several_archives = false;
     // The picture options' machine and screens: the card KAVREL_ADAPTER
     // names, the value of KAVREL_SCREEN (empty for the default) and the
     // view KAVREL_VIEW names.

@@ -200,6 +200,32 @@ TEST_F(CollectionE2e, SummaryOfSeveralArchives)
     EXPECT_EQ(kavrel({"-x", "A"}).err, "");   // one archive: no summary
 }
 
+// Where messages go to standard error (-p, the picture options, --json), a
+// run of several archives names the archive in each; one archive keeps the
+// original's lines.
+TEST_F(CollectionE2e, MessagesOnStandardErrorNameTheirArchive)
+{
+    archive("A.LZH", pack_archive({source("ONE.TXT", "1")}));
+    raw_member damaged = level0("BAD.TXT", "bad");
+    damaged.crc = 0x1234;
+    bytes whole = raw_archive({damaged, level0("NEXT.TXT", "next")});
+    archive("B.LZH", bytes(whole.begin(), whole.end() - 3));   // NEXT.TXT cut after "ne"
+    run_result several = kavrel({"-p", "*.LZH"});
+    EXPECT_EQ(several.out, "1badne");
+    EXPECT_EQ(several.err, "kavrel: B.LZH: CRC error -- BAD.TXT\n"
+                           "kavrel: B.LZH: unexpected end of data -- NEXT.TXT\n");
+    EXPECT_EQ(several.status, 2);
+    run_result one = kavrel({"-p", "B"});
+    EXPECT_EQ(one.err, "  CRC error -- BAD.TXT\n  unexpected end of data -- NEXT.TXT\n");
+    bytes invalid = pack_archive({source("TWO.TXT", "2")});
+    invalid.back() = 5;   // a size byte no header has, in place of the closing 0
+    invalid.insert(invalid.end(), 30, 0);
+    archive("B.LZH", invalid);
+    run_result json = kavrel({"--json", "*.LZH"});
+    EXPECT_EQ(json.err, "kavrel: B.LZH: invalid file header -- skipping remainder of file\n");
+    EXPECT_EQ(json.status, 1);
+}
+
 // -t decodes each selected member and checks its CRC, writes nothing, and
 // reports as -x does; the status is the failure count.
 TEST_F(CollectionE2e, TestWritesNothing)
