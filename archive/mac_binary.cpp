@@ -60,8 +60,8 @@ std::optional<mac_binary> mac_binary_of(std::span<const uint8_t> header, uint64_
     if (header.size() < mac_binary_header_size)
         return std::nullopt;
     uint8_t name_length = header[mac_field::name_length];
-    if (header[mac_field::zero_0] != 0 || header[mac_field::zero_74] != 0 || header[mac_field::zero_82] != 0 ||
-        name_length == 0 || name_length > longest_mac_name)
+    if (header[mac_field::zero_0] != 0 || header[mac_field::zero_74] != 0 ||
+        header[mac_field::zero_82] != 0 || name_length == 0 || name_length > longest_mac_name)
         return std::nullopt;
     mac_binary m;
     m.version = header[mac_field::version];

@@ -17,12 +17,12 @@ inline constexpr std::size_t mac_binary_header_size = 128;
 
 // What a MacBinary header that holds says.
 struct mac_binary {
-    std::string name;                      // as stored: Mac Roman or the Mac's Japanese encoding
-    std::array<uint8_t, 4> type{};         // "TEXT", ...
-    std::array<uint8_t, 4> creator{};      // "ttxt", ...
-    uint16_t finder_flags = 0;             // high byte at 73, low byte (MacBinary II) at 101
-    uint8_t version = 0;                   // 0 (MacBinary I), 129 (II), 130 (III)
-    uint64_t data_offset = 0;              // of the data fork, from the stream's first byte
+    std::string name;                   // as stored: Mac Roman or the Mac's Japanese encoding
+    std::array<uint8_t, 4> type{};      // "TEXT", ...
+    std::array<uint8_t, 4> creator{};   // "ttxt", ...
+    uint16_t finder_flags = 0;          // high byte at 73, low byte (MacBinary II) at 101
+    uint8_t version = 0;                // 0 (MacBinary I), 129 (II), 130 (III)
+    uint64_t data_offset = 0;           // of the data fork, from the stream's first byte
     uint64_t data_length = 0;
     uint64_t resource_offset = 0;
     uint64_t resource_length = 0;

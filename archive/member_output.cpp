@@ -187,7 +187,8 @@ static bool replacing_allowed(const std::string& file_name, const run_settings& 
 
 // The permission bits a member's Unix mode gives, less the umask: never
 // set-user-id, set-group-id or sticky, whatever the archive says.
-static void apply_unix_mode(const output_file& output, const member_header& header, const run_settings& options)
+static void apply_unix_mode(const output_file& output, const member_header& header,
+                            const run_settings& options)
 {
     if (!header.unix_mode_given)
         return;
@@ -289,8 +290,8 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
                                        terminal_safe(messages, shown_name), note);
         result.failed = 1;
     } else if (crc_checkable && !crc_matches(member.header, decoded_crc)) {
-        written = print_member_message(options, archive, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name),
-                                       note);
+        written = print_member_message(options, archive, "  CRC error -- %s%s\n",
+                                       terminal_safe(messages, shown_name), note);
         result.failed = 1;
     }
     if (!written)

@@ -67,7 +67,8 @@ bool temporary_file_create_at(temporary_file& file, int directory_fd, const std:
     std::string directory = directory_of(final_name);
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = temporary_name(directory);
-        int fd = openat(directory_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        int fd = openat(directory_fd, name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;

@@ -105,7 +105,8 @@ TEST_F(CollectionE2e, TwoDotAndColonNamesAreSelected)
 {
     pack_options level_2;
     level_2.level = 2;
-    bytes packed = pack_archive({source("notes.v2.txt", "notes\n"), source("backup.tar.gz", "tar\n")}, level_2);
+    bytes packed =
+        pack_archive({source("notes.v2.txt", "notes\n"), source("backup.tar.gz", "tar\n")}, level_2);
     packed.pop_back();   // the closing 0 byte: a hand-built member follows
     archive("N.LZH", joined(packed, raw_archive({level2("", "c:Startup", "startup\n")})));
 
@@ -154,8 +155,10 @@ TEST_F(CollectionE2e, PatternThatSelectsNothingIsAFailure)
     };
     const nothing_case cases[] = {
         {{"-m", "A", "NOPE"}, "", "kavrel: no member matches 'NOPE'\n", 1},
-        {{"-m", "A", "NOPE", "*.TXT", "NADA"}, "ONE.TXT\n",
-         "kavrel: no member matches 'NOPE'\nkavrel: no member matches 'NADA'\n", 2},
+        {{"-m", "A", "NOPE", "*.TXT", "NADA"},
+         "ONE.TXT\n",
+         "kavrel: no member matches 'NOPE'\nkavrel: no member matches 'NADA'\n",
+         2},
         {{"-m", "*.LZH", "TWO.TXT"}, "TWO.TXT\n", "", 0},   // selected in the second archive
         // An unquoted shell glob: the second archive is read as a pattern.
         {{"-x", "A.LZH", "B.LZH"}, "", "kavrel: no member matches 'B.LZH'\n", 1},
@@ -273,10 +276,10 @@ TEST_F(CollectionE2e, TreeUnderTheTarget)
                          level0("A\\\\B\\DEEP.TXT", "deep\n"),
                      }));
     run_result r = kavrel({"--tree", "--directory=out/here", "-x", "T"});
-    EXPECT_EQ(r.out, announcement("EMPTY\\", 0) + announcement("EAS\\", 0) + announcement("EAS\\hello.txt", 4) +
-                         announcement("hello.txt", 4) + announcement("..\\..\\UP.TXT", 3) +
-                         announcement("\\ABS\\.\\ROOT.TXT", 5) + announcement("C:\\DRIVE.TXT", 6) +
-                         announcement("A\\\\B\\DEEP.TXT", 5));
+    EXPECT_EQ(r.out, announcement("EMPTY\\", 0) + announcement("EAS\\", 0) +
+                         announcement("EAS\\hello.txt", 4) + announcement("hello.txt", 4) +
+                         announcement("..\\..\\UP.TXT", 3) + announcement("\\ABS\\.\\ROOT.TXT", 5) +
+                         announcement("C:\\DRIVE.TXT", 6) + announcement("A\\\\B\\DEEP.TXT", 5));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     const std::string out = path("out/here");
@@ -319,7 +322,8 @@ TEST_F(CollectionE2e, TreeNeverGoesThroughLinksOrFiles)
                          "could not create directory 'LINKED' for 'LINKED/F.TXT': a link is in the way\n" +
                          announcement("FILE\\G.TXT", 1) +
                          "could not create directory 'FILE' for 'FILE/G.TXT': a file is in the way\n" +
-                         announcement("DIRX", 1) + "could not create file 'DIRX': a directory is in the way\n" +
+                         announcement("DIRX", 1) +
+                         "could not create file 'DIRX': a directory is in the way\n" +
                          announcement("OK\\H.TXT", 1));
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(directory_entries(path("outside")).empty());
@@ -363,8 +367,9 @@ TEST_F(CollectionE2e, OverwriteBothWays)
 // never set-user-id; a member without one is made as before.
 TEST_F(CollectionE2e, UnixModesLessTheUmask)
 {
-    archive("M.LZH", raw_archive({level2("", "RUN", "#!/bin/sh\n", 0100755), level2("", "SETUID", "s", 0104755),
-                                  level2("", "SECRET", "p", 0100600), level2("", "PLAIN", "n")}));
+    archive("M.LZH",
+            raw_archive({level2("", "RUN", "#!/bin/sh\n", 0100755), level2("", "SETUID", "s", 0104755),
+                         level2("", "SECRET", "p", 0100600), level2("", "PLAIN", "n")}));
     struct umask_case {
         const char* umask;
         unsigned run, setuid, secret, plain;
@@ -376,9 +381,9 @@ TEST_F(CollectionE2e, UnixModesLessTheUmask)
     for (const umask_case& c : cases) {
         const std::string work = path(std::string("u") + c.umask);
         std::filesystem::create_directory(work);
-        run_result r = run_program("/bin/sh", {"-c", std::string("umask ") + c.umask + " && exec \"$0\" -x ../M",
-                                               KAVREL_BINARY},
-                                   work);
+        run_result r = run_program(
+            "/bin/sh", {"-c", std::string("umask ") + c.umask + " && exec \"$0\" -x ../M", KAVREL_BINARY},
+            work);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(permission_bits(work + "/RUN"), c.run) << c.umask;
         EXPECT_EQ(permission_bits(work + "/SETUID"), c.setuid) << c.umask;
@@ -392,9 +397,12 @@ TEST_F(CollectionE2e, UnixModesLessTheUmask)
 TEST_F(CollectionE2e, LongOptionsAndFrictions)
 {
     archive("A.LZH", pack_archive({source("ONE.TXT", "1")}));
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--bogus", "A"}, {"--overwrite=maybe", "-x", "A"}, {"--directory=", "-x", "A"},
-             {"--tree"}, {"--directory"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--bogus", "A"},
+                                               {"--overwrite=maybe", "-x", "A"},
+                                               {"--directory=", "-x", "A"},
+                                               {"--tree"},
+                                               {"--directory"}}) {
         run_result r = kavrel(args);
         EXPECT_EQ(r.out, usage_text) << ::testing::PrintToString(args);
         EXPECT_EQ(r.status, 1) << ::testing::PrintToString(args);
@@ -403,6 +411,15 @@ TEST_F(CollectionE2e, LongOptionsAndFrictions)
     EXPECT_EQ(x.err, "qmt:  ERROR -- could not find any archive files matching 'x'.\n"
                      "kavrel: options begin with \"-\": kavrel -x ...\n");
     EXPECT_EQ(x.status, 255);
+    // A system id of 0 names no system.
+    raw_member no_system = level2("", "NOSYS.TXT", "n");
+    no_system.os_id = 0;
+    raw_member unix_system = level2("", "UNIX.TXT", "u");
+    archive("O.LZH", raw_archive({no_system, unix_system}));
+    run_result json = kavrel({"--json", "O"});
+    std::size_t second_line = json.out.find('\n') + 1;
+    EXPECT_LT(json.out.find("\"os\":null"), second_line) << json.out;
+    EXPECT_GT(json.out.find("\"os\":\"U\""), second_line) << json.out;
     write_file(path("blocked"), "a file");
     run_result blocked = kavrel({"--directory=blocked/sub", "-x", "A"});
     EXPECT_EQ(blocked.err, "kavrel: cannot make directory 'blocked/sub': Not a directory\n");
