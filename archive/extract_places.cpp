@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <span>
+#include <string_view>
 
 static std::string joined_parts(std::span<const std::string> parts)
 {
@@ -52,8 +53,9 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
     }
     std::vector<std::string> parts = member_path_parts(member.name);
     place.shown = joined_parts(parts);
-    if (parts.empty())
-        return true;   // no name to create: the member fails as such
+    std::string_view bare = member_bare_name(member.name);
+    if (parts.empty() || bare.empty() || bare == "." || bare == "..")
+        return true;   // the path ends as a directory's: no name to create, and the member fails as such
     place.name = parts.back();
     if (parts.size() == 1)
         return true;

@@ -316,6 +316,8 @@ TEST_F(CollectionE2e, TreeNeverGoesThroughLinksOrFiles)
                          level0("FILE\\G.TXT", "g"),
                          level0("DIRX", "x"),
                          level0("OK\\H.TXT", "h"),
+                         level0("NAMELESS\\", "n"),
+                         level0("UP\\..", "u"),
                      }));
     run_result r = kavrel({"--tree", "--directory", "out", "-x", "L"});
     EXPECT_EQ(r.out, announcement("LINKED\\F.TXT", 1) +
@@ -324,8 +326,12 @@ TEST_F(CollectionE2e, TreeNeverGoesThroughLinksOrFiles)
                          "could not create directory 'FILE' for 'FILE/G.TXT': a file is in the way\n" +
                          announcement("DIRX", 1) +
                          "could not create file 'DIRX': a directory is in the way\n" +
-                         announcement("OK\\H.TXT", 1));
-    EXPECT_EQ(r.status, 3);
+                         announcement("OK\\H.TXT", 1) + announcement("NAMELESS\\", 1) +
+                         "could not create file 'NAMELESS'\n" + announcement("UP\\..", 1) +
+                         "could not create file 'UP'\n");
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(directory_entries(path("out")),
+              (std::vector<std::string>{"DIRX", "FILE", "LINKED", "OK"}));
     EXPECT_TRUE(directory_entries(path("outside")).empty());
     EXPECT_EQ(text_at(path("out/FILE")), "in the way");
     EXPECT_TRUE(directory_entries(path("out/DIRX")).empty());
