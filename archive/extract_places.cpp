@@ -4,6 +4,7 @@
 #include "dos/dos_file_time.h"
 #include "dos/dos_path.h"
 #include "dos/extract_tree.h"
+#include "dos/temporary_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -135,4 +136,40 @@ void extractor_archive_end(extractor& state)
         extract_directory_close(opened.fd);
     }
     state.made_directories.clear();
+}
+
+// "._NAME" for the last part of a path.
+static std::string beside(const std::string& path, const char* separators)
+{
+    std::size_t cut = path.find_last_of(separators);
+    cut = cut == std::string::npos ? 0 : cut + 1;
+    return path.substr(0, cut) + "._" + path.substr(cut);
+}
+
+uint32_t write_apple_double(const extract_place& place, const mac_binary& header,
+                            std::span<const uint8_t> resource_fork, std::FILE* archive, bool& stdout_failed)
+{
+    // macOS names it so on disks that have no forks; an existing one goes
+    // with the file it belongs to.
+    const std::string name = beside(place.name, "/");
+    const std::string shown = beside(place.shown, "\\/");
+    std::vector<uint8_t> bytes = apple_double_of(header, resource_fork);
+    temporary_file file;
+    extract_entry entry = extract_entry_at(place.directory_fd, name, archive);
+    bool written = entry != extract_entry::other && entry != extract_entry::directory &&
+                   temporary_file_create_at(file, place.directory_fd, name) &&
+                   std::fwrite(bytes.data(), 1, bytes.size(), file.stream) == bytes.size();
+    if (!written) {
+        temporary_file_remove(file);
+        stdout_failed = !print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, shown.c_str()));
+        return 1;
+    }
+    if (!temporary_file_close(file) || !temporary_file_rename(file)) {
+        int error = errno;
+        temporary_file_remove(file);
+        stdout_failed = !print_to(stdout, "  write error -- %s: %s\n", terminal_safe(stdout, shown.c_str()),
+                                  std::strerror(error));
+        return 1;
+    }
+    return 0;
 }

@@ -5,9 +5,12 @@
 // without --tree flattens stored directories.
 #pragma once
 
+#include "archive/mac_binary.h"
 #include "archive/member_output.h"
 
+#include <cstdio>
 #include <ctime>
+#include <span>
 #include <string>
 
 struct extract_place {
@@ -33,6 +36,13 @@ void hint_directories(extractor& state, const member_entry& member, const run_se
 // its time kept for the archive's end. A link's entry ("NAME|TARGET")
 // makes nothing.
 member_result make_directory_entry(extractor& state, member_entry& member, const run_settings& options);
+
+// The AppleDouble file "._NAME" beside a Mac member's data fork, written
+// whole under a temporary name and renamed, as the file itself is. 1 after
+// "could not create file '._NAME'" or a write error on standard output
+// (`stdout_failed` when that write failed), else 0.
+uint32_t write_apple_double(const extract_place& place, const mac_binary& header,
+                            std::span<const uint8_t> resource_fork, std::FILE* archive, bool& stdout_failed);
 
 // The moment the header's date and time name: the Unix time, or the MS-DOS
 // stamp in local time. False for a stamp that names no real moment.

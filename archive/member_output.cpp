@@ -2,6 +2,7 @@
 
 #include "archive/crc16.h"
 #include "archive/extract_places.h"
+#include "archive/mac_member.h"
 #include "archive/member_header.h"
 #include "dos/console.h"
 #include "dos/dos_file_time.h"
@@ -117,7 +118,24 @@ struct member_destination {
     std::FILE* file;
     int error = 0;
     bool standard_output_failed = false;
+    mac_unwrap* mac = nullptr;   // a Mac member's data fork alone goes on
 };
+
+static bool put_to_stream(void* stream, const uint8_t* bytes, std::size_t size)
+{
+    return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(stream)) == size;
+}
+
+// 1, after noting why, when a put to the destination failed.
+static uint32_t put_failed(member_destination& destination)
+{
+    if (destination.file == stdout) {
+        standard_output_failed();
+        destination.standard_output_failed = true;
+    }
+    destination.error = errno;
+    return 1;
+}
 
 // Runs the decoder over the member and moves its bytes to the destination,
 // and their CRC-16 to `crc`. 1 when the decoder refuses the member or a put
@@ -139,16 +157,12 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     // fails ends the member; what was written stays.
     const uint8_t* block;
     for (uint32_t size; (size = member_decoder_block(member.input.decoder, &block)) > 0;) {
-        if (destination.file && std::fwrite(block, 1, size, destination.file) != size) {
-            if (destination.file == stdout) {
-                standard_output_failed();
-                destination.standard_output_failed = true;
-            }
-            destination.error = errno;
-            return 1;
-        }
+        if (destination.file && !mac_unwrap_block(*destination.mac, block, size, put_to_stream, destination.file))
+            return put_failed(destination);
         crc = crc16_update(crc, block, size);
     }
+    if (destination.file && !mac_unwrap_finish(*destination.mac, put_to_stream, destination.file))
+        return put_failed(destination);
     return 0;
 }
 
@@ -337,7 +351,9 @@ static member_result output_member(extractor* state, member_entry& member, const
         return report_unsupported(header, options, member.input.archive_path) ? result : stopped(result);
     }
 
+    mac_unwrap mac;
     member_destination destination{to_files || announced ? nullptr : stdout};
+    destination.mac = &mac;
     output_file output;
     extract_place place;
     if (to_files) {
@@ -361,6 +377,7 @@ static member_result output_member(extractor* state, member_entry& member, const
 
     uint16_t decoded_crc = 0;
     uint64_t original_size = member_decoded_size(header);
+    mac_unwrap_start(mac, header, original_size, to_files);
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
     bool write_failed = to_files && close_output_file(destination, output, file_name) != 0;
@@ -376,6 +393,12 @@ static member_result output_member(extractor* state, member_entry& member, const
             result.failed = 1;
         if (stdout_failed)
             destination.standard_output_failed = true;
+    }
+    if (to_files && !result.failed && !result.stop && mac.header && !mac.resource_fork.empty()) {
+        bool stdout_failed = false;
+        result.failed = write_apple_double(place, *mac.header, mac.resource_fork, member.input.archive,
+                                           stdout_failed);
+        destination.standard_output_failed |= stdout_failed;
     }
     bool time_reported = !to_files || result.failed || result.stop || apply_member_time(place, header);
     extract_place_close(place);

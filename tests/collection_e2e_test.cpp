@@ -97,7 +97,96 @@ unsigned permission_bits(const std::string& path)
     return st.st_mode & 07777;
 }
 
+// A MacBinary I stream: the 128-byte header of a TEXT file of creator ttxt,
+// the data fork and the resource fork, each padded with zeros to 128 bytes.
+bytes mac_binary_stream(const std::string& data, const std::string& resource)
+{
+    bytes stream(128, 0);
+    const std::string name = "Read Me";
+    stream[1] = static_cast<uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), stream.begin() + 2);
+    const std::string type_creator = "TEXTttxt";
+    std::copy(type_creator.begin(), type_creator.end(), stream.begin() + 65);
+    for (int i = 0; i < 4; ++i) {
+        stream[83 + i] = static_cast<uint8_t>(data.size() >> (8 * (3 - i)));
+        stream[87 + i] = static_cast<uint8_t>(resource.size() >> (8 * (3 - i)));
+    }
+    for (const std::string* fork : {&data, &resource}) {
+        stream.insert(stream.end(), fork->begin(), fork->end());
+        stream.resize((stream.size() + 127) / 128 * 128, 0);
+    }
+    return stream;
+}
+
+raw_member mac_member(const std::string& name, const bytes& stream)
+{
+    raw_member m = level2("", name, "");
+    m.os_id = 'm';
+    m.data = stream;
+    return m;
+}
+
+uint32_t big_endian(const bytes& b, std::size_t at)
+{
+    return static_cast<uint32_t>(b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]);
+}
+
+// The entry `id` of an AppleDouble file, found through its entry table;
+// empty when the file has no such entry or is not one.
+bytes apple_double_entry(const bytes& file, uint32_t id)
+{
+    if (file.size() < 26 || big_endian(file, 0) != 0x00051607 || big_endian(file, 4) != 0x00020000)
+        return {};
+    std::size_t entries = static_cast<std::size_t>(file[24] << 8 | file[25]);
+    for (std::size_t e = 0; e < entries && 26 + 12 * e + 12 <= file.size(); ++e) {
+        std::size_t at = 26 + 12 * e;
+        uint32_t offset = big_endian(file, at + 4), length = big_endian(file, at + 8);
+        if (big_endian(file, at) == id && offset + length <= file.size())
+            return bytes(file.begin() + offset, file.begin() + offset + length);
+    }
+    return {};
+}
+
 class CollectionE2e : public scratch_dir_test {};
+
+// A Mac member whose MacBinary header holds gives its data fork; a
+// non-empty resource fork goes into "._NAME" beside it. A header that does
+// not hold, or a member not written on a Mac, is extracted as stored.
+TEST_F(CollectionE2e, MacMembersGiveTheirDataFork)
+{
+    const std::string data = "hello from the data fork\n";
+    const std::string resource = "RSRC\x01\x02 resource bytes";
+    bytes broken = mac_binary_stream(data, "");
+    broken[74] = 1;
+    raw_member level_0;
+    level_0.name = "LEVEL0";
+    level_0.data = mac_binary_stream(data, resource);
+    archive("MAC.LZH", raw_archive({mac_member("README", mac_binary_stream(data, resource)),
+                                    mac_member("NOFORK", mac_binary_stream(data, "")),
+                                    mac_member("BROKEN", broken), level_0}));
+    run_result x = kavrel({"-x", "MAC"});
+    EXPECT_EQ(x.out, announcement("README", 384) + announcement("NOFORK", 256) + announcement("BROKEN", 256) +
+                         announcement("LEVEL0", 384));
+    EXPECT_EQ(x.status, 0);
+    EXPECT_EQ(text_at(path("README")), data);
+    EXPECT_EQ(text_at(path("NOFORK")), data);
+    EXPECT_EQ(read_file(path("BROKEN")), broken);
+    EXPECT_EQ(read_file(path("LEVEL0")), mac_binary_stream(data, resource));
+    EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"._README", "BROKEN", "LEVEL0", "MAC.LZH",
+                                                                "NOFORK", "README"}));
+    const bytes apple_double = read_file(path("._README"));
+    bytes finder = apple_double_entry(apple_double, 9);
+    ASSERT_EQ(finder.size(), 32u);
+    EXPECT_EQ(std::string(finder.begin(), finder.begin() + 8), "TEXTttxt");
+    EXPECT_EQ(apple_double_entry(apple_double, 2), to_bytes(resource));
+
+    run_result p = kavrel({"-p", "MAC", "README", "BROKEN"});
+    bytes typed = joined(to_bytes(data), broken);
+    EXPECT_EQ(p.out, std::string(typed.begin(), typed.end()));
+    EXPECT_EQ(p.status, 0);
+}
+
+
 
 // Names no MS-DOS file could have are every member's too, and the
 // shell's rule takes them: "*.txt" selects notes.v2.txt.

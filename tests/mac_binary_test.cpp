@@ -1,9 +1,11 @@
 // The MacBinary reader against headers built field by field, and the
 // AppleDouble file read back by its own layout.
 #include "archive/mac_binary.h"
+#include "archive/mac_member.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -153,6 +155,56 @@ TEST(AppleDouble, ReadsBackByItsLayout)
     }
     EXPECT_TRUE(finder_seen);
     EXPECT_TRUE(fork_seen);
+}
+
+bool append_to(void* context, const uint8_t* data, std::size_t size)
+{
+    auto* out = static_cast<bytes*>(context);
+    out->insert(out->end(), data, data + size);
+    return true;
+}
+
+// A Mac member's stream fed in blocks of every size, so that each fork's
+// start and end fall inside blocks and on their edges: the data fork goes
+// on whole, the resource fork is kept whole; a member not from a Mac, or
+// one too short for a header, goes on as stored.
+TEST(MacUnwrap, ForksComeApartAtEveryBlockSize)
+{
+    bytes data(1000), resource(300);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < resource.size(); ++i)
+        resource[i] = static_cast<uint8_t>(i * 13 + 5);
+    bytes stream = header_of(1000, 300);
+    stream.insert(stream.end(), data.begin(), data.end());
+    stream.resize(padded(stream.size()), 0);
+    stream.insert(stream.end(), resource.begin(), resource.end());
+    stream.resize(padded(stream.size()), 0);
+    member_header mac;
+    mac.os_given = true;
+    mac.os_id = 'm';
+    member_header unix_header = mac;
+    unix_header.os_id = 'U';
+    for (std::size_t block : {1u, 7u, 127u, 128u, 129u, 1000u, 5000u}) {
+        for (const member_header* header : {&mac, &unix_header}) {
+            mac_unwrap unwrap;
+            mac_unwrap_start(unwrap, *header, stream.size(), true);
+            bytes out;
+            for (std::size_t at = 0; at < stream.size(); at += block)
+                ASSERT_TRUE(mac_unwrap_block(unwrap, stream.data() + at, std::min(block, stream.size() - at),
+                                             append_to, &out));
+            ASSERT_TRUE(mac_unwrap_finish(unwrap, append_to, &out));
+            bool from_mac = header == &mac;
+            EXPECT_EQ(out, from_mac ? data : stream) << block;
+            EXPECT_EQ(unwrap.resource_fork, from_mac ? resource : bytes{}) << block;
+        }
+    }
+    mac_unwrap cut;
+    mac_unwrap_start(cut, mac, stream.size(), true);   // the data ends inside the header
+    bytes out;
+    ASSERT_TRUE(mac_unwrap_block(cut, stream.data(), 100, append_to, &out));
+    ASSERT_TRUE(mac_unwrap_finish(cut, append_to, &out));
+    EXPECT_EQ(out, bytes(stream.begin(), stream.begin() + 100));
 }
 
 }   // namespace
