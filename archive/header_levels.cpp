@@ -213,6 +213,8 @@ struct extension_values {
     uint64_t original_size = 0;
     bool unix_time_given = false;
     uint32_t unix_time = 0;
+    bool unix_mode_given = false;
+    uint16_t unix_mode = 0;
     uint64_t total_size = 0;   // of every extended header
 };
 
@@ -253,8 +255,14 @@ static void read_extension(std::span<const uint8_t> header, std::size_t start, s
             v.unix_time = static_cast<uint32_t>(read_bytes_le(data, 0, 4));
         }
         break;
+    case extension::unix_mode:
+        if (data.size() >= 2) {
+            v.unix_mode_given = true;
+            v.unix_mode = static_cast<uint16_t>(read_bytes_le(data, 0, 2));
+        }
+        break;
     default:
-        break;   // comments, Unix modes and owners, Windows times: nothing the walk uses
+        break;   // comments, Unix owners, Windows times: nothing the walk uses
     }
 }
 
@@ -290,6 +298,8 @@ static void apply_extensions(member_header& m, const extension_values& v)
 {
     if (v.attributes_given)
         m.attributes = v.attributes;
+    m.unix_mode_given = v.unix_mode_given;
+    m.unix_mode = v.unix_mode;
     if (v.sizes_given) {
         m.packed_size = static_cast<int64_t>(v.packed_size);
         m.original_size = static_cast<int64_t>(v.original_size);

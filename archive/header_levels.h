@@ -54,6 +54,8 @@ struct member_header {
     bool unix_time_given = false;   // levels 2 and 3, and level 1 with extension 0x54
     uint32_t unix_time = 0;         // seconds since 1970, UTC
     uint8_t attributes = 0;      // MS-DOS bits: offset 19, or extension 0x40
+    bool unix_mode_given = false;   // extension 0x50
+    uint16_t unix_mode = 0;         // st_mode: the file type and the permission bits
     bool crc_given = false;      // a level-0 header may end before its CRC
     uint16_t crc = 0;            // CRC-16 of the original data
     bool header_ok = true;       // the checksum byte and the header's CRC hold

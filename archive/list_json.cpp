@@ -64,8 +64,10 @@ std::string member_json_line(const member_header& header, const member_place& pl
     line["path_hex"] = hex_of(header.name);
     line["time"] = time_of(header);
     line["dos_attributes"] = header.attributes;
-    line["os"] = header.os_given ? json(utf8_text_of(std::string(1, static_cast<char>(header.os_id))))
-                                 : json(nullptr);
+    // A system id of 0 names no system: some archivers leave it so.
+    bool os_named = header.os_given && header.os_id != 0;
+    line["os"] =
+        os_named ? json(utf8_text_of(std::string(1, static_cast<char>(header.os_id)))) : json(nullptr);
     line["header_ok"] = header.header_ok;
     line["directory"] = header.method == "-lhd-";
     return line.dump();

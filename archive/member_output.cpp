@@ -1,11 +1,16 @@
 #include "archive/member_output.h"
 
 #include "archive/crc16.h"
+#include "archive/extract_places.h"
+#include "archive/mac_member.h"
 #include "archive/member_header.h"
 #include "dos/console.h"
 #include "dos/dos_file_time.h"
 #include "dos/dos_path.h"
+#include "dos/extract_tree.h"
 #include "dos/temporary_file.h"
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -45,11 +50,11 @@ bool method_is_unsupported(const member_header& header)
     return false;
 }
 
-bool report_unsupported(const member_header& header, const run_settings& options)
+bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path)
 {
     std::FILE* messages = member_message_stream(options);
-    return print_to(messages, "  unsupported method %s -- skipped\n",
-                    terminal_safe(messages, header.method.c_str()));
+    return print_member_message(options, archive_path, "  unsupported method %s -- skipped\n",
+                                terminal_safe(messages, header.method.c_str()));
 }
 
 const char* member_bare_name(const char* name)
@@ -107,13 +112,30 @@ static bool overwrite_allowed()
     }
 }
 
-// A member's bytes as they go out: where, why the last put failed (0 when
+// A member's bytes as they go out: where (nowhere under -t), why the last put failed (0 when
 // none did), and whether standard output failed.
 struct member_destination {
     std::FILE* file;
     int error = 0;
     bool standard_output_failed = false;
+    mac_unwrap* mac = nullptr;   // a Mac member's data fork alone goes on
 };
+
+static bool put_to_stream(void* stream, const uint8_t* bytes, std::size_t size)
+{
+    return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(stream)) == size;
+}
+
+// 1, after noting why, when a put to the destination failed.
+static uint32_t put_failed(member_destination& destination)
+{
+    if (destination.file == stdout) {
+        standard_output_failed();
+        destination.standard_output_failed = true;
+    }
+    destination.error = errno;
+    return 1;
+}
 
 // Runs the decoder over the member and moves its bytes to the destination,
 // and their CRC-16 to `crc`. 1 when the decoder refuses the member or a put
@@ -127,7 +149,7 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     if (original_size == 0)
         return 0;
     if (!member_input_start(member.input, member_method_of(member.header), original_size)) {
-        if (!print_to(member_message_stream(options), "Decinit failed\n"))
+        if (!print_member_message(options, member.input.archive_path, "Decinit failed\n"))
             destination.standard_output_failed = true;
         return 1;
     }
@@ -135,16 +157,12 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     // fails ends the member; what was written stays.
     const uint8_t* block;
     for (uint32_t size; (size = member_decoder_block(member.input.decoder, &block)) > 0;) {
-        if (std::fwrite(block, 1, size, destination.file) != size) {
-            if (destination.file == stdout) {
-                standard_output_failed();
-                destination.standard_output_failed = true;
-            }
-            destination.error = errno;
-            return 1;
-        }
+        if (destination.file && !mac_unwrap_block(*destination.mac, block, size, put_to_stream, destination.file))
+            return put_failed(destination);
         crc = crc16_update(crc, block, size);
     }
+    if (destination.file && !mac_unwrap_finish(*destination.mac, put_to_stream, destination.file))
+        return put_failed(destination);
     return 0;
 }
 
@@ -166,25 +184,54 @@ static const char* kept_note(const output_file& output)
     return output.replaces ? " (the existing file is kept)" : "";
 }
 
+// Whether an existing file may be replaced: --overwrite's answer, or the
+// question's. "never" says that it kept the file.
+static bool replacing_allowed(const std::string& file_name, const run_settings& options, bool& stdout_failed)
+{
+    switch (options.overwrite) {
+    case overwrite_rule::always: return true;
+    case overwrite_rule::never:
+        stdout_failed =
+            !print_to(stdout, "  file exists -- %s (kept)\n", terminal_safe(stdout, file_name.c_str()));
+        return false;
+    case overwrite_rule::ask: break;
+    }
+    return overwrite_allowed();
+}
+
+// The permission bits a member's Unix mode gives, less the umask: never
+// set-user-id, set-group-id or sticky, whatever the archive says.
+static void apply_unix_mode(const output_file& output, const member_header& header,
+                            const run_settings& options)
+{
+    if (!header.unix_mode_given)
+        return;
+    mode_t bits = static_cast<mode_t>(header.unix_mode & 0777u & ~static_cast<unsigned>(options.umask));
+    fchmod(fileno(output.file.stream), bits);
+}
+
 // Opens the output file, asking first when a regular file of that name
 // exists. Anything else in the way (a directory, a link, a FIFO, a device,
 // the archive itself) is never written to and never asked about: the file
 // cannot be created, and the member fails.
-static output_open open_output_file(const std::string& file_name, std::FILE* archive, extractor& state,
-                                    output_file& output, bool& stdout_failed)
+static output_open open_output_file(const extract_place& place, std::FILE* archive, extractor& state,
+                                    output_file& output, const run_settings& options, bool& stdout_failed)
 {
-    dos_entry entry = dos_output_entry(file_name, archive);
-    if (entry == dos_entry::regular_file && !overwrite_allowed())
+    const std::string& file_name = place.shown;
+    extract_entry entry = extract_entry_at(place.directory_fd, place.name, archive);
+    if (entry == extract_entry::regular_file && !replacing_allowed(file_name, options, stdout_failed))
         return output_open::skipped;
     // A stored name that ends in "\\" or "/" leaves no name to create.
-    std::string path = host_path(file_name);
-    bool no_name = path.empty() || path.back() == '/';
-    if (entry == dos_entry::other || no_name || !temporary_file_create(output.file, path)) {
-        stdout_failed =
-            !print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, file_name.c_str()));
+    bool no_name = place.name.empty() || place.name.back() == '/';
+    if (entry == extract_entry::other || entry == extract_entry::directory || no_name ||
+        !temporary_file_create_at(output.file, place.directory_fd, place.name)) {
+        bool directory = options.tree && entry == extract_entry::directory;
+        const char* reason = directory ? ": a directory is in the way" : "";
+        stdout_failed = !print_to(stdout, "could not create file '%s'%s\n",
+                                  terminal_safe(stdout, file_name.c_str()), reason);
         return output_open::failed;
     }
-    output.replaces = entry == dos_entry::regular_file;
+    output.replaces = entry == extract_entry::regular_file;
     std::setvbuf(output.file.stream, state.buffer, _IOFBF, sizeof state.buffer);
     return output_open::opened;
 }
@@ -245,18 +292,20 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
 {
     member_result result;
     std::FILE* messages = member_message_stream(options);
+    const char* archive = member.input.archive_path;
     bool written = true;
     if (member_decoder_data_ended(member.input.decoder)) {
-        written = print_to(messages, "  unexpected end of data -- %s%s\n",
-                           terminal_safe(messages, shown_name), note);
+        written = print_member_message(options, archive, "  unexpected end of data -- %s%s\n",
+                                       terminal_safe(messages, shown_name), note);
         result.failed = 1;
         result.data_ended = true;
     } else if (member_decoder_damaged(member.input.decoder)) {
-        written = print_to(messages, "  invalid compressed data -- %s%s\n", terminal_safe(messages, shown_name),
-                           note);
+        written = print_member_message(options, archive, "  invalid compressed data -- %s%s\n",
+                                       terminal_safe(messages, shown_name), note);
         result.failed = 1;
     } else if (crc_checkable && !crc_matches(member.header, decoded_crc)) {
-        written = print_to(messages, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name), note);
+        written = print_member_message(options, archive, "  CRC error -- %s%s\n",
+                                       terminal_safe(messages, shown_name), note);
         result.failed = 1;
     }
     if (!written)
@@ -268,14 +317,14 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
 // MS-DOS stamp in local time, or the Unix time. A stamp that names no real
 // moment leaves the file's own time. False when the message could not be
 // written to standard output.
-static bool apply_member_time(const std::string& file_name, const member_header& header)
+static bool apply_member_time(const extract_place& place, const member_header& header)
 {
-    std::time_t when = static_cast<std::time_t>(header.unix_time);
-    if (!header.unix_time_given && !dos_local_time(header.dos_date, header.dos_time, when))
+    std::time_t when = 0;
+    if (!member_time_of(header, when))
         return true;
-    if (!dos_set_file_time(file_name, when))
+    if (!extract_set_time_at(place.directory_fd, place.name, when))
         return print_to(stdout, "  cannot set the date of '%s': %s\n",
-                        terminal_safe(stdout, file_name.c_str()), std::strerror(errno));
+                        terminal_safe(stdout, place.shown.c_str()), std::strerror(errno));
     return true;
 }
 
@@ -285,40 +334,50 @@ static member_result stopped(member_result result)
     return result;
 }
 
-// The steps of the extractor and the typist; `state` is null for the typist.
+// The steps of the extractor, the typist and the tester; `state` is null
+// but for the extractor.
 static member_result output_member(extractor* state, member_entry& member, const run_settings& options)
 {
     member_header& header = member.header;
     const bool to_files = state != nullptr;
+    const bool announced = to_files || options.output == output_kind::nowhere;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    if (to_files && !print_to(stdout, "  %s [%lld]\n", terminal_safe(stdout, shown_name),
-                              static_cast<long long>(header.original_size)))
+    if (announced && !print_to(stdout, "  %s [%lld]\n", terminal_safe(stdout, shown_name),
+                               static_cast<long long>(header.original_size)))
         return stopped({});
 
     if (method_is_unsupported(header)) {
         member_result result{1, false, std::nullopt};
-        return report_unsupported(header, options) ? result : stopped(result);
+        return report_unsupported(header, options, member.input.archive_path) ? result : stopped(result);
     }
 
-    member_destination destination{stdout};
+    mac_unwrap mac;
+    member_destination destination{to_files || announced ? nullptr : stdout};
+    destination.mac = &mac;
     output_file output;
-    const std::string file_name =
-        member.direct.name.empty() ? member_bare_name(member.name) : member.direct.name;
+    extract_place place;
     if (to_files) {
+        hint_directories(*state, member, options);
         bool stdout_failed = false;
-        output_open opened = open_output_file(file_name, member.input.archive, *state, output, stdout_failed);
+        output_open opened = output_open::failed;
+        if (extract_place_of(*state, member, options, place, stdout_failed))
+            opened = open_output_file(place, member.input.archive, *state, output, options, stdout_failed);
         destination.file = output.file.stream;
         if (opened != output_open::opened) {
+            extract_place_close(place);
             member_result result{opened == output_open::failed ? 1u : 0u, false, std::nullopt};   // N skips
             return stdout_failed ? stopped(result) : result;
         }
+        apply_unix_mode(output, header, options);
     }
+    const std::string& file_name = place.shown;
 
     member_input_seek_data(member.input, member.direct.data_offset);
     bool size_overridden = override_sizes(header, member.direct);
 
     uint16_t decoded_crc = 0;
     uint64_t original_size = member_decoded_size(header);
+    mac_unwrap_start(mac, header, original_size, to_files);
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
     bool write_failed = to_files && close_output_file(destination, output, file_name) != 0;
@@ -335,16 +394,30 @@ static member_result output_member(extractor* state, member_entry& member, const
         if (stdout_failed)
             destination.standard_output_failed = true;
     }
-    if (destination.standard_output_failed)
-        return stopped(result);
-    if (to_files && !result.failed && !result.stop && !apply_member_time(file_name, header))
+    if (to_files && !result.failed && !result.stop && mac.header && !mac.resource_fork.empty()) {
+        bool stdout_failed = false;
+        result.failed = write_apple_double(place, *mac.header, mac.resource_fork, member.input.archive,
+                                           stdout_failed);
+        destination.standard_output_failed |= stdout_failed;
+    }
+    bool time_reported = !to_files || result.failed || result.stop || apply_member_time(place, header);
+    extract_place_close(place);
+    if (destination.standard_output_failed || !time_reported)
         return stopped(result);
     return result;
 }
 
 member_result extract_member(void* state, member_entry& member, const run_settings& options)
 {
-    return output_member(static_cast<extractor*>(state), member, options);
+    auto* files = static_cast<extractor*>(state);
+    if (member.header.method == "-lhd-")
+        return make_directory_entry(*files, member, options);
+    return output_member(files, member, options);
+}
+
+member_result test_member(void*, member_entry& member, const run_settings& options)
+{
+    return output_member(nullptr, member, options);
 }
 
 member_result type_member(void*, member_entry& member, const run_settings& options)

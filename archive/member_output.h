@@ -5,18 +5,39 @@
 
 #include "archive/member_sink.h"
 
+#include <fcntl.h>
+
 #include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// A directory that a -lhd- entry made under --tree, whose stored time it
+// takes once the archive's files are in it.
+struct made_directory {
+    std::vector<std::string> parts;
+    std::time_t when = 0;
+};
 
 // The extractor's state: one buffer serves every extracted file in turn;
-// only one is open at a time.
+// only one is open at a time. The target directory stays open for the run.
 struct extractor {
     char buffer[8192];
+    int target_fd = AT_FDCWD;
+    bool directory_hint_given = false;   // "--tree recreates them", once a run
+    std::vector<made_directory> made_directories;
 };
 
 // state: an extractor.
 member_result extract_member(void* state, member_entry& member, const run_settings& options);
 // state: unused.
 member_result type_member(void* state, member_entry& member, const run_settings& options);
+// -t: each member decoded and checked, and written nowhere. state: unused.
+member_result test_member(void* state, member_entry& member, const run_settings& options);
+
+// The end of an archive: the directories its -lhd- entries made take their
+// stored times, now that nothing more is written into them.
+void extractor_archive_end(extractor& state);
 
 // The decoder for the member's method field: -lh0- and -lz4- are stored,
 // -lh4- to -lh7- static-Huffman, anything not known to be another coding
@@ -29,9 +50,9 @@ bool method_is_unsupported(const member_header& header);
 
 // "  unsupported method -lhN- -- skipped" on the message stream; false when
 // that was standard output and the write failed.
-bool report_unsupported(const member_header& header, const run_settings& options);
+bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path);
 
-// The member's bare name. A drive prefix stays; no directory is ever created.
+// The member's bare name. A drive prefix stays.
 const char* member_bare_name(const char* name);
 
 // The bytes the member decodes to. A level-0 header's size field is a

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 // The run must end now, with this exit status: "q" or the window's close
 // (0), a held picture (its video mode), a failed write to standard output
@@ -31,6 +32,9 @@ struct member_input {
     member_decoder decoder;
     decoder_carry carry;
     bool decoding = false;   // a decoder has been started on this member
+    // For each pattern of the selection: whether it has matched a member in
+    // any archive of the run so far.
+    std::vector<bool> patterns_matched;
 };
 
 // Moves the archive to the "@" data offset, when one is given.
@@ -70,5 +74,19 @@ struct member_sink {
 // no message lands among a member's bytes or a program's lines.
 inline std::FILE* member_message_stream(const run_settings& options)
 {
-    return options.output == output_kind::files && !options.json_list ? stdout : stderr;
+    bool beside_lines = options.output == output_kind::files || options.output == output_kind::nowhere;
+    return beside_lines && !options.json_list ? stdout : stderr;
+}
+
+// A message about a member or its archive on the message stream, as the
+// format makes it; on standard error in a run of several archives it names
+// the archive: "kavrel: ARCHIVE: CRC error -- NAME". False when the write
+// failed.
+[[gnu::format(printf, 3, 4)]] bool print_member_message(const run_settings& options, const char* archive_path,
+                                                        const char* format, ...);
+
+// The extractor under --tree makes the directories of -lhd- entries too.
+inline bool makes_directories(const run_settings& options)
+{
+    return options.action == run_action::decode && options.output == output_kind::files && options.tree;
 }

@@ -85,10 +85,11 @@ static bool padding_bytes(const std::vector<uint8_t>& bytes)
 }
 
 // The walk cannot go on in this archive: its message, one more failure.
-static walk_result abandon_archive(const char* message, uint32_t failures, const run_settings& options)
+static walk_result abandon_archive(const char* message, uint32_t failures, const run_settings& options,
+                                   const member_input& input)
 {
     walk_result result{failures + 1, std::nullopt};
-    if (!print_to(member_message_stream(options), "%s", message))
+    if (!print_member_message(options, input.archive_path, "%s", message))
         result.stop = run_stop{standard_output_failure_status};
     return result;
 }
@@ -143,6 +144,8 @@ static member_result visit_member(member_entry& member, const member_place& plac
     bool selected = !member.direct.name.empty() || member_selected(member.name, options.selection);
     if (!selected)
         return {};
+    if (member.direct.name.empty())
+        mark_matching_patterns(member.name, options.selection, member.input.patterns_matched);
     if (options.action == run_action::list) {
         member_result listed;
         bool written = options.json_list ? list_member_json(member.header, place)
@@ -152,8 +155,9 @@ static member_result visit_member(member_entry& member, const member_place& plac
         return listed;
     }
     // A directory entry (or a link, from some Unix archivers) has no data:
-    // no directory and no link is ever made, and nothing is typed or shown.
-    if (member.header.method == "-lhd-")
+    // no link is ever made, and nothing is typed or shown; only the
+    // extractor that recreates the tree makes its directory.
+    if (member.header.method == "-lhd-" && !makes_directories(options))
         return {};
     member_result result = sink.take(sink.state, member, options);
     member_input_finish(member.input);
@@ -188,12 +192,12 @@ static walk_result walk_members(member_input& input, const run_settings& options
         if (result == header_read::invalid)
             return after_end_byte && padding_bytes(bytes)
                        ? walk_result{failures, std::nullopt}
-                       : abandon_archive(invalid_header_message, failures, options);
+                       : abandon_archive(invalid_header_message, failures, options, input);
         bool padding = after_end_byte && (result == header_read::short_read || !header.header_ok);
         if (padding)
             break;
         if (result == header_read::short_read)
-            return abandon_archive("  unexpected eof\n", failures, options);
+            return abandon_archive("  unexpected eof\n", failures, options, input);
         after_end_byte = false;
 
         long long next_header = next_header_position(header_start, header);
@@ -211,11 +215,11 @@ static walk_result walk_members(member_input& input, const run_settings& options
         if (!direct.name.empty())
             break;
         if (moved == next_header_seek::backwards)
-            return abandon_archive(invalid_header_message, failures, options);
+            return abandon_archive(invalid_header_message, failures, options, input);
         // A member cut short by the end of the file has already been counted.
         if (moved == next_header_seek::past_end)
             return visited.data_ended ? walk_result{failures, std::nullopt}
-                                      : abandon_archive("  unexpected eof\n", failures, options);
+                                      : abandon_archive("  unexpected eof\n", failures, options, input);
     }
     return {failures, std::nullopt};
 }

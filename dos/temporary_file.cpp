@@ -13,11 +13,13 @@
 // The temporary being written, kept where a signal handler may read it: a
 // fixed buffer, and a flag set only while the buffer holds a whole name.
 static char name_on_signal[4096];
+static volatile std::sig_atomic_t directory_on_signal = AT_FDCWD;
 static volatile std::sig_atomic_t name_on_signal_set = 0;
 
-static void keep_name_for_signals(const std::string& name)
+static void keep_name_for_signals(int directory_fd, const std::string& name)
 {
     name_on_signal_set = 0;
+    directory_on_signal = directory_fd;
     if (name.size() >= sizeof name_on_signal)
         return;
     std::memcpy(name_on_signal, name.c_str(), name.size() + 1);
@@ -27,7 +29,7 @@ static void keep_name_for_signals(const std::string& name)
 void temporary_file_remove_on_signal()
 {
     if (name_on_signal_set)
-        unlink(name_on_signal);
+        unlinkat(directory_on_signal, name_on_signal, 0);
 }
 
 // The directory part of `path`, with its closing "/"; empty for the current
@@ -54,18 +56,25 @@ static std::string temporary_name(const std::string& directory)
 
 bool temporary_file_create(temporary_file& file, const std::string& final_name)
 {
+    return temporary_file_create_at(file, AT_FDCWD, final_name);
+}
+
+bool temporary_file_create_at(temporary_file& file, int directory_fd, const std::string& final_name)
+{
     file = temporary_file{};
     file.final_name = final_name;
+    file.directory_fd = directory_fd;
     std::string directory = directory_of(final_name);
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = temporary_name(directory);
-        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        int fd = openat(directory_fd, name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        keep_name_for_signals(name);
+        keep_name_for_signals(directory_fd, name);
         file.stream = fdopen(fd, "wb");
         file.name = name;
         if (!file.stream) {
@@ -91,7 +100,7 @@ bool temporary_file_close(temporary_file& file)
 
 bool temporary_file_rename(temporary_file& file)
 {
-    if (rename(file.name.c_str(), file.final_name.c_str()) == 0) {
+    if (renameat(file.directory_fd, file.name.c_str(), file.directory_fd, file.final_name.c_str()) == 0) {
         name_on_signal_set = 0;
         file.name.clear();
         return true;
@@ -109,7 +118,7 @@ void temporary_file_remove(temporary_file& file)
         std::fclose(file.stream);
     file.stream = nullptr;
     if (!file.name.empty())
-        unlink(file.name.c_str());
+        unlinkat(file.directory_fd, file.name.c_str(), 0);
     name_on_signal_set = 0;
     file.name.clear();
     errno = reason;

@@ -4,6 +4,8 @@
 // never sees half a file. A link at the name is replaced, never followed.
 #pragma once
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <string>
 
@@ -11,11 +13,18 @@ struct temporary_file {
     std::FILE* stream = nullptr;   // open for writing while the file is written
     std::string name;              // the temporary's own path
     std::string final_name;        // the path it is renamed to
+    int directory_fd = AT_FDCWD;   // the directory both paths are taken from
 };
 
 // Creates a new, empty temporary file in the directory of `final_name` and
 // opens it for writing. False with errno set when it cannot be created.
 bool temporary_file_create(temporary_file& file, const std::string& final_name);
+
+// The same with both paths taken from the directory open as `directory_fd`
+// (which stays open until the file is renamed or removed): the temporary
+// is made beside the final name in that directory, wherever the directory
+// has been reached from.
+bool temporary_file_create_at(temporary_file& file, int directory_fd, const std::string& final_name);
 
 // Closes the stream; false with errno set when the last writes failed.
 bool temporary_file_close(temporary_file& file);

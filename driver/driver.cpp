@@ -7,13 +7,17 @@
 #include "dos/console.h"
 #include "dos/dos_path.h"
 #include "dos/dos_search.h"
+#include "dos/extract_tree.h"
 #include "dos/temporary_file.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,9 +64,10 @@ void usage()
 // exit statuses and where the manual is.
 static constexpr char help_text[] =
     "\n"
-    "kavrel [-LETTER | --json] [@HEADER,DATA,SIZE,NUMBER,NAME] ARCHIVE [PATTERN ...]\n"
+    "kavrel [--LONG-OPTION ...] [-LETTER] [@HEADER,DATA,SIZE,NUMBER,NAME] ARCHIVE [PATTERN ...]\n"
     "\n"
     "  -x        extract the members into files here; asks before replacing a file\n"
+    "  -t        test the members: decode them and check their CRCs, write nothing\n"
     "  -v        list the members, one line each (the default)\n"
     "  -m        list the members' names only\n"
     "  --json    list the members as JSON Lines, an object of fields each, with\n"
@@ -74,13 +79,23 @@ static constexpr char help_text[] =
     "  --help    this text\n"
     "  --version the version\n"
     "\n"
+    "Long options, before the option letter:\n"
+    "  --directory=DIR  extract into DIR (made if missing) instead of here\n"
+    "  --tree           recreate the stored directories under it (without it,\n"
+    "                   members take their bare names)\n"
+    "  --overwrite=ask|always|never\n"
+    "                   an existing file: ask (the default; the end of input\n"
+    "                   answers N), replace it, or keep it\n"
+    "\n"
     "  @HEADER,DATA,SIZE,NUMBER,NAME\n"
     "            one member by its place: the byte offsets of its header and of\n"
     "            its data, the number of bytes to decode, a number that is not\n"
     "            used, and the name to extract it as (up to the first blank);\n"
     "            -1 is \"not given\"\n"
     "  ARCHIVE   the archive; * and ? in its last part; .lzh added without a dot\n"
-    "  PATTERN   member names by the rules of MS-DOS (default *.*)\n"
+    "  PATTERN   member names by the rules of MS-DOS, and names no MS-DOS file\n"
+    "            could have by the shell's too (default: every member); one that\n"
+    "            selects nothing in the run counts as a failure\n"
     "\n"
     "Environment, read by -g, -s and -h:\n"
     "  KAVREL_SCREEN   where pictures go: png:DIR, window or terminal, or several\n"
@@ -91,7 +106,8 @@ static constexpr char help_text[] =
     "\n"
     "Exit status:\n"
     "  0         every member was processed (also after --help and --version)\n"
-    "  1 to 254  that many members failed; 254 stands for 254 or more\n"
+    "  1 to 254  that many members (or patterns that selected nothing) failed;\n"
+    "            254 stands for 254 or more\n"
     "  1         also after the usage text\n"
     "  255       no archive found or one that cannot be opened, a write error on\n"
     "            standard output, an unknown KAVREL_SCREEN, KAVREL_ADAPTER or\n"
@@ -101,9 +117,9 @@ static constexpr char help_text[] =
     "\n"
     "The manual: man kavrel (in the build: man -l build/man/kavrel.1).\n";
 
-// "--help", "--version" and "--json", whole and in place of the option
-// argument, are the only long options; any other argument that starts with "-" is read by
-// its first letter after the "-".
+// "--help" and "--version" answer at once; the other long options come
+// before the option letter (see long_option_taken); any other argument
+// that starts with "-" is read by its first letter after the "-".
 static void answer_long_option(const char* argument)
 {
     if (std::strcmp(argument, "--help") == 0) {
@@ -121,7 +137,7 @@ static void answer_long_option(const char* argument)
     std::exit(0);
 }
 
-// The sixteen option letters (upper and lower case act alike) and what each
+// The option letters (upper and lower case act alike) and what each
 // sets; a setting a row does not name keeps its start value.
 struct option_row {
     char letter;
@@ -142,10 +158,11 @@ static constexpr option_row option_table[] = {
     {'G', run_action::decode, output_kind::pictures, false, false, false},
     {'S', run_action::decode, output_kind::pictures, false, true,  false},
     {'H', run_action::decode, output_kind::pictures, false, true,  true},
+    {'T', run_action::decode, output_kind::nowhere,  false, false, false},
 };
 // clang-format on
 
-// Sets the options for the letter after the "-"; false when it is none of the sixteen.
+// Sets the options for the letter after the "-"; false when it is none of them.
 static bool apply_option(char letter, run_settings& options)
 {
     letter = dos_upper(letter);
@@ -160,6 +177,59 @@ static bool apply_option(char letter, run_settings& options)
         }
     }
     return false;
+}
+
+// The value of "--NAME=VALUE", or of "--NAME VALUE" (the next argument,
+// which is then used up); null when the argument is not that option.
+static const char* long_option_value(const char* name, int argc, char** argv, int& next)
+{
+    std::size_t length = std::strlen(name);
+    const char* argument = argv[next];
+    if (std::strncmp(argument, name, length) != 0)
+        return nullptr;
+    if (argument[length] == '=')
+        return argument + length + 1;
+    if (argument[length] != '\0')
+        return nullptr;
+    if (next + 1 >= argc)
+        usage();
+    return argv[++next];
+}
+
+static overwrite_rule overwrite_rule_named(const char* value)
+{
+    static constexpr std::pair<const char*, overwrite_rule> rules[] = {
+        {"ask", overwrite_rule::ask}, {"always", overwrite_rule::always}, {"never", overwrite_rule::never}};
+    for (auto [name, rule] : rules) {
+        if (std::strcmp(value, name) == 0)
+            return rule;
+    }
+    usage();
+}
+
+// Takes the long option at argv[next] into the settings and moves past it;
+// false when argv[next] does not begin with "--". An unknown one, or one
+// without its value, is a usage error.
+static bool long_option_taken(int argc, char** argv, int& next, run_settings& options)
+{
+    const char* argument = argv[next];
+    if (std::strncmp(argument, "--", 2) != 0)
+        return false;
+    answer_long_option(argument);
+    if (std::strcmp(argument, "--json") == 0)
+        options.json_list = true;   // the list, as for -v, in lines of JSON
+    else if (std::strcmp(argument, "--tree") == 0)
+        options.tree = true;
+    else if (const char* directory = long_option_value("--directory", argc, argv, next)) {
+        if (!*directory)
+            usage();
+        options.target_directory = directory;
+    } else if (const char* rule = long_option_value("--overwrite", argc, argv, next))
+        options.overwrite = overwrite_rule_named(rule);
+    else
+        usage();
+    ++next;
+    return true;
 }
 
 // A field of the "@" argument holds a signed 32-bit number; a longer one
@@ -280,11 +350,11 @@ static run_settings options_from(int argc, char** argv, std::string& spec)
     int next = 1;
     if (next >= argc)
         usage();
-    answer_long_option(argv[next]);
-    if (std::strcmp(argv[next], "--json") == 0) {
-        options.json_list = true;   // the list, as for -v, in lines of JSON
-        ++next;
-    } else if (argv[next][0] == '-') {
+    while (next < argc && long_option_taken(argc, argv, next, options)) {
+    }
+    if (next >= argc)
+        usage();
+    if (!options.json_list && argv[next][0] == '-') {
         if (!apply_option(argv[next][1], options))
             usage();
         ++next;
@@ -299,6 +369,10 @@ static run_settings options_from(int argc, char** argv, std::string& spec)
         usage();
     spec = argv[next++];
     options.selection = selection_of(argc - next, argv + next);
+    // Read once and put back: what the members' Unix modes are narrowed by.
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    options.umask = static_cast<uint16_t>(mask);
     if (options.output == output_kind::pictures)
         start_picture_machine(options);
     return options;
@@ -315,54 +389,167 @@ static member_sink sink_for(const run_settings& options, run_sinks& sinks)
     switch (options.output) {
     case output_kind::files: return {extract_member, &sinks.files};
     case output_kind::console: return {type_member, nullptr};
+    case output_kind::nowhere: return {test_member, nullptr};
     case output_kind::pictures: break;
     }
     return {show_member, &sinks.pictures};
+}
+
+// The chosen sink, with the members it was handed counted for the run's
+// summary.
+struct counting_sink {
+    member_sink inner;
+    uint64_t members = 0;
+};
+
+static member_result take_counted(void* state, member_entry& member, const run_settings& options)
+{
+    auto* counting = static_cast<counting_sink*>(state);
+    ++counting->members;
+    return counting->inner.take(counting->inner.state, member, options);
+}
+
+// The directory --directory names, made where missing and open for the
+// run; a run that cannot have it ends before any archive is read.
+static void open_target_directory(const run_settings& options, extractor& files)
+{
+    files.target_fd = AT_FDCWD;
+    if (options.output != output_kind::files || options.action != run_action::decode)
+        return;
+    files.target_fd = extract_target_open(options.target_directory);
+    if (files.target_fd == -1) {
+        std::fprintf(stderr, "kavrel: cannot make directory '%s': %s\n",
+                     terminal_safe(stderr, options.target_directory.c_str()), std::strerror(errno));
+        std::exit(fatal_status);
+    }
+}
+
+// One letter that is an option's, given without its "-" ("kavrel x ARC"),
+// is most likely meant as one.
+static bool looks_like_option_letter(const std::string& spec)
+{
+    if (spec.size() != 1)
+        return false;
+    char letter = dos_upper(spec[0]);
+    return std::any_of(std::begin(option_table), std::end(option_table),
+                       [letter](const option_row& row) { return row.letter == letter; });
+}
+
+// Each pattern that selected no member in any archive of the run is
+// named, and counts as one failure.
+static uint32_t report_unmatched_patterns(const run_settings& options, const std::vector<bool>& matched)
+{
+    if (options.direct_member && !options.direct.name.empty())
+        return 0;   // the "@" name takes its member whatever the patterns say
+    uint32_t unmatched = 0;
+    const std::vector<std::string>& patterns = options.selection.patterns;
+    for (std::size_t i = 0; i < patterns.size(); ++i) {
+        if (i < matched.size() && matched[i])
+            continue;
+        std::fprintf(stderr, "kavrel: no member matches '%s'\n", terminal_safe(stderr, patterns[i].c_str()));
+        ++unmatched;
+    }
+    return unmatched;
+}
+
+// The failures of one archive in a run that covers several.
+struct archive_tally {
+    std::string path;
+    uint32_t failures = 0;
+};
+
+// After -x or -t over several archives: each archive that had failures,
+// then the totals, on standard error.
+static void print_summary(const std::vector<archive_tally>& tallies, uint64_t members)
+{
+    uint64_t failed = 0;
+    for (const archive_tally& tally : tallies) {
+        failed += tally.failures;
+        if (tally.failures != 0)
+            std::fprintf(stderr, "kavrel: %s: %u failed\n", terminal_safe(stderr, tally.path.c_str()),
+                         tally.failures);
+    }
+    std::fprintf(stderr, "kavrel: %llu members, %llu failed, in %zu archives\n",
+                 static_cast<unsigned long long>(members), static_cast<unsigned long long>(failed),
+                 tallies.size());
 }
 
 void kavrel_main(int argc, char** argv)
 {
     temporary_file_signals_start();
     std::string spec;
-    const run_settings options = options_from(argc, argv, spec);
+    run_settings settings = options_from(argc, argv, spec);
     // The decoder, the archive's buffer and the sinks' state live for the
     // whole run. Their buffers and tables are filled before they are read,
     // so they are not cleared first.
-    auto input = std::make_unique_for_overwrite<member_input>();
-    auto sinks = std::make_unique_for_overwrite<run_sinks>();
-    const member_sink sink = sink_for(options, *sinks);
-
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
     if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
         std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n",
                      terminal_safe(stderr, spec.c_str()));
+        if (looks_like_option_letter(spec))
+            std::fprintf(stderr, "kavrel: options begin with \"-\": kavrel -%s ...\n",
+                         terminal_safe(stderr, spec.c_str()));
         std::exit(fatal_status);
     }
+    settings.several_archives = search.names.size() > 1 && !settings.direct_member;
+    const run_settings& options = settings;
+
+    auto input = std::make_unique_for_overwrite<member_input>();
+    auto sinks = std::make_unique_for_overwrite<run_sinks>();
+    input->patterns_matched.clear();
+    sinks->files.directory_hint_given = false;
+    sinks->files.made_directories.clear();
+    counting_sink counted{sink_for(options, *sinks)};
+    const member_sink sink{take_counted, &counted};
+    open_target_directory(options, sinks->files);
 
     uint32_t failure_total = 0;
+    bool archive_unopened = false;
+    std::vector<archive_tally> tallies;
     do {
         std::string archive_path = directory_prefix + search.name;
         std::FILE* archive = dos_fopen_regular(archive_path);
         if (!archive) {
+            // The other archives of a wildcard run are still walked; the
+            // run ends as a fatal one all the same.
             std::fprintf(stderr, "qmw:  ERROR -- could not open archive file '%s'.\n",
                          terminal_safe(stderr, archive_path.c_str()));
-            std::exit(fatal_status);
+            archive_unopened = true;
+            continue;
         }
         input->archive = archive;
         input->archive_path = archive_path.c_str();
         walk_result walked = walk_archive(*input, options, sink);
         failure_total += walked.failures;
+        tallies.push_back(archive_tally{archive_path, walked.failures});
         // "q", a held picture, the window's close and a failed standard
         // output end the run at once, with their own status.
         if (walked.stop)
             std::exit(walked.stop->status);
         if (options.output == output_kind::pictures)
             viewer_archive_end(sinks->pictures.viewer);
+        if (makes_directories(options))
+            extractor_archive_end(sinks->files);
         std::fclose(archive);
         input->archive = nullptr;
         if (options.direct_member)
             break;   // only the first archive found is walked
     } while (find_next(search) == 0);
+    failure_total += report_unmatched_patterns(options, input->patterns_matched);
+    bool checked = options.action == run_action::decode &&
+                   (options.output == output_kind::files || options.output == output_kind::nowhere);
+    if (checked && options.several_archives) {
+        if (std::fflush(stdout) != 0) {
+            standard_output_failed();
+            std::exit(fatal_status);
+        }
+        print_summary(tallies, counted.members);
+    }
+    if (archive_unopened) {
+        if (std::fflush(stdout) != 0)
+            standard_output_failed();
+        std::exit(fatal_status);
+    }
     end_run(failure_total);
 }

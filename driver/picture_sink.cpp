@@ -54,7 +54,7 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     // under H the run ends on it, under G it waits for its key.
     bool picture_lost = false;
     if (method_is_unsupported(header)) {
-        (void)report_unsupported(header, options);   // on standard error
+        (void)report_unsupported(header, options, member.input.archive_path);   // on standard error
         return {1, false, view(viewer, member, 0, "", picture_lost, options)};
     }
     member_input_seek_data(member.input, member.direct.data_offset);

@@ -17,9 +17,17 @@ enum class run_action : uint8_t {
 
 // Where decoded members go.
 enum class output_kind : uint8_t {
-    files,      // a file each, in the current directory
+    files,      // a file each, in the target directory
     console,    // standard output
     pictures,   // the picture viewer
+    nowhere,    // -t: decoded and checked, written nowhere
+};
+
+// What extraction does where a file of the member's name exists.
+enum class overwrite_rule : uint8_t {
+    ask,      // the question, whose end of input answers N
+    always,   // replaced, still by a temporary and a rename
+    never,    // kept, and said so
 };
 
 // How a PCX picture is shown (KAVREL_VIEW): as the card showed it, or as
@@ -45,6 +53,18 @@ struct run_settings {
     bool direct_member = false;   // an "@" argument was given
     direct_member_spec direct;
     member_selection selection;
+    // Extraction: where files go (empty for the current directory), whether
+    // the stored directories are made under it, and what an existing file
+    // gets.
+    std::string target_directory;
+    bool tree = false;
+    overwrite_rule overwrite = overwrite_rule::ask;
+    // The process's umask, taken from the permission bits a member's Unix
+    // mode gives.
+    uint16_t umask = 022;
+    // The run covers more than one archive: messages on standard error name
+    // theirs, and -x and -t end with a summary.
+    bool several_archives = false;
     // The picture options' machine and screens: the card KAVREL_ADAPTER
     // names, the value of KAVREL_SCREEN (empty for the default) and the
     // view KAVREL_VIEW names.

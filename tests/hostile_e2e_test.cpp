@@ -250,7 +250,7 @@ TEST_F(HostileE2e, FilesThatCannotBeCreated)
             expected += announcement(name, 4) + "could not create file '" + file + "'\n";
         }
         EXPECT_EQ(r.out, expected + announcement("LAST", 4));
-        EXPECT_EQ(r.err, "");   // no question for any of them
+        EXPECT_EQ(r.err, directories_hint);   // no question for any of them
         EXPECT_EQ(r.status, 10);
     }
     run_result same = kavrel({"-x", "@0,-1,-1,0,SAME.LZH", "A"}, "y");   // the archive under another name
@@ -444,11 +444,11 @@ TEST_F(HostileE2e, EverySizeByte)
             content = joined({static_cast<uint8_t>(size)}, bytes(120, 0));
         }
         archive("S.LZH", content);
-        run_result listed = kavrel({"-m", "S", "*.*", ""});
+        run_result listed = kavrel({"-m", "S"});   // every member
         std::string expected = valid ? name + "\n" : size == 0 ? "" : invalid;
         EXPECT_EQ(listed.out, expected) << size;
         EXPECT_EQ(listed.status, valid || size == 0 ? 0 : 1) << size;
-        run_result typed = kavrel({"-p", "S", "*.*", ""});
+        run_result typed = kavrel({"-p", "S"});
         EXPECT_EQ(typed.out, valid ? "abc" : "") << size;
         EXPECT_EQ(typed.status, listed.status) << size;
     }

@@ -195,7 +195,7 @@ TEST_F(LevelsE2e, FixturesExtractAndType)
             typed = joined(typed, plain_file(row.member));
         }
         EXPECT_EQ(x.out, announced);
-        EXPECT_EQ(x.err, "");
+        EXPECT_EQ(x.err, directories_hint);
         EXPECT_EQ(x.status, 0);
         EXPECT_FALSE(file_exists(work + "/BIN")) << "no directory is made";
 
@@ -392,7 +392,7 @@ TEST_F(LevelsE2e, DirectoryEntriesAndLinks)
     options.environment = {"TZ=UTC"};
     run_result x = run_program(KAVREL_BINARY, {"-x", "E", "*.*", "*"}, work, options);
     EXPECT_EQ(x.out, announcement("SUB\\F.TXT", 6));
-    EXPECT_EQ(x.err, "");
+    EXPECT_EQ(x.err, directories_hint);
     EXPECT_EQ(x.status, 0);
     EXPECT_EQ(directory_entries(work), (std::vector<std::string>{"E.LZH", "F.TXT"}));
 

@@ -97,7 +97,7 @@ TEST_F(ListE2e, HelpVersionAndJsonAreTheOnlyLongOptions)
         {{"-z", "ARC"}, usage_text, 1},
         {{"-Version", "ARC"}, "", 0},     // -V: the list of an empty archive
         {{"-m--help", "ARC"}, "", 0},     // -m
-        {{"ARC", "--help"}, "", 0},       // a pattern that selects nothing
+        {{"ARC", "--help"}, "", 1},       // a pattern that selects nothing: one failure
         {{"-v", "--json"}, "", 255},      // an archive specification
         {{"-v", "--version"}, "", 255},   // an archive specification
     };
@@ -228,11 +228,11 @@ TEST_F(ListE2e, NarrowListShowsStoredNamesWhole)
     raw_member a, b, c;
     a.name = "DIR\\SUB\\FILE.TXT";
     b.name = "dir/other.c";
-    c.name = "A.B.C";   // not selected by the default pattern
+    c.name = "A.B.C";   // no MS-DOS name, and selected as every member is
     archive("N.LZH", raw_archive({a, b, c}));
     for (const char* option : {"-m", "-M", "-mxyz"}) {
         run_result r = kavrel({option, "N"});
-        EXPECT_EQ(r.out, "DIR\\SUB\\FILE.TXT\ndir/other.c\n");
+        EXPECT_EQ(r.out, "DIR\\SUB\\FILE.TXT\ndir/other.c\nA.B.C\n");
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -352,7 +352,7 @@ TEST_F(ListE2e, BackwardPackedSizeEndsTheWalk)
         // see, and the time limit ends it.
         run_options options;
         options.file_size_limit = 4096;
-        run_result r = run_program(KAVREL_BINARY, {"-m", "B", "*.*", ""}, dir, options);
+        run_result r = run_program(KAVREL_BINARY, {"-m", "B"}, dir, options);   // every member
         EXPECT_EQ(r.out, c.out) << c.packed_size;
         EXPECT_EQ(r.status, c.status) << c.packed_size;
     }

@@ -120,7 +120,7 @@ TEST_F(OutputE2e, SecondMemberOfTheSameBareNameAsks)
 {
     archive("S.LZH", pack_archive({source("A\\X.TXT", {'a'}), source("B\\X.TXT", {'b'})}));
     run_result r = kavrel({"-x", "S"}, "n");
-    EXPECT_EQ(r.err, overwrite_prompt + "n\n");
+    EXPECT_EQ(r.err, directories_hint + overwrite_prompt + "n\n");
     EXPECT_EQ(read_file(path("X.TXT")), bytes{'a'});
 }
 

@@ -102,8 +102,10 @@ TEST_P(PackRoundTrip, ListsAndExtractsEveryFileExactly)
     ASSERT_EQ(packed.status, 0) << packed.err;
     ASSERT_FALSE(packed.timed_out);
 
-    std::string names, extracted;
+    std::string names, extracted, hint;
     for (const packed_file& file : files) {
+        if (file.path.find('/') != std::string::npos)
+            hint = directories_hint;   // the bare names are written, and that is said once
         names += member_name(file.path) + "\n";
         extracted += announcement(member_name(file.path), static_cast<long long>(file.data.size()));
     }
@@ -115,7 +117,7 @@ TEST_P(PackRoundTrip, ListsAndExtractsEveryFileExactly)
     std::filesystem::create_directory(out);
     run_result x = run_kavrel({"-x", "../OUT"}, out);
     EXPECT_EQ(x.out, extracted);
-    EXPECT_EQ(x.err, "");
+    EXPECT_EQ(x.err, hint);
     EXPECT_EQ(x.status, 0);
     EXPECT_FALSE(x.timed_out);
     for (const packed_file& file : files) {

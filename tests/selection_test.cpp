@@ -15,10 +15,20 @@ struct pattern_case {
 static const pattern_case pattern_cases[] = {
     {"README", "*.*", true},   // the pattern's '.' meets the end of the name
     {"README.TXT", "*.*", true},
-    {"A.B.C", "*.*", false},   // the second '*' stops at the second '.'
+    {"A.B.C", "*.*", true},    // no MS-DOS name: the shell's "*" crosses the dots
+    {"A.B.C", "*.C", true},
+    {"A.B.C", "A.*.*", true},
+    {"A.B.C", "*.D", false},
     {"A.B.C", "*.*.*", true},
     {"A.B..", "*.*", true},   // trailing dots are passed over
-    {"C:A", "*.*", false},
+    {"C:A", "*.*", false},     // no dot for the shell's "*.*", and the MS-DOS "*" stops at the ':'
+    {"notes.v2.txt", "*.TXT", true},
+    {"backup.tar.gz", "*.tar.*", true},
+    {"c:Startup", "C:*", true},
+    {"c:Startup", "?:s*", true},
+    {"LONGNAME1.TXT", "*1.TXT", true},   // longer than 8.3
+    {"LONGNAME.TEXT", "*E.T?XT", true},
+    {"LONGNAME.TEXT", "*.TXT", false},
     {"README", "*", true},
     {"README.", "*", true},
     {"README.TXT", "*", false},         // '*' stops at the '.'
@@ -44,7 +54,7 @@ static const pattern_case pattern_cases[] = {
     {"dir/sub/file.txt", "FILE.TXT", true},
     {"ONE/TWO\\FILE.TXT", "FILE.TXT", true},   // the later separator counts
     {"DIR\\FILE.TXT", "DIR\\*.TXT", false},    // the pattern keeps its own
-    {"C:FILE.TXT", "*.*", false},              // ':' is a separator '*' does not cross
+    {"C:FILE.TXT", "*.*", true},               // no MS-DOS name: the shell's rule takes it
     {"C:FILE.TXT", "*:*.*", true},
     {"FILE.TXT;1", "FILE.TXT", true},   // the name is cut at ';'
     {"MY FILE.TXT", "MY", true},        // ... at the blank
@@ -89,13 +99,30 @@ static std::vector<char*> arguments(std::vector<std::string>& texts)
     return out;
 }
 
-TEST(PatternList, DefaultIsStarDotStar)
+// No pattern selects every member: "*.*" was meant as "all", and names
+// that MS-DOS never had fall outside it.
+TEST(PatternList, NoPatternSelectsEveryMember)
 {
     member_selection selection = selection_of(0, nullptr);
-    EXPECT_EQ(selection.patterns, std::vector<std::string>{"*.*"});
-    EXPECT_TRUE(member_selected("README.TXT", selection));
-    EXPECT_FALSE(member_selected("A.B.C", selection));
-    EXPECT_FALSE(member_selected("C:A", selection));
+    EXPECT_TRUE(selection.patterns.empty());
+    for (const char* name : {"README.TXT", "A.B.C", "C:A", "DIR\\", "notes.v2.txt", ""})
+        EXPECT_TRUE(member_selected(name, selection)) << name;
+}
+
+// Each pattern is marked by the members it matches, so that one that
+// matches none can be named.
+TEST(PatternList, MarksThePatternsThatMatch)
+{
+    std::vector<std::string> texts{"*.TXT", "NONE", "*.v2.*"};
+    std::vector<char*> arguments;
+    for (std::string& t : texts)
+        arguments.push_back(t.data());
+    member_selection selection = selection_of(3, arguments.data());
+    std::vector<bool> matched;
+    mark_matching_patterns("DIR\\READ.TXT", selection, matched);
+    EXPECT_EQ(matched, (std::vector<bool>{true, false, false}));
+    mark_matching_patterns("notes.v2.txt", selection, matched);
+    EXPECT_EQ(matched, (std::vector<bool>{true, false, true}));
 }
 
 TEST(PatternList, AnyPatternSelects)

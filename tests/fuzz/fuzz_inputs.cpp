@@ -2,6 +2,7 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "archive/mac_binary.h"
 #include "archive/member_header.h"
 #include "archive/member_output.h"
 #include "archive/walk.h"
@@ -30,6 +31,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -596,4 +599,22 @@ bool static_huffman_fuzz_input(const uint8_t* data, std::size_t size, std::strin
     else if (reference.bytes != out)
         problem = "the reference gives other bytes";
     return true;
+}
+
+bool mac_binary_fuzz_input(const uint8_t* data, std::size_t size)
+{
+    std::span<const uint8_t> member(data, size);
+    std::optional<mac_binary> header = mac_binary_of(member, size);
+    if (!header)
+        return true;
+    if (header->data_offset + header->data_length > size)
+        return false;
+    if (header->resource_length != 0 && header->resource_offset + header->resource_length > size)
+        return false;
+    std::span<const uint8_t> fork =
+        header->resource_length == 0 ? std::span<const uint8_t>{}
+                                     : member.subspan(header->resource_offset, header->resource_length);
+    std::vector<uint8_t> apple_double = apple_double_of(*header, fork);
+    const uint8_t magic[4] = {0x00, 0x05, 0x16, 0x07};
+    return apple_double.size() == 26 + 2 * 12 + 32 + fork.size() && std::equal(magic, magic + 4, apple_double.begin());
 }

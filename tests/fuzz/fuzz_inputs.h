@@ -149,3 +149,11 @@ bool viewer_run_ok(const viewer_run& run);
 // must also give the reference decoder's bytes and outcome. False when the
 // input is too short; `problem` says what went wrong, empty when nothing.
 bool static_huffman_fuzz_input(const uint8_t* data, std::size_t size, std::string& problem);
+
+// A Mac member's data, the input whole, its length the original size.
+//
+// Reads the MacBinary header; where it holds, both forks must lie inside
+// the member, and the AppleDouble file made of its resource fork must be as
+// long as its layout says and begin with its magic number. False when any
+// of that does not hold.
+bool mac_binary_fuzz_input(const uint8_t* data, std::size_t size);

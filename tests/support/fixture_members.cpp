@@ -59,7 +59,7 @@ void expect_fixture_extracts_and_types(const std::string& dir, const std::string
     write_file(dir + "/F.LZH", read_file(fixture_path(fixture)));
     run_result x = run_kavrel({"-x", "F"}, dir);
     EXPECT_EQ(x.out, announcement("TEXT.TXT", 120000) + announcement("BIN\\BINARY.BIN", 80000));
-    EXPECT_EQ(x.err, "");
+    EXPECT_EQ(x.err, directories_hint);
     EXPECT_EQ(x.status, 0);
     EXPECT_TRUE(read_file(dir + "/TEXT.TXT") == text);
     EXPECT_TRUE(read_file(dir + "/BINARY.BIN") == binary);

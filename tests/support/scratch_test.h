@@ -16,6 +16,10 @@ inline std::string announcement(const std::string& name, long long size)
     return "  " + name + " [" + std::to_string(size) + "]\n";
 }
 
+// The line on standard error the first time a run without --tree meets a
+// stored directory.
+inline const std::string directories_hint = "kavrel: members have directories; --tree recreates them\n";
+
 // The question before a file is replaced, on standard error.
 inline const std::string overwrite_prompt = "\nfile exists; overwrite (y/n)? \a";
 
