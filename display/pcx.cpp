@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "display/pcx_file.h"
+#include "display/pcx_runs.h"
 #include "display/picture_branches.h"
 
 #include "decoder/member_cursor.h"
@@ -180,31 +181,10 @@ static bool read_pcx_header(member_cursor& member, pcx_header& header)
     return whole;
 }
 
-// A byte of 0xC0 or more counts (its low 6 bits, 0 to 63) the copies of the
-// byte after it; every other byte stands once for itself.
-static constexpr int16_t run_count_flag = 0xC0;
-static constexpr uint8_t run_count_bits = 0x3F;
-
-struct pcx_run {
-    uint8_t value = 0;
-    uint8_t copies_left = 0;   // carried into the next pass when a pass ends inside the run
-};
-
 // False at the end of the member, also when a count byte lacks its value.
 static bool next_run(member_cursor& input, pcx_run& run)
 {
-    int16_t byte = member_cursor_next(input);
-    if (byte < 0)
-        return false;
-    if (byte < run_count_flag) {
-        run = {static_cast<uint8_t>(byte), 1};
-        return true;
-    }
-    int16_t value = member_cursor_next(input);
-    if (value < 0)
-        return false;
-    run = {static_cast<uint8_t>(value), static_cast<uint8_t>(byte & run_count_bits)};
-    return true;
+    return pcx_next_run([&input] { return int{member_cursor_next(input)}; }, run);
 }
 
 // One pass takes the next line_bytes bytes of the run stream, which runs on
