@@ -7,7 +7,7 @@
 #include "dos/console.h"
 #include "dos/dos_path.h"
 #include "dos/dos_search.h"
-#include "dos/temporary_file.h"
+#include "dos/signal_cleanup.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 #include "settings/selection.h"
@@ -322,7 +322,7 @@ static member_sink sink_for(const run_settings& options, run_sinks& sinks)
 
 void kavrel_main(int argc, char** argv)
 {
-    temporary_file_signals_start();
+    signal_cleanup_start();
     std::string spec;
     const run_settings options = options_from(argc, argv, spec);
     // The decoder, the archive's buffer and the sinks' state live for the

@@ -14,10 +14,10 @@ struct screen_displays;
 
 // Raised whenever either table changes, so that a module built for another
 // program is refused instead of called.
-inline constexpr uint32_t live_screens_interface = 5;
+inline constexpr uint32_t live_screens_interface = 6;
 
 // What the module calls in the program (pc/renderer.h, pc/monitor.h,
-// dos/console.h).
+// dos/console.h, dos/signal_cleanup.h).
 struct live_screens_host {
     uint32_t interface = live_screens_interface;
     const screen_frame& (*render_screen)() = nullptr;
@@ -25,6 +25,7 @@ struct live_screens_host {
     void (*console_attach_keys)(int16_t (*test)(), int16_t (*read)()) = nullptr;
     int16_t (*standard_input_key_test)() = nullptr;
     int16_t (*standard_input_key_read)() = nullptr;
+    void (*signal_cleanup_screen_text)(const char* text) = nullptr;
 };
 
 // The screens' functions, as screen/backends.h describes them.

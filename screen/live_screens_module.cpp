@@ -6,6 +6,7 @@
 #include "screen/live_screens.h"
 
 #include "dos/console.h"
+#include "dos/signal_cleanup.h"
 #include "pc/monitor.h"
 #include "pc/renderer.h"
 
@@ -36,6 +37,11 @@ int16_t standard_input_key_test()
 int16_t standard_input_key_read()
 {
     return host->standard_input_key_read();
+}
+
+void signal_cleanup_screen_text(const char* text)
+{
+    host->signal_cleanup_screen_text(text);
 }
 
 static constexpr live_screens screens = {

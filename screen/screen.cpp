@@ -1,6 +1,7 @@
 #include "screen/screen.h"
 
 #include "dos/console.h"
+#include "dos/signal_cleanup.h"
 #include "pc/monitor.h"
 #include "pc/renderer.h"
 #include "screen/backends.h"
@@ -24,7 +25,8 @@ static std::string load_failure;
 
 static const live_screens_host host = {live_screens_interface,  render_screen,
                                        monitor_attach,          console_attach_keys,
-                                       standard_input_key_test, standard_input_key_read};
+                                       standard_input_key_test, standard_input_key_read,
+                                       signal_cleanup_screen_text};
 
 static constexpr char module_name[] = "kavrel-screens.so";
 

@@ -8,15 +8,14 @@
 
 #include "pc/renderer.h"
 #include "dos/code_page_437.h"
+#include "dos/signal_cleanup.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 static ChafaTermInfo* term_info = nullptr;
@@ -47,40 +46,9 @@ static terminal_size measure_terminal()
 }
 
 // A signal that ends the program in the middle of a print would leave the
-// terminal inside an image sequence or in the picture's colours: end the
-// sequence (ST) and reset the attributes before the signal goes on.
-static constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-static struct sigaction previous_actions[std::size(caught_signals)];
-
-// The handler that was there before (the one that removes a file being
-// written) runs next; where there was none, the signal's default action.
-static void reset_and_reraise(int signal_number)
-{
-    static constexpr char reset[] = "\033\\\033[0m\n";
-    ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
-    (void)ignored;
-    std::signal(signal_number, SIG_DFL);
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
-        bool handled = previous_actions[i].sa_handler != SIG_DFL && previous_actions[i].sa_handler != SIG_IGN;
-        if (caught_signals[i] == signal_number && handled)
-            sigaction(signal_number, &previous_actions[i], nullptr);
-    }
-    std::raise(signal_number);
-}
-
-static void catch_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = reset_and_reraise;
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &action, &previous_actions[i]);
-}
-
-static void release_signals()
-{
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &previous_actions[i], nullptr);
-}
+// terminal inside an image sequence or in the picture's colours: the
+// signals' registry ends the sequence (ST) and resets the attributes first.
+static constexpr char reset_on_signal[] = "\033\\\033[0m\n";
 
 bool terminal_screen_start()
 {
@@ -92,7 +60,7 @@ bool terminal_screen_start()
     term_info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     g_strfreev(environment);
     picture_printed = false;
-    catch_signals();
+    signal_cleanup_screen_text(reset_on_signal);
     return true;
 }
 
@@ -259,7 +227,7 @@ void terminal_screen_stop()
     if (picture_printed)
         std::fputs("\033[0m", stdout);
     std::fflush(stdout);
-    release_signals();
+    signal_cleanup_screen_text(nullptr);
     chafa_term_info_unref(term_info);
     term_info = nullptr;
 }
