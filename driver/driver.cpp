@@ -216,7 +216,8 @@ static bool variable_set(const char* name)
     return value && *value;
 }
 
-// The window's X server went away (its message is out): the run cannot go on.
+// The window's X server went away (its message is out, the other screens
+// are closed): the run cannot go on.
 [[noreturn]] static void end_run_display_lost()
 {
     std::exit(fatal_status);
@@ -237,8 +238,8 @@ static picture_view picture_view_named()
 // The picture options run on an emulated PC whose card KAVREL_ADAPTER names
 // (a VGA when it is unset or empty), and its screen goes where KAVREL_SCREEN
 // says; KAVREL_VIEW says how PCX pictures show. All are checked before any
-// archive is read.
-static void start_picture_machine(run_settings& options)
+// archive is read; the displays the environment names go to `displays`.
+static void read_picture_environment(run_settings& options, screen_displays& displays)
 {
     const char* adapter = std::getenv("KAVREL_ADAPTER");
     std::optional<card_kind> card = card_kind_named(adapter && *adapter ? adapter : "vga");
@@ -251,19 +252,41 @@ static void start_picture_machine(run_settings& options)
     options.view = picture_view_named();
     const char* screens = std::getenv("KAVREL_SCREEN");
     options.screens = screens ? screens : "";
-    screen_displays displays;
     displays.x11 = variable_set("DISPLAY");
     displays.wayland = variable_set("WAYLAND_DISPLAY");
     displays.video_driver_named = variable_set("SDL_VIDEODRIVER");
-    pc_start(options.card);
-    if (!screen_start(options.screens.c_str(), displays, end_run_display_lost))
-        std::exit(fatal_status);   // screen_start has said why
+}
+
+// The emulated PC and its screens, made here for the whole run. A run that
+// shows no pictures starts neither.
+struct picture_machine {
+    std::unique_ptr<pc_machine> machine = std::make_unique<pc_machine>();
+    screen_set screens;
+};
+
+// Every way out of the run once the screens may be open closes them first,
+// so that the terminal is put back and a window goes away.
+[[noreturn]] static void exit_run(picture_machine* pictures, int status)
+{
+    if (pictures)
+        screen_stop(pictures->screens);
+    std::exit(status);
+}
+
+static void start_picture_machine(picture_machine& pictures, const run_settings& options,
+                                  const screen_displays& displays)
+{
+    pc_start(*pictures.machine, options.card);
+    if (!screen_start(pictures.screens, *pictures.machine, options.screens.c_str(), displays, end_run_display_lost))
+        exit_run(&pictures, fatal_status);   // screen_start has said why
 }
 
 // What is still buffered for standard output goes out first: a failure
 // there ends the run as a write error, not with the members' count.
-[[noreturn]] static void end_run(uint32_t failure_total)
+[[noreturn]] static void end_run(picture_machine* pictures, uint32_t failure_total)
 {
+    if (pictures)
+        screen_stop(pictures->screens);
     if (std::fflush(stdout) != 0) {
         standard_output_failed();
         std::exit(fatal_status);
@@ -274,7 +297,7 @@ static void start_picture_machine(run_settings& options)
 // The options of the run from its arguments and environment; ends the run
 // on the usage text, --help and --version, and the environment's errors.
 // The archive specification is left in `spec`.
-static run_settings options_from(int argc, char** argv, std::string& spec)
+static run_settings options_from(int argc, char** argv, std::string& spec, screen_displays& displays)
 {
     run_settings options;
     int next = 1;
@@ -300,7 +323,7 @@ static run_settings options_from(int argc, char** argv, std::string& spec)
     spec = argv[next++];
     options.selection = selection_of(argc - next, argv + next);
     if (options.output == output_kind::pictures)
-        start_picture_machine(options);
+        read_picture_environment(options, displays);
     return options;
 }
 
@@ -324,12 +347,22 @@ void kavrel_main(int argc, char** argv)
 {
     signal_cleanup_start();
     std::string spec;
-    const run_settings options = options_from(argc, argv, spec);
+    screen_displays displays;
+    const run_settings options = options_from(argc, argv, spec, displays);
+    std::unique_ptr<picture_machine> pictures;
+    if (options.output == output_kind::pictures) {
+        pictures = std::make_unique<picture_machine>();
+        start_picture_machine(*pictures, options, displays);
+    }
     // The decoder, the archive's buffer and the sinks' state live for the
     // whole run. Their buffers and tables are filled before they are read,
     // so they are not cleared first.
     auto input = std::make_unique_for_overwrite<member_input>();
     auto sinks = std::make_unique_for_overwrite<run_sinks>();
+    if (pictures) {
+        sinks->pictures.machine = pictures->machine.get();
+        sinks->pictures.screens = &pictures->screens;
+    }
     const member_sink sink = sink_for(options, *sinks);
 
     std::string directory_prefix = directory_prefix_of(spec);
@@ -337,7 +370,7 @@ void kavrel_main(int argc, char** argv)
     if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
         std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n",
                      terminal_safe(stderr, spec.c_str()));
-        std::exit(fatal_status);
+        exit_run(pictures.get(), fatal_status);
     }
 
     uint32_t failure_total = 0;
@@ -347,7 +380,7 @@ void kavrel_main(int argc, char** argv)
         if (!archive) {
             std::fprintf(stderr, "qmw:  ERROR -- could not open archive file '%s'.\n",
                          terminal_safe(stderr, archive_path.c_str()));
-            std::exit(fatal_status);
+            exit_run(pictures.get(), fatal_status);
         }
         input->archive = archive;
         input->archive_path = archive_path.c_str();
@@ -356,13 +389,13 @@ void kavrel_main(int argc, char** argv)
         // "q", a held picture, the window's close and a failed standard
         // output end the run at once, with their own status.
         if (walked.stop)
-            std::exit(walked.stop->status);
-        if (options.output == output_kind::pictures)
-            viewer_archive_end(sinks->pictures.viewer);
+            exit_run(pictures.get(), walked.stop->status);
+        if (pictures)
+            viewer_archive_end(sinks->pictures.viewer, *pictures->machine);
         std::fclose(archive);
         input->archive = nullptr;
         if (options.direct_member)
             break;   // only the first archive found is walked
     } while (find_next(search) == 0);
-    end_run(failure_total);
+    end_run(pictures.get(), failure_total);
 }

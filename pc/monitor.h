@@ -3,8 +3,21 @@
 // to video memory). It is called often; the screen decides when to redraw.
 #pragma once
 
-void monitor_attach(void (*screen_changed)());
+struct monitor_hook {
+    void (*screen_changed)(void* screen) = nullptr;
+    void* screen = nullptr;   // what the function is called with
+};
+
+// Null detaches the screen.
+inline void monitor_attach(monitor_hook& monitor, void (*screen_changed)(void* screen), void* screen)
+{
+    monitor = {screen_changed, screen};
+}
 
 // Called by the emulated hardware after each change; does nothing while no
 // screen is attached.
-void monitor_changed();
+inline void monitor_changed(const monitor_hook& monitor)
+{
+    if (monitor.screen_changed)
+        monitor.screen_changed(monitor.screen);
+}

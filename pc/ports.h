@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-void port_out(uint16_t port, uint8_t value);
+struct pc_machine;
+
+void port_out(pc_machine& machine, uint16_t port, uint8_t value);
 
 // A 16-bit output: the low byte to `port`, the high byte to `port + 1`, as
 // the graphics controller's index and data registers take it.
-void port_out16(uint16_t port, uint16_t value);
+void port_out16(pc_machine& machine, uint16_t port, uint16_t value);
