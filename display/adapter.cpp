@@ -76,5 +76,6 @@ void set_hercules_mode(pc_machine& machine, hercules_direction direction)
         port_out(machine, hercules_crtc_data_port, setting.crtc[r]);
     }
     video_fill16(machine, segment_b000, 0, setting.fill_word, setting.fill_words);
-    port_out(machine, hercules_mode_control_port, static_cast<uint8_t>(setting.mode_control | hercules_mode_video_enable));
+    port_out(machine, hercules_mode_control_port,
+             static_cast<uint8_t>(setting.mode_control | hercules_mode_video_enable));
 }

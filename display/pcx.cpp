@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -111,9 +112,9 @@ uint16_t pcx_line_address(const pcx_mode_choice& choice, int16_t line, uint8_t p
 static constexpr uint8_t combine_replace = gc_function_replace;
 static constexpr uint8_t combine_or = gc_function_or;
 
-static void write_graphics_controller(pc_machine& machine, uint8_t index, uint8_t value)
+static constexpr uint16_t graphics_controller_word(uint8_t index, uint8_t value)
 {
-    port_out16(machine, graphics_controller_index_port, static_cast<uint16_t>(value << 8 | index));
+    return static_cast<uint16_t>(value << 8 | index);
 }
 
 // With set/reset enabled on all four planes the byte the processor writes
@@ -122,15 +123,19 @@ static void write_graphics_controller(pc_machine& machine, uint8_t index, uint8_
 // latched old content. Every run of a planar picture comes through here: its
 // five port outputs and its memory run are inlined into it (flatten), so that
 // a run pays for no calls of its own.
-[[gnu::flatten]] static uint16_t write_planar_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
-                                 uint8_t combine_function)
+[[gnu::flatten]] static uint16_t write_planar_run(pc_machine& machine, uint16_t offset, uint8_t value,
+                                                  uint8_t count, uint8_t plane_bits, uint8_t combine_function)
 {
-    write_graphics_controller(machine, gc_bit_mask, value);
-    write_graphics_controller(machine, gc_data_rotate, combine_function);
-    write_graphics_controller(machine, gc_set_reset, plane_bits);
-    write_graphics_controller(machine, gc_enable_set_reset, gc_all_planes);
-    video_run(machine, segment_a000, offset, 0x00, count);   // each byte read (loading the latches), then written
-    write_graphics_controller(machine, gc_bit_mask, gc_all_bits);
+    port_out16_sequence(machine, graphics_controller_index_port,
+                        std::array<uint16_t, 4>{
+                            graphics_controller_word(gc_bit_mask, value),
+                            graphics_controller_word(gc_data_rotate, combine_function),
+                            graphics_controller_word(gc_set_reset, plane_bits),
+                            graphics_controller_word(gc_enable_set_reset, gc_all_planes),
+                        });
+    // Each byte read (loading the latches), then written.
+    video_run(machine, segment_a000, offset, 0x00, count);
+    port_out16(machine, graphics_controller_index_port, graphics_controller_word(gc_bit_mask, gc_all_bits));
     return static_cast<uint16_t>(offset + count);
 }
 
@@ -143,7 +148,8 @@ static uint16_t write_cga_run(pc_machine& machine, uint16_t offset, uint8_t valu
 
 // The Hercules card has one plane: the passes after a line's first (OR) are
 // passed over, so a picture of four planes shows its first.
-static uint16_t write_hercules_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count, uint8_t combine_function)
+static uint16_t write_hercules_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count,
+                                   uint8_t combine_function)
 {
     if (combine_function == combine_or)
         return offset;
@@ -152,8 +158,8 @@ static uint16_t write_hercules_run(pc_machine& machine, uint16_t offset, uint8_t
     return offset;
 }
 
-uint16_t write_pixel_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
-                         uint8_t combine_function, screen_layout layout)
+uint16_t write_pixel_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count,
+                         uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
 {
     switch (layout) {
     case screen_layout::cga: return write_cga_run(machine, offset, value, count);
@@ -190,8 +196,8 @@ static bool next_run(member_cursor& input, pcx_run& run)
 // One pass takes the next line_bytes bytes of the run stream, which runs on
 // across passes and lines: a run longer than what is left of the pass is
 // split, and its rest starts the next pass. False at the end of the member.
-static bool draw_pass(pc_machine& machine, member_cursor& input, pcx_run& run, uint16_t offset, uint8_t line_bytes,
-                      uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
+static bool draw_pass(pc_machine& machine, member_cursor& input, pcx_run& run, uint16_t offset,
+                      uint8_t line_bytes, uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
 {
     uint8_t left = line_bytes;
     while (left > 0) {
@@ -210,7 +216,8 @@ static bool draw_pass(pc_machine& machine, member_cursor& input, pcx_run& run, u
 // A picture of one plane has one pass a line, in colour 7; any other has
 // four, one for each plane bit, the first replacing and the others ORed in.
 // Pictures of 2 or 3 planes thus take four rows of data per line.
-static void draw_lines(pc_machine& machine, member_cursor& input, const pcx_header& header, const pcx_mode_choice& choice)
+static void draw_lines(pc_machine& machine, member_cursor& input, const pcx_header& header,
+                       const pcx_mode_choice& choice)
 {
     uint8_t line_bytes = header.bytes_per_line[0];   // only the low byte counts
     uint8_t first_plane_bits = header.planes == 1 ? 7 : 1;
@@ -220,7 +227,8 @@ static void draw_lines(pc_machine& machine, member_cursor& input, const pcx_head
         uint8_t combine_function = combine_replace;
         for (uint8_t plane_bits = first_plane_bits; plane_bits < 10; plane_bits = static_cast<uint8_t>(plane_bits * 2)) {
             uint16_t offset = pcx_line_address(choice, line, plane_bits, hercules_bank);
-            if (!draw_pass(machine, input, run, offset, line_bytes, plane_bits, combine_function, choice.layout))
+            if (!draw_pass(machine, input, run, offset, line_bytes, plane_bits, combine_function,
+                           choice.layout))
                 return;   // what was drawn stays
             combine_function = combine_or;
         }

@@ -23,7 +23,8 @@ static void wait_for_key(screen_set& screens)
 // A picture that is not text is left on the screen when no key is awaited;
 // otherwise the screen goes back to text: a Hercules card by its own
 // programming, every other mode through the BIOS.
-static void end_picture(viewer_state& viewer, pc_machine& machine, int16_t chosen_mode, const run_settings& options)
+static void end_picture(viewer_state& viewer, pc_machine& machine, int16_t chosen_mode,
+                        const run_settings& options)
 {
     viewer.current_video_mode = chosen_mode;
     if (chosen_mode != 3) {

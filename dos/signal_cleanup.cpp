@@ -25,8 +25,8 @@ static signal_registry registry;
 // Default action: the process ends (with or without a core file). SIGKILL
 // cannot be caught; the real-time signals are added by signal_cleanup_start.
 static constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT,  SIGQUIT, SIGABRT,   SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-    SIGTERM,   SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+    SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
 };
 
 static void clean_up_and_reraise(int signal_number)

@@ -32,7 +32,8 @@ static std::string temporary_name(const std::string& directory, int attempt)
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         random = (static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_nsec) ^
-                  static_cast<uint64_t>(now.tv_sec) << 40) + static_cast<uint64_t>(attempt);
+                  static_cast<uint64_t>(now.tv_sec) << 40) +
+                 static_cast<uint64_t>(attempt);
     }
     char name[40];
     std::snprintf(name, sizeof name, ".kavrel\\%016llx", static_cast<unsigned long long>(random));

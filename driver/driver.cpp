@@ -277,7 +277,8 @@ static void start_picture_machine(picture_machine& pictures, const run_settings&
                                   const screen_displays& displays)
 {
     pc_start(*pictures.machine, options.card);
-    if (!screen_start(pictures.screens, *pictures.machine, options.screens.c_str(), displays, end_run_display_lost))
+    if (!screen_start(pictures.screens, *pictures.machine, options.screens.c_str(), displays,
+                      end_run_display_lost))
         exit_run(&pictures, fatal_status);   // screen_start has said why
 }
 

@@ -10,8 +10,8 @@
 // window's close. A picture that could not be written as a PNG file ends
 // H with 255 too, so that a script never takes the mode for a picture it
 // does not have.
-static std::optional<run_stop> after_picture(const viewer_state& viewer, screen_set& screens, bool picture_lost,
-                                             const run_settings& options)
+static std::optional<run_stop> after_picture(const viewer_state& viewer, screen_set& screens,
+                                             bool picture_lost, const run_settings& options)
 {
     if (screen_closed(screens))
         return run_stop{0};

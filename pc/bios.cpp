@@ -8,7 +8,6 @@
 #include "pc/recorder.h"
 #include "pc/video_mode.h"
 
-
 inline constexpr uint16_t equipment_offset = 0x10;
 
 // Equipment word, bits 4-5: the video mode at power-on.
@@ -52,7 +51,8 @@ static void set_mode(pc_machine& machine, uint8_t requested)
     const video_mode_facts* entry = colour_mode_of(machine.card, mode);
     if (!entry)
         return;
-    graphics_controller_bios_setup(machine.graphics, entry->graphics_mode_register, entry->layout == video_layout::linear);
+    graphics_controller_bios_setup(machine.graphics, entry->graphics_mode_register,
+                                   entry->layout == video_layout::linear);
     if (!keep_memory)
         clear_mode_memory(machine, entry->layout);
     machine.bios.displayed_mode = mode;
@@ -85,8 +85,8 @@ void bios_int10(pc_machine& machine, bios_registers& registers)
 
 uint16_t bios_int11(pc_machine& machine)
 {
-    uint16_t equipment =
-        static_cast<uint16_t>(machine.bios.data_area[equipment_offset] | machine.bios.data_area[equipment_offset + 1] << 8);
+    uint16_t equipment = static_cast<uint16_t>(machine.bios.data_area[equipment_offset] |
+                                               machine.bios.data_area[equipment_offset + 1] << 8);
     if (machine.recorder)
         machine.recorder->steps.push_back({.kind = recorded_kind::int11, .ax = equipment});
     return equipment;
@@ -95,7 +95,8 @@ uint16_t bios_int11(pc_machine& machine)
 void bios_data_write(pc_machine& machine, uint16_t offset, uint8_t value)
 {
     if (machine.recorder)
-        machine.recorder->steps.push_back({.kind = recorded_kind::bios_data, .offset = offset, .value = value});
+        machine.recorder->steps.push_back(
+            {.kind = recorded_kind::bios_data, .offset = offset, .value = value});
     if (offset < bios_data_bytes)   // beyond the data area lies RAM the viewer never uses
         machine.bios.data_area[offset] = value;
 }

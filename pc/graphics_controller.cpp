@@ -126,7 +126,8 @@ uint8_t planar_read(graphics_controller_state& card, uint16_t offset)
         uint8_t result = 0xFF;
         for (unsigned plane = 0; plane < 4; ++plane)
             if ((card.graphics[gc_color_dont_care] >> plane) & 1)
-                result &= static_cast<uint8_t>(~(plane_byte(card.latches, plane) ^ expand_bit(card.graphics[gc_color_compare], plane)));
+                result &= static_cast<uint8_t>(
+                    ~(plane_byte(card.latches, plane) ^ expand_bit(card.graphics[gc_color_compare], plane)));
         return result;
     }
     return plane_byte(card.latches, card.graphics[gc_read_map_select]);
@@ -157,8 +158,9 @@ static uint8_t plane_result(const graphics_controller_state& card, unsigned plan
     uint8_t data = 0;
     switch (card.graphics[gc_mode] & gc_mode_write_bits) {
     case 0:   // the rotated byte, or set/reset on the enabled planes
-        data = ((card.graphics[gc_enable_set_reset] >> plane) & 1) ? expand_bit(card.graphics[gc_set_reset], plane)
-                                                          : rotate_right(value, card.graphics[gc_data_rotate]);
+        data = ((card.graphics[gc_enable_set_reset] >> plane) & 1)
+                   ? expand_bit(card.graphics[gc_set_reset], plane)
+                   : rotate_right(value, card.graphics[gc_data_rotate]);
         break;
     case 1:   // the latches as they are
         return latch;
@@ -253,7 +255,8 @@ static plane_updates run_updates(const graphics_controller_state& card, uint8_t 
 
 // In chain-4 consecutive offsets go to the four planes in turn: byte by
 // byte, apart from the path of the planar modes' runs.
-[[gnu::noinline]] static void chain4_run(graphics_controller_state& card, uint16_t offset, uint32_t count, uint8_t value)
+[[gnu::noinline]] static void chain4_run(graphics_controller_state& card, uint16_t offset, uint32_t count,
+                                         uint8_t value)
 {
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t at = static_cast<uint16_t>(offset + i);

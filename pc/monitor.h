@@ -8,11 +8,7 @@ struct monitor_hook {
     void* screen = nullptr;   // what the function is called with
 };
 
-// Null detaches the screen.
-inline void monitor_attach(monitor_hook& monitor, void (*screen_changed)(void* screen), void* screen)
-{
-    monitor = {screen_changed, screen};
-}
+// pc_attach_monitor (pc/pc.h) attaches it.
 
 // Called by the emulated hardware after each change; does nothing while no
 // screen is attached.

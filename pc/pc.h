@@ -26,11 +26,23 @@ struct pc_machine {
     hercules_state hercules;
     font_state font;
     renderer_state renderer;
+    // The hooks, set by the two attach functions below: a live screen's
+    // monitor, and (tests only) where the steps asked of the machine are
+    // logged. `hooked` says whether either is there, so that the busy paths
+    // ask once; in a run without a window it stays false.
     monitor_hook monitor;
-    // Tests only: where the steps asked of the machine are logged; null in
-    // the program, which then logs nothing.
     pc_recorder* recorder = nullptr;
+    bool hooked = false;
+    // A VGA with no hook: its register outputs take the short way, with one
+    // test instead of three. To the compiler a register store (a byte) might
+    // change any field of the machine, so each test reads memory again, and
+    // a picture's runs make five outputs each.
+    bool plain_vga = false;
 };
+
+// A null function or recorder detaches it.
+void pc_attach_monitor(pc_machine& machine, void (*screen_changed)(void* screen), void* screen);
+void pc_attach_recorder(pc_machine& machine, pc_recorder* recorder);
 
 // The machine as after boot: every block reset, the card in its text mode
 // (mode 3 on the colour cards, monochrome text on the Hercules machine) with

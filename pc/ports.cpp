@@ -30,23 +30,38 @@ static void bus_out(pc_machine& machine, uint16_t port, uint8_t value)
 
 void port_out(pc_machine& machine, uint16_t port, uint8_t value)
 {
-    if (machine.recorder)
+    bool hooked = machine.hooked;
+    if (hooked && machine.recorder)
         machine.recorder->steps.push_back({.kind = recorded_kind::port_out, .port = port, .value = value});
     bus_out(machine, port, value);
-    monitor_changed(machine.monitor);
+    if (hooked)
+        monitor_changed(machine.monitor);
 }
 
-void port_out16(pc_machine& machine, uint16_t port, uint16_t value)
+// Every output but a plain VGA's register writes: kept out of line, so that
+// a drawing loop that inlines the short way does not carry it.
+[[gnu::noinline]] static void port_out16_every_way(pc_machine& machine, uint16_t port, uint16_t value)
 {
-    if (machine.recorder)
+    bool hooked = machine.hooked;
+    if (hooked && machine.recorder)
         machine.recorder->steps.push_back({.kind = recorded_kind::port_out16, .port = port, .value = value});
     // An index register and its data register, both on the VGA: one
     // register set, the way the viewer programs the graphics controller.
-    if ((port == graphics_controller_index_port || port == sequencer_index_port) && machine.card == card_kind::vga) {
+    if ((port == graphics_controller_index_port || port == sequencer_index_port) &&
+        machine.card == card_kind::vga) {
         graphics_controller_port16(machine.graphics, port, value);
     } else {
         bus_out(machine, port, static_cast<uint8_t>(value));
         bus_out(machine, static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
     }
-    monitor_changed(machine.monitor);
+    if (hooked)
+        monitor_changed(machine.monitor);
+}
+
+void port_out16(pc_machine& machine, uint16_t port, uint16_t value)
+{
+    if ((port == graphics_controller_index_port || port == sequencer_index_port) && machine.plain_vga)
+        graphics_controller_port16(machine.graphics, port, value);
+    else
+        port_out16_every_way(machine, port, value);
 }

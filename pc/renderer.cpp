@@ -9,7 +9,8 @@
 #include "pc/plane_spread.h"
 #include "pc/video_mode.h"
 
-static void begin_frame(renderer_state& screen, unsigned width, unsigned height, unsigned columns = 0, unsigned rows = 0)
+static void begin_frame(renderer_state& screen, unsigned width, unsigned height, unsigned columns = 0,
+                        unsigned rows = 0)
 {
     std::vector<uint8_t>& pixels = screen.pixels;
     std::vector<text_cell>& cells = screen.cells;
@@ -60,7 +61,8 @@ static bool ninth_column_repeats(uint8_t character)
     return character >= 0xC0 && character <= 0xDF;
 }
 
-static void draw_cell(pc_machine& machine, unsigned column, unsigned row, uint8_t character, const cell_look& look)
+static void draw_cell(pc_machine& machine, unsigned column, unsigned row, uint8_t character,
+                      const cell_look& look)
 {
     renderer_state& screen = machine.renderer;
     text_cell& cell = screen.cells[row * screen.frame.columns + column];
@@ -90,7 +92,8 @@ static cell_look colour_look(uint8_t attribute, const std::array<rgb_colour, 16>
     return {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07], false};
 }
 
-static void render_colour_text(pc_machine& machine, const video_mode_facts& mode, const std::array<rgb_colour, 16>& colours)
+static void render_colour_text(pc_machine& machine, const video_mode_facts& mode,
+                               const std::array<rgb_colour, 16>& colours)
 {
     unsigned columns = mode.columns;
     unsigned rows = mode.height / glyph_rows;
@@ -198,7 +201,9 @@ static void render_colour_graphics(pc_machine& machine, const video_mode_facts& 
     case mode_palette::standard: render_planar(machine, mode, sixteen_colours); break;
     case mode_palette::dac_256: render_linear(machine, mode); break;
     case mode_palette::greys:
-    case mode_palette::phosphor: begin_frame(machine.renderer, 0, 0); break;   // no colour graphics mode has them
+    case mode_palette::phosphor:
+        begin_frame(machine.renderer, 0, 0);
+        break;   // no colour graphics mode has them
     }
 }
 
@@ -210,7 +215,8 @@ static void render_colour_card(pc_machine& machine)
         return;
     }
     if (mode->layout == video_layout::text)
-        render_colour_text(machine, *mode, mode->palette == mode_palette::greys ? standard_greys : standard_colours);
+        render_colour_text(machine, *mode,
+                           mode->palette == mode_palette::greys ? standard_greys : standard_colours);
     else
         render_colour_graphics(machine, *mode);
 }
@@ -232,7 +238,8 @@ static crtc_geometry geometry(const hercules_state& card)
 
 // Graphics: 16 pixels a character position (two bytes), the bank chosen by
 // the low two bits of the scan line within the character row.
-static void render_hercules_graphics(renderer_state& screen, const hercules_state& card, const crtc_geometry& g)
+static void render_hercules_graphics(renderer_state& screen, const hercules_state& card,
+                                     const crtc_geometry& g)
 {
     begin_frame(screen, g.columns * 16, g.rows * g.lines_per_row);
     const screen_frame& frame = screen.frame;

@@ -69,12 +69,15 @@ uint8_t video_read(pc_machine& machine, uint16_t segment, uint16_t offset)
 
 void video_write(pc_machine& machine, uint16_t segment, uint16_t offset, uint8_t value)
 {
+    bool hooked = machine.hooked;
     store_byte(machine, segment, offset, value);
-    monitor_changed(machine.monitor);
+    if (hooked)
+        monitor_changed(machine.monitor);
 }
 
 void video_run(pc_machine& machine, uint16_t segment, uint16_t offset, uint8_t value, uint32_t count)
 {
+    bool hooked = machine.hooked;
     while (count > 0) {
         uint32_t address = bus_address(segment, offset);
         uint32_t piece = 1;
@@ -89,14 +92,18 @@ void video_run(pc_machine& machine, uint16_t segment, uint16_t offset, uint8_t v
         offset = static_cast<uint16_t>(offset + piece);
         count -= piece;
     }
-    monitor_changed(machine.monitor);
+    if (hooked)
+        monitor_changed(machine.monitor);
 }
 
 void video_fill16(pc_machine& machine, uint16_t segment, uint16_t offset, uint16_t word, uint32_t count)
 {
     if (machine.recorder)
-        machine.recorder->steps.push_back(
-            {.kind = recorded_kind::fill16, .segment = segment, .offset = offset, .value = word, .count = count});
+        machine.recorder->steps.push_back({.kind = recorded_kind::fill16,
+                                           .segment = segment,
+                                           .offset = offset,
+                                           .value = word,
+                                           .count = count});
     // The offset is a 16-bit register: it wraps within the segment, also
     // between the two bytes of a word.
     for (uint32_t i = 0; i < count; ++i) {

@@ -25,7 +25,8 @@ bool png_screen_picture(png_screen& screen, const screen_frame& frame, const cha
 // the run when the window's X server goes away: Xlib lets no such handler
 // return. The window follows the host's machine through its monitor and is
 // the keyboard while it is open.
-window_screen* window_screen_start(const live_screens_host* host, bool quiet, const screen_displays* displays);
+window_screen* window_screen_start(const live_screens_host* host, bool quiet,
+                                   const screen_displays* displays);
 void window_screen_picture(window_screen* window, const screen_frame& frame);
 void window_screen_hold(window_screen* window);
 void window_screen_stop(window_screen* window);   // and frees it

@@ -40,8 +40,8 @@ struct live_screens_host {
 // returns null when the screen cannot open; the host table must outlive
 // the screen.
 struct live_screens {
-    window_screen* (*window_start)(const live_screens_host* host, bool quiet, const screen_displays* displays) =
-        nullptr;
+    window_screen* (*window_start)(const live_screens_host* host, bool quiet,
+                                   const screen_displays* displays) = nullptr;
     void (*window_picture)(window_screen* window, const screen_frame& frame) = nullptr;
     void (*window_hold)(window_screen* window) = nullptr;
     void (*window_stop)(window_screen* window) = nullptr;

@@ -8,9 +8,9 @@
 #include <type_traits>
 
 static constexpr live_screens screens = {
-    window_screen_start,   window_screen_picture, window_screen_hold,      window_screen_stop,
-    window_screen_closed,  window_screen_key_test, window_screen_key_read, terminal_screen_start,
-    terminal_screen_picture, terminal_screen_hold, terminal_screen_stop,
+    window_screen_start,     window_screen_picture,  window_screen_hold,     window_screen_stop,
+    window_screen_closed,    window_screen_key_test, window_screen_key_read, terminal_screen_start,
+    terminal_screen_picture, terminal_screen_hold,   terminal_screen_stop,
 };
 
 extern "C" [[gnu::visibility("default")]] const live_screens*

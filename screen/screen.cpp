@@ -26,7 +26,7 @@ static const screen_frame& render_machine(void* machine)
 
 static void attach_to_monitor(void* machine, void (*screen_changed)(void* screen), void* screen)
 {
-    monitor_attach(static_cast<pc_machine*>(machine)->monitor, screen_changed, screen);
+    pc_attach_monitor(*static_cast<pc_machine*>(machine), screen_changed, screen);
 }
 
 // The window's display has gone: the other screens are closed (the window
@@ -148,8 +148,8 @@ static bool open_screen(screen_set& screens, std::string_view name)
         return screens.window ||
                (live_screens_loaded(screens, false) &&
                 (screens.window = screens.live->window_start(&screens.host, false, &screens.named_displays)));
-    return screens.terminal ||
-           (live_screens_loaded(screens, false) && (screens.terminal = screens.live->terminal_start(&screens.host)));
+    return screens.terminal || (live_screens_loaded(screens, false) &&
+                                (screens.terminal = screens.live->terminal_start(&screens.host)));
 }
 
 static void open_default_screen(screen_set& screens, const screen_displays& displays)
@@ -164,8 +164,8 @@ static void open_default_screen(screen_set& screens, const screen_displays& disp
                stderr);
 }
 
-bool screen_start(screen_set& screens, pc_machine& machine, const char* setting, const screen_displays& displays,
-                  void (*lost)())
+bool screen_start(screen_set& screens, pc_machine& machine, const char* setting,
+                  const screen_displays& displays, void (*lost)())
 {
     screens.machine = &machine;
     screens.host = host_for(screens, machine);

@@ -24,7 +24,8 @@ struct screen_displays {
 };
 
 // The screens of a run, made by the driver and handed down; screen_start
-// opens them on one machine.
+// opens them on one machine. The live screens hold its address: once
+// started, it stays where it is until screen_stop.
 struct screen_set {
     pc_machine* machine = nullptr;   // the emulated PC whose screen is shown
     // The module of the live screens, once loaded, and the table it calls.
@@ -52,8 +53,8 @@ struct screen_set {
 // ends with status 255. A value that is wrong opens nothing. `display_lost`
 // is called, after its message, when the window's display goes away, and
 // must end the run. The screens show `machine`, which must outlive them.
-bool screen_start(screen_set& screens, pc_machine& machine, const char* setting, const screen_displays& displays,
-                  void (*display_lost)());
+bool screen_start(screen_set& screens, pc_machine& machine, const char* setting,
+                  const screen_displays& displays, void (*display_lost)());
 
 // A picture has been drawn (before the key wait, and also when no key is
 // awaited): each screen gets the rendered frame. `member_name` is the

@@ -172,8 +172,8 @@ static canvas_shape bounded_canvas(const terminal_size& size, unsigned width, un
 // A graphics screen, drawn as large as the terminal allows in the 4:3 shape
 // of the monitor, whatever the mode's resolution (a 320 x 200 picture
 // filled the same glass as a 640 x 480 one).
-static std::string graphics_screen(ChafaTermInfo* term_info, const screen_frame& frame, const terminal_size& size,
-                                   ChafaPixelMode mode)
+static std::string graphics_screen(ChafaTermInfo* term_info, const screen_frame& frame,
+                                   const terminal_size& size, ChafaPixelMode mode)
 {
     canvas_shape shape = bounded_canvas(size, frame.width, frame.height, mode);
     gint width_cells = shape.columns;
@@ -213,7 +213,8 @@ void terminal_screen_picture(terminal_screen* terminal, const screen_frame& fram
     // text, every other terminal clears them with the text.
     std::string out = mode == CHAFA_PIXEL_MODE_KITTY ? "\033_Ga=d\033\\" : "";
     out += "\033[0m\033[H\033[2J";
-    out += frame.columns && frame.cells ? text_screen(frame, size) : graphics_screen(terminal->term_info, frame, size, mode);
+    out += frame.columns && frame.cells ? text_screen(frame, size)
+                                        : graphics_screen(terminal->term_info, frame, size, mode);
     std::fflush(stdout);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);

@@ -152,8 +152,8 @@ static void show(window_screen& w, const screen_frame& frame)
     if (!w.texture || w.texture_width != frame.width || w.texture_height != frame.height) {
         if (w.texture)
             SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                    frame.height);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                      frame.width, frame.height);
         w.texture_width = w.texture ? frame.width : 0;
         w.texture_height = w.texture ? frame.height : 0;
     }

@@ -90,7 +90,7 @@ void start_machine(viewer_bench& bench, card_kind card)
     bench.settings.action = run_action::decode;
     bench.settings.output = output_kind::pictures;
     bench.settings.no_wait = true;
-    bench.machine->recorder = &bench.recorder;
+    pc_attach_recorder(*bench.machine, &bench.recorder);
     pc_start(*bench.machine, card);
 }
 
@@ -528,8 +528,9 @@ TEST(Pcx, RunsSplitAcrossPassesAndLines)
     start_machine(bench, card_kind::vga);
     show(bench, pcx({639, 199, 0, 0, 1, 1, 20}, {0xFF, 0xAA, 0x11, 0x22, 0xC2, 0x33}));
     EXPECT_EQ(log_after_detection(bench), std::vector<recorded_step>{int10_step(0x0006)});
-    EXPECT_EQ(memory(pc, 0xB800, 0, 21), bytes({0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
-                                            0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00}));
+    EXPECT_EQ(memory(pc, 0xB800, 0, 21),
+              bytes({0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                     0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00}));
     EXPECT_EQ(memory(pc, 0xB800, 8192, 21), memory(pc, 0xB800, 0, 21));
     EXPECT_EQ(memory(pc, 0xB800, 80, 20), bytes(20, 0xAA));
     EXPECT_EQ(memory(pc, 0xB800, 8272, 8), bytes({0xAA, 0xAA, 0xAA, 0x11, 0x22, 0x33, 0x33, 0x00}));
@@ -625,7 +626,8 @@ TEST(Pcx, HerculesCardTakesEveryPictureInItsBanks)
     EXPECT_EQ(bench.viewer.current_video_mode, 7);
     const uint16_t line_starts[] = {0, 8192, 16384, 24576, 90, 8282};
     for (uint8_t line = 0; line < 6; ++line)
-        EXPECT_EQ(memory(pc, 0xB000, line_starts[line], 3), bytes({static_cast<uint8_t>(line * 16), 0x80, 0x00}))
+        EXPECT_EQ(memory(pc, 0xB000, line_starts[line], 3),
+                  bytes({static_cast<uint8_t>(line * 16), 0x80, 0x00}))
             << int(line);
 }
 
@@ -643,7 +645,7 @@ TEST(Pcx, PlanarPictureOfMoreThan819LinesWraps)
     }
     show(bench, pcx({639, 899, 0, 0, 1, 1, 80}, data));
     EXPECT_EQ(bench.viewer.current_video_mode, 17);
-    EXPECT_EQ(memory(pc, 0xA000, 60, 4), bytes({0x00, 0x00, 0x00, 0x00}) ) << "line 0 where line 819 wrapped";
+    EXPECT_EQ(memory(pc, 0xA000, 60, 4), bytes({0x00, 0x00, 0x00, 0x00})) << "line 0 where line 819 wrapped";
     EXPECT_EQ(memory(pc, 0xA000, 64, 80), bytes(80, 0xFF)) << "line 820 at offset 64";
     EXPECT_EQ(memory(pc, 0xA000, 144, 4), bytes(4, 0x00));
 }

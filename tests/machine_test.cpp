@@ -126,7 +126,8 @@ TEST(MachineMemory, ModeNineteenIsLinearMemory)
     for (uint32_t offset = 0; offset < 64000; ++offset)
         video_write(pc, segment_a000, static_cast<uint16_t>(offset), static_cast<uint8_t>(offset * 7));
     for (uint32_t offset = 0; offset < 64000; ++offset)
-        ASSERT_EQ(video_read(pc, segment_a000, static_cast<uint16_t>(offset)), static_cast<uint8_t>(offset * 7))
+        ASSERT_EQ(video_read(pc, segment_a000, static_cast<uint16_t>(offset)),
+                  static_cast<uint8_t>(offset * 7))
             << offset;
 }
 
@@ -196,7 +197,8 @@ TEST(MachineBios, EachColourBiosSetsExactlyItsOwnModes)
             set_mode(pc, 3);
             set_mode(pc, static_cast<uint8_t>(mode));
             uint8_t stored = c.sets(mode) ? static_cast<uint8_t>(mode & (c.card == card_kind::vga ? 0x7F : 0xFF)) : 3;
-            EXPECT_EQ(bios_data_read(pc, bios_video_mode_offset), stored) << "card " << int(c.card) << ", mode " << mode;
+            EXPECT_EQ(bios_data_read(pc, bios_video_mode_offset), stored)
+                << "card " << int(c.card) << ", mode " << mode;
         }
     }
 }
@@ -295,7 +297,7 @@ TEST(MachineRecorder, KeepsEveryStepAsReceivedOnlyWhileRecording)
     auto machine = std::make_unique<pc_machine>();
     pc_machine& pc = *machine;
     pc_recorder recorder;
-    pc.recorder = &recorder;
+    pc_attach_recorder(pc, &recorder);
     recorder.steps.resize(3);   // steps of an earlier start, which the next one empties
     pc_start(pc, card_kind::hercules);
     EXPECT_TRUE(recorder.steps.empty());   // the machine's own start is not logged
@@ -321,10 +323,23 @@ TEST(MachineRecorder, KeepsEveryStepAsReceivedOnlyWhileRecording)
     };
     EXPECT_EQ(recorder.steps, expected);
 
-    pc.recorder = nullptr;   // no recorder: nothing is kept
+    pc_attach_recorder(pc, nullptr);   // no recorder: nothing is kept
     bios_int11(pc);
     port_out(pc, hercules_mode_control_port, 0x0A);
     EXPECT_EQ(recorder.steps, expected);
+
+    // Attached after the start of a VGA, whose register outputs take a
+    // short way while nothing is attached: they are logged all the same.
+    pc_start(pc, card_kind::vga);
+    pc_attach_recorder(pc, &recorder);
+    recorder.steps.clear();
+    graphics_register(pc, 8, 0x0F);
+    sequencer_register(pc, 2, 0x03);
+    EXPECT_EQ(recorder.steps, (std::vector<recorded_step>{
+                                  {.kind = recorded_kind::port_out16, .port = 0x3CE, .value = 0x0F08},
+                                  {.kind = recorded_kind::port_out, .port = 0x3C4, .value = 0x02},
+                                  {.kind = recorded_kind::port_out, .port = 0x3C5, .value = 0x03},
+                              }));
 }
 
 TEST(MachineGraphicsController, OtherWriteModesAndTheColourCompareRead)
@@ -401,7 +416,8 @@ TEST(MachineMonitor, IsToldOfEveryChangeToWhatTheScreenShows)
     pc_machine& pc = *machine;
     int changes = 0;
     pc_start(pc, card_kind::vga);
-    monitor_attach(pc.monitor, [](void* count) { ++*static_cast<int*>(count); }, &changes);
+    pc_attach_monitor(
+        pc, [](void* count) { ++*static_cast<int*>(count); }, &changes);
     const std::pair<const char*, std::function<void()>> steps[] = {
         {"mode set", [&] { set_mode(pc, 0x12); }},
         {"port output", [&] { port_out(pc, hercules_mode_control_port, 0x0A); }},
@@ -414,7 +430,7 @@ TEST(MachineMonitor, IsToldOfEveryChangeToWhatTheScreenShows)
         step();
         EXPECT_GT(changes, before) << what;
     }
-    monitor_attach(pc.monitor, nullptr, nullptr);
+    pc_attach_monitor(pc, nullptr, nullptr);
     int after_detach = changes;
     video_write(pc, segment_a000, 0, 2);
     EXPECT_EQ(changes, after_detach);
@@ -430,11 +446,11 @@ TEST(MachineValue, TwoMachinesSideBySideShareNoState)
     pc_machine& first = *first_owner;
     pc_machine& second = *second_owner;
     pc_recorder first_log;
-    first.recorder = &first_log;
+    pc_attach_recorder(first, &first_log);
     int first_changes = 0, second_changes = 0;
     auto count = [](void* changes) { ++*static_cast<int*>(changes); };
-    monitor_attach(first.monitor, count, &first_changes);
-    monitor_attach(second.monitor, count, &second_changes);
+    pc_attach_monitor(first, count, &first_changes);
+    pc_attach_monitor(second, count, &second_changes);
 
     pc_start(first, card_kind::vga);
     pc_start(second, card_kind::vga);

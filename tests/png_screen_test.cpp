@@ -35,7 +35,8 @@ struct written_pair {
     png_layout layout;
 };
 
-written_pair write_both(png_screen& png, const std::string& dir, const screen_frame& frame, const std::string& name)
+written_pair write_both(png_screen& png, const std::string& dir, const screen_frame& frame,
+                        const std::string& name)
 {
     written_pair pair;
     EXPECT_TRUE(png_screen_picture(png, frame, name.c_str())) << name;
@@ -82,7 +83,8 @@ TEST(PngScreen, WritesEachPictureAsTheFrameUnderItsCountAndName)
     pc_start(pc, card_kind::vga);
     set_mode(pc, 19);
     for (uint32_t offset = 0; offset < 64000; ++offset)
-        video_write(pc, segment_a000, static_cast<uint16_t>(offset), static_cast<uint8_t>(offset ^ offset >> 8));
+        video_write(pc, segment_a000, static_cast<uint16_t>(offset),
+                    static_cast<uint8_t>(offset ^ offset >> 8));
     rgb_image first = image_of(render_screen(pc));
     png_screen_picture(*png, render_screen(pc), "PALETTE.BSV");
 
@@ -158,23 +160,59 @@ TEST(PngScreen, CardScreensKeepTheirPixelsInTheSmallestPalette)
     };
     const card_screen screens[] = {
         {"blank-text", card_kind::vga, [&](std::mt19937&) { set_mode(pc, 3); }, {1, palette_type, 1}},
-        {"text", card_kind::vga, [&](std::mt19937& r) { set_mode(pc, 3); random_fill(pc, r, segment_b800, 0, 4000); },
+        {"text",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 3);
+             random_fill(pc, r, segment_b800, 0, 4000);
+         },
          {4, palette_type, 16}},
-        {"mode4", card_kind::cga, [&](std::mt19937& r) { set_mode(pc, 4); random_fill(pc, r, segment_b800, 0, 16384); },
+        {"mode4",
+         card_kind::cga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 4);
+             random_fill(pc, r, segment_b800, 0, 16384);
+         },
          {2, palette_type, 4}},
-        {"mode6", card_kind::cga, [&](std::mt19937& r) { set_mode(pc, 6); random_fill(pc, r, segment_b800, 0, 16384); },
+        {"mode6",
+         card_kind::cga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 6);
+             random_fill(pc, r, segment_b800, 0, 16384);
+         },
          {1, palette_type, 2}},
-        {"mode13", card_kind::vga, [&](std::mt19937& r) { set_mode(pc, 13); random_planes(pc, r, 8000); },
+        {"mode13",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 13);
+             random_planes(pc, r, 8000);
+         },
          {4, palette_type, 16}},
-        {"mode17", card_kind::vga, [&](std::mt19937& r) { set_mode(pc, 17); random_planes(pc, r, 38400); },
+        {"mode17",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 17);
+             random_planes(pc, r, 38400);
+         },
          {1, palette_type, 2}},
-        {"mode18", card_kind::vga, [&](std::mt19937& r) { set_mode(pc, 18); random_planes(pc, r, 38400); },
+        {"mode18",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 18);
+             random_planes(pc, r, 38400);
+         },
          {4, palette_type, 16}},
-        {"mode19", card_kind::vga, [&](std::mt19937& r) { set_mode(pc, 19); random_fill(pc, r, segment_a000, 0, 64000); },
+        {"mode19",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 19);
+             random_fill(pc, r, segment_a000, 0, 64000);
+         },
          // 256 less the ten repeats: colours 16 and 248 to 255 are black
          // like colour 0, and 31 is white like 15.
          {8, palette_type, 246}},
-        {"hercules", card_kind::hercules,
+        {"hercules",
+         card_kind::hercules,
          [&](std::mt19937& r) {
              hercules_program(pc, true);
              for (uint32_t at = 0; at < 32768; ++at)

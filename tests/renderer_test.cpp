@@ -217,7 +217,8 @@ TEST(Renderer, ColourTextDrawsEveryCharacterInItsAttributesColours)
     pc_start(pc, card_kind::vga);
     for (unsigned cell = 0; cell < 2000; ++cell) {
         video_write(pc, segment_b800, static_cast<uint16_t>(2 * cell), static_cast<uint8_t>(cell));
-        video_write(pc, segment_b800, static_cast<uint16_t>(2 * cell + 1), static_cast<uint8_t>(cell * 37 + 11));
+        video_write(pc, segment_b800, static_cast<uint16_t>(2 * cell + 1),
+                    static_cast<uint8_t>(cell * 37 + 11));
     }
     const screen_frame& frame = render_screen(pc);
     ASSERT_EQ(frame.width, 720);
@@ -367,7 +368,8 @@ TEST(Renderer, MonochromeAttributes)
     };
     pc_start(pc, card_kind::hercules);
     for (unsigned i = 0; i < std::size(looks); ++i) {
-        video_write(pc, segment_b000, static_cast<uint16_t>(2 * i), 0x20);   // a space: only the underline shows
+        video_write(pc, segment_b000, static_cast<uint16_t>(2 * i),
+                    0x20);   // a space: only the underline shows
         video_write(pc, segment_b000, static_cast<uint16_t>(2 * i + 1), looks[i].attribute);
     }
     const screen_frame& frame = render_screen(pc);

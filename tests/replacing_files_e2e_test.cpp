@@ -163,8 +163,8 @@ TEST_F(ReplacingFiles, ASignalRemovesTheTemporary)
 {
     bytes text = word_text(8 << 20, 11);
     archive("BIG.LZH", pack_archive({source("BIG.TXT", text)}));
-    const int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGPIPE, SIGQUIT,  SIGUSR1,   SIGUSR2,
-                                  SIGALRM, SIGABRT,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL,
+    const int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,   SIGPIPE,      SIGQUIT,   SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGABRT,   SIGXCPU,  SIGXFSZ,      SIGVTALRM, SIGPROF, SIGPOLL,
                                   SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
     for (int signal_number : ending_signals) {
         SCOPED_TRACE(strsignal(signal_number));
