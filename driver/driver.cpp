@@ -286,13 +286,11 @@ static void start_picture_machine(picture_machine& pictures, const run_settings&
 // there ends the run as a write error, not with the members' count.
 [[noreturn]] static void end_run(picture_machine* pictures, uint32_t failure_total)
 {
-    if (pictures)
-        screen_stop(pictures->screens);
     if (std::fflush(stdout) != 0) {
         standard_output_failed();
-        std::exit(fatal_status);
+        exit_run(pictures, fatal_status);
     }
-    std::exit(static_cast<int>(std::min(failure_total, highest_failure_status)));
+    exit_run(pictures, static_cast<int>(std::min(failure_total, highest_failure_status)));
 }
 
 // The options of the run from its arguments and environment; ends the run
