@@ -27,26 +27,26 @@ display_adapter adapter_from_answers(uint16_t equipment, uint16_t ega_bx)
     return kind;
 }
 
-display_adapter detect_adapter()
+display_adapter detect_adapter(pc_machine& machine)
 {
-    uint16_t equipment = bios_int11();
+    uint16_t equipment = bios_int11(machine);
     bios_registers registers;
     registers.ax = ega_information_function;
     registers.bx = ega_information_request;
-    bios_int10(registers);
+    bios_int10(machine, registers);
     return adapter_from_answers(equipment, registers.bx);
 }
 
-void set_video_mode(int16_t mode)
+void set_video_mode(pc_machine& machine, int16_t mode)
 {
     if (mode == 7) {   // all 16 bits: 0x0107 goes to the BIOS as mode 7
-        set_hercules_mode(hercules_direction::graphics);
+        set_hercules_mode(machine, hercules_direction::graphics);
         return;
     }
     bios_registers registers;
     // The BIOS takes the mode in AL, the low 8 bits.
     registers.ax = static_cast<uint16_t>(set_mode_function | static_cast<uint8_t>(mode));
-    bios_int10(registers);
+    bios_int10(machine, registers);
 }
 
 struct hercules_setting {
@@ -64,17 +64,18 @@ static constexpr hercules_setting hercules_settings[] = {
     {7, hercules_mode_blink | hercules_mode_video_enable, hercules_text_crtc, 0x0720, 8192},
 };
 
-void set_hercules_mode(hercules_direction direction)
+void set_hercules_mode(pc_machine& machine, hercules_direction direction)
 {
     const hercules_setting& setting = hercules_settings[static_cast<int>(direction)];
-    bios_data_write(bios_video_mode_offset, setting.bios_mode);
-    port_out(hercules_mode_control_port, setting.mode_control);
+    bios_data_write(machine, bios_video_mode_offset, setting.bios_mode);
+    port_out(machine, hercules_mode_control_port, setting.mode_control);
     // Graphics allowed, the second page off.
-    port_out(hercules_config_port, hercules_config_allow_graphics);
+    port_out(machine, hercules_config_port, hercules_config_allow_graphics);
     for (uint8_t r = 0; r < hercules_crtc_table_size; ++r) {
-        port_out(hercules_crtc_index_port, r);
-        port_out(hercules_crtc_data_port, setting.crtc[r]);
+        port_out(machine, hercules_crtc_index_port, r);
+        port_out(machine, hercules_crtc_data_port, setting.crtc[r]);
     }
-    video_fill16(segment_b000, 0, setting.fill_word, setting.fill_words);
-    port_out(hercules_mode_control_port, static_cast<uint8_t>(setting.mode_control | hercules_mode_video_enable));
+    video_fill16(machine, segment_b000, 0, setting.fill_word, setting.fill_words);
+    port_out(machine, hercules_mode_control_port,
+             static_cast<uint8_t>(setting.mode_control | hercules_mode_video_enable));
 }

@@ -34,7 +34,7 @@ static int16_t mode_for_segment(uint16_t segment)
     return 6;
 }
 
-int16_t show_bload(const viewer_state& viewer, member_cursor& member)
+int16_t show_bload(const viewer_state& viewer, pc_machine& machine, member_cursor& member)
 {
     bload_header header;
     if (!read_bload_header(member, header))
@@ -54,13 +54,13 @@ int16_t show_bload(const viewer_state& viewer, member_cursor& member)
     // A text picture goes into the text screen that is showing; a picture
     // that follows another one (no key awaited) goes into its mode.
     if (chosen_mode != 3 && viewer.current_video_mode == 0)
-        set_video_mode(chosen_mode);
+        set_video_mode(machine, chosen_mode);
 
     // The offset is 16 bits and wraps within the segment, so a picture of
     // more than 64 KB overwrites its own start. Video memory takes only what
     // the card has there; the rest goes nowhere.
     uint16_t offset = 0;
     for (int16_t byte; (byte = member_cursor_next(member)) >= 0; ++offset)
-        video_write(segment, offset, static_cast<uint8_t>(byte));
+        video_write(machine, segment, offset, static_cast<uint8_t>(byte));
     return chosen_mode;
 }

@@ -12,7 +12,9 @@ enum class display_adapter : uint8_t {
 };
 
 struct member_decoder;
+struct pc_machine;
 struct run_settings;
+struct screen_set;
 
 // The viewer's state, which lives across members and archives.
 // current_video_mode is the mode of the picture left on the screen, 0 when
@@ -24,25 +26,27 @@ struct viewer_state {
 
 // Asks the BIOS for the equipment list and the EGA information; an EGA
 // answer wins over monochrome equipment bits.
-display_adapter detect_adapter();
+display_adapter detect_adapter(pc_machine& machine);
 
 // Mode 7 is Hercules graphics, programmed on the card; every other mode goes
 // through the BIOS, which takes the low 8 bits.
-void set_video_mode(int16_t mode);
+void set_video_mode(pc_machine& machine, int16_t mode);
 
 enum class hercules_direction : uint8_t { graphics, text };
 
 // Programs a Hercules card into 720 x 348 graphics or 80 x 25 text, register
 // by register.
-void set_hercules_mode(hercules_direction direction);
+void set_hercules_mode(pc_machine& machine, hercules_direction direction);
 
 // Draws the member that the decoder has been started on, if it is a BLOAD or
 // PCX picture, waits for a key unless no_wait is set, and returns the screen
 // to text unless no_wait is set. `name` is the member's bare name, under
-// which the screen keeps the picture.
-void show_image(viewer_state& viewer, member_decoder& member, const char* name, const run_settings& options);
+// which the screen keeps the picture. The picture is drawn on `machine` and
+// shown on `screens`, whose keys are awaited.
+void show_image(viewer_state& viewer, pc_machine& machine, screen_set& screens, member_decoder& member,
+                const char* name, const run_settings& options);
 
 // The end of an archive: the last picture may still be showing (no key
 // awaited); the screen goes back to text, and the viewer knows that no
 // picture mode is left.
-void viewer_archive_end(viewer_state& viewer);
+void viewer_archive_end(viewer_state& viewer, pc_machine& machine);

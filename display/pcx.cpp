@@ -2,6 +2,7 @@
 
 #include "display/display.h"
 #include "display/pcx_file.h"
+#include "display/pcx_runs.h"
 #include "display/picture_branches.h"
 
 #include "decoder/member_cursor.h"
@@ -14,6 +15,7 @@
 #include "settings/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -110,9 +112,9 @@ uint16_t pcx_line_address(const pcx_mode_choice& choice, int16_t line, uint8_t p
 static constexpr uint8_t combine_replace = gc_function_replace;
 static constexpr uint8_t combine_or = gc_function_or;
 
-static void write_graphics_controller(uint8_t index, uint8_t value)
+static constexpr uint16_t graphics_controller_word(uint8_t index, uint8_t value)
 {
-    port_out16(graphics_controller_index_port, static_cast<uint16_t>(value << 8 | index));
+    return static_cast<uint16_t>(value << 8 | index);
 }
 
 // With set/reset enabled on all four planes the byte the processor writes
@@ -121,47 +123,52 @@ static void write_graphics_controller(uint8_t index, uint8_t value)
 // latched old content. Every run of a planar picture comes through here: its
 // five port outputs and its memory run are inlined into it (flatten), so that
 // a run pays for no calls of its own.
-[[gnu::flatten]] static uint16_t write_planar_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
-                                 uint8_t combine_function)
+[[gnu::flatten]] static uint16_t write_planar_run(pc_machine& machine, uint16_t offset, uint8_t value,
+                                                  uint8_t count, uint8_t plane_bits, uint8_t combine_function)
 {
-    write_graphics_controller(gc_bit_mask, value);
-    write_graphics_controller(gc_data_rotate, combine_function);
-    write_graphics_controller(gc_set_reset, plane_bits);
-    write_graphics_controller(gc_enable_set_reset, gc_all_planes);
-    video_run(segment_a000, offset, 0x00, count);   // each byte read (loading the latches), then written
-    write_graphics_controller(gc_bit_mask, gc_all_bits);
+    port_out16_sequence(machine, graphics_controller_index_port,
+                        std::array<uint16_t, 4>{
+                            graphics_controller_word(gc_bit_mask, value),
+                            graphics_controller_word(gc_data_rotate, combine_function),
+                            graphics_controller_word(gc_set_reset, plane_bits),
+                            graphics_controller_word(gc_enable_set_reset, gc_all_planes),
+                        });
+    // Each byte read (loading the latches), then written.
+    video_run(machine, segment_a000, offset, 0x00, count);
+    port_out16(machine, graphics_controller_index_port, graphics_controller_word(gc_bit_mask, gc_all_bits));
     return static_cast<uint16_t>(offset + count);
 }
 
-static uint16_t write_cga_run(uint16_t offset, uint8_t value, uint8_t count)
+static uint16_t write_cga_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count)
 {
     for (uint8_t i = 0; i < count; ++i, ++offset)
-        video_write(segment_b800, offset, value);
+        video_write(machine, segment_b800, offset, value);
     return offset;
 }
 
 // The Hercules card has one plane: the passes after a line's first (OR) are
 // passed over, so a picture of four planes shows its first.
-static uint16_t write_hercules_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t combine_function)
+static uint16_t write_hercules_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count,
+                                   uint8_t combine_function)
 {
     if (combine_function == combine_or)
         return offset;
     for (uint8_t i = 0; i < count; ++i, ++offset)
-        video_write(segment_b000, offset, value);
+        video_write(machine, segment_b000, offset, value);
     return offset;
 }
 
-uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
-                         uint8_t combine_function, screen_layout layout)
+uint16_t write_pixel_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count,
+                         uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
 {
     switch (layout) {
-    case screen_layout::cga: return write_cga_run(offset, value, count);
-    case screen_layout::hercules: return write_hercules_run(offset, value, count, combine_function);
+    case screen_layout::cga: return write_cga_run(machine, offset, value, count);
+    case screen_layout::hercules: return write_hercules_run(machine, offset, value, count, combine_function);
     case screen_layout::planar:
     case screen_layout::text:
     case screen_layout::linear: break;
     }
-    return write_planar_run(offset, value, count, plane_bits, combine_function);
+    return write_planar_run(machine, offset, value, count, plane_bits, combine_function);
 }
 
 // Byte 0 has been read. A header cut short reads as 0xFF bytes, the low 8
@@ -180,38 +187,17 @@ static bool read_pcx_header(member_cursor& member, pcx_header& header)
     return whole;
 }
 
-// A byte of 0xC0 or more counts (its low 6 bits, 0 to 63) the copies of the
-// byte after it; every other byte stands once for itself.
-static constexpr int16_t run_count_flag = 0xC0;
-static constexpr uint8_t run_count_bits = 0x3F;
-
-struct pcx_run {
-    uint8_t value = 0;
-    uint8_t copies_left = 0;   // carried into the next pass when a pass ends inside the run
-};
-
 // False at the end of the member, also when a count byte lacks its value.
 static bool next_run(member_cursor& input, pcx_run& run)
 {
-    int16_t byte = member_cursor_next(input);
-    if (byte < 0)
-        return false;
-    if (byte < run_count_flag) {
-        run = {static_cast<uint8_t>(byte), 1};
-        return true;
-    }
-    int16_t value = member_cursor_next(input);
-    if (value < 0)
-        return false;
-    run = {static_cast<uint8_t>(value), static_cast<uint8_t>(byte & run_count_bits)};
-    return true;
+    return pcx_next_run([&input] { return int{member_cursor_next(input)}; }, run);
 }
 
 // One pass takes the next line_bytes bytes of the run stream, which runs on
 // across passes and lines: a run longer than what is left of the pass is
 // split, and its rest starts the next pass. False at the end of the member.
-static bool draw_pass(member_cursor& input, pcx_run& run, uint16_t offset, uint8_t line_bytes,
-                      uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
+static bool draw_pass(pc_machine& machine, member_cursor& input, pcx_run& run, uint16_t offset,
+                      uint8_t line_bytes, uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
 {
     uint8_t left = line_bytes;
     while (left > 0) {
@@ -220,7 +206,7 @@ static bool draw_pass(member_cursor& input, pcx_run& run, uint16_t offset, uint8
         uint8_t piece = std::min(run.copies_left, left);
         if (piece == 0)
             continue;   // a run of 0 copies writes nothing
-        offset = write_pixel_run(offset, run.value, piece, plane_bits, combine_function, layout);
+        offset = write_pixel_run(machine, offset, run.value, piece, plane_bits, combine_function, layout);
         run.copies_left = static_cast<uint8_t>(run.copies_left - piece);
         left = static_cast<uint8_t>(left - piece);
     }
@@ -230,7 +216,8 @@ static bool draw_pass(member_cursor& input, pcx_run& run, uint16_t offset, uint8
 // A picture of one plane has one pass a line, in colour 7; any other has
 // four, one for each plane bit, the first replacing and the others ORed in.
 // Pictures of 2 or 3 planes thus take four rows of data per line.
-static void draw_lines(member_cursor& input, const pcx_header& header, const pcx_mode_choice& choice)
+static void draw_lines(pc_machine& machine, member_cursor& input, const pcx_header& header,
+                       const pcx_mode_choice& choice)
 {
     uint8_t line_bytes = header.bytes_per_line[0];   // only the low byte counts
     uint8_t first_plane_bits = header.planes == 1 ? 7 : 1;
@@ -240,7 +227,8 @@ static void draw_lines(member_cursor& input, const pcx_header& header, const pcx
         uint8_t combine_function = combine_replace;
         for (uint8_t plane_bits = first_plane_bits; plane_bits < 10; plane_bits = static_cast<uint8_t>(plane_bits * 2)) {
             uint16_t offset = pcx_line_address(choice, line, plane_bits, hercules_bank);
-            if (!draw_pass(input, run, offset, line_bytes, plane_bits, combine_function, choice.layout))
+            if (!draw_pass(machine, input, run, offset, line_bytes, plane_bits, combine_function,
+                           choice.layout))
                 return;   // what was drawn stays
             combine_function = combine_or;
         }
@@ -266,13 +254,13 @@ static std::vector<uint8_t> read_member(member_cursor& member, const pcx_header&
 // picture that is still showing. In the file's view the card's memory stays
 // as the mode set left it; a picture that view cannot show is drawn on the
 // card from the bytes it read.
-int16_t show_pcx(const viewer_state& viewer, member_cursor& member, picture_view view,
+int16_t show_pcx(const viewer_state& viewer, pc_machine& machine, member_cursor& member, picture_view view,
                  pcx_file_picture& file_view)
 {
     pcx_header header;
     bool whole_header = read_pcx_header(member, header);
     pcx_mode_choice choice = choose_pcx_mode(header, viewer.adapter_kind);
-    set_video_mode(choice.mode);
+    set_video_mode(machine, choice.mode);
     std::vector<uint8_t> bytes;
     if (view == picture_view::file) {
         file_view.problem = whole_header ? pcx_file_header_problem(header) : pcx_file_header_cut_short;
@@ -286,6 +274,6 @@ int16_t show_pcx(const viewer_state& viewer, member_cursor& member, picture_view
     // The bytes the file's view read come first, then the decoder's.
     if (!bytes.empty())
         member_cursor_put_back(member, std::span<const uint8_t>(bytes).subspan(sizeof header));
-    draw_lines(member, header, choice);
+    draw_lines(machine, member, header, choice);
     return choice.mode;
 }

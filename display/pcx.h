@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct pc_machine;
+
 // A picture goes into the planar, the CGA or the Hercules layout; the
 // others draw as the planar one.
 using screen_layout = video_layout;
@@ -33,5 +35,5 @@ uint16_t pcx_line_address(const pcx_mode_choice& choice, int16_t line, uint8_t p
 // returns the offset after them. In the planar layout `value` is the bit
 // mask of the pixels set: they take `plane_bits` as their colour, replacing
 // (combine_function 0x00) or ORed into (0x10) what the planes held.
-uint16_t write_pixel_run(uint16_t offset, uint8_t value, uint8_t count, uint8_t plane_bits,
-                         uint8_t combine_function, screen_layout layout);
+uint16_t write_pixel_run(pc_machine& machine, uint16_t offset, uint8_t value, uint8_t count,
+                         uint8_t plane_bits, uint8_t combine_function, screen_layout layout);

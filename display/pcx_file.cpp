@@ -1,5 +1,7 @@
 #include "display/pcx_file.h"
 
+#include "display/pcx_runs.h"
+
 #include "pc/palettes.h"
 #include "pc/plane_spread.h"
 
@@ -136,41 +138,26 @@ static bool end_palette(std::span<const uint8_t> member, palette& colours)
 
 // The run stream ---------------------------------------------------------------
 
-// A byte of 0xC0 or more counts (its low 6 bits) the copies of the byte
-// after it; any other byte stands once for itself. Runs go on across lines
-// and planes, as some writers let them.
+// The run stream over the member's bytes after the header (display/pcx_runs.h).
 struct run_reader {
     const uint8_t* next = nullptr;
     const uint8_t* end = nullptr;
-    uint8_t value = 0;
-    unsigned left = 0;   // copies of `value` still to come
+    pcx_run run;
 };
 
 // The next `size` bytes of the stream into `line`; false when the data ends
 // first.
 static bool read_line(run_reader& runs, uint8_t* line, std::size_t size)
 {
+    auto next_byte = [&runs] { return runs.next == runs.end ? -1 : int{*runs.next++}; };
     std::size_t at = 0;
     while (at < size) {
-        if (runs.left == 0) {
-            if (runs.next == runs.end)
-                return false;
-            uint8_t byte = *runs.next++;
-            if (byte < 0xC0) {
-                runs.value = byte;
-                runs.left = 1;
-            } else {
-                if (runs.next == runs.end)
-                    return false;   // a count without its byte
-                runs.value = *runs.next++;
-                runs.left = byte & 0x3Fu;
-                continue;   // a count of 0 gives nothing
-            }
-        }
-        std::size_t piece = std::min<std::size_t>(runs.left, size - at);
-        std::memset(line + at, runs.value, piece);
+        if (runs.run.copies_left == 0 && !pcx_next_run(next_byte, runs.run))
+            return false;
+        std::size_t piece = std::min<std::size_t>(runs.run.copies_left, size - at);
+        std::memset(line + at, runs.run.value, piece);
         at += piece;
-        runs.left -= static_cast<unsigned>(piece);
+        runs.run.copies_left = static_cast<uint8_t>(runs.run.copies_left - piece);
     }
     return true;
 }
@@ -265,7 +252,7 @@ pcx_file_picture decode_pcx_file(std::span<const uint8_t> member)
     // The header check made sure that a plane's row holds the width, so
     // the rows read nothing beyond the line.
     std::vector<uint8_t> line(std::size_t(layout.planes) * layout.line_bytes, 0);
-    run_reader runs{data.data(), data.data() + data.size()};
+    run_reader runs{data.data(), data.data() + data.size(), {}};
     for (int32_t y = 0; y < layout.height; ++y) {
         if (!read_line(runs, line.data(), std::size_t(layout.planes) * layout.line_bytes))
             break;   // this line and those below stay black

@@ -1,6 +1,6 @@
 #include "dos/console.h"
 
-#include "dos/temporary_file.h"
+#include "dos/signal_cleanup.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,36 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
-
-// The terminal's settings while a key is awaited in raw mode, so that a
-// signal arriving meanwhile can put them back before the process ends.
-static termios saved_terminal;
-static volatile std::sig_atomic_t terminal_is_raw = 0;
-
-static void restore_terminal()
-{
-    if (terminal_is_raw) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-        terminal_is_raw = 0;
-    }
-}
-
-static void restore_and_reraise(int signal_number)
-{
-    restore_terminal();
-    temporary_file_remove_on_signal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-static constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGTSTP};
 
 static int16_t read_one_byte()
 {
@@ -51,40 +26,36 @@ static int16_t read_one_byte()
     }
 }
 
-// Puts the terminal into raw mode (one key, no echo) with the signal
-// handlers that restore it; false when standard input is no terminal.
-static bool enter_raw_mode(struct sigaction (&previous)[std::size(caught_signals)])
+// Puts the terminal into raw mode (one key, no echo), its settings kept in
+// `saved` and in the signals' registry, which puts them back if a signal
+// ends or stops the process meanwhile; false when standard input is no
+// terminal.
+static bool enter_raw_mode(termios& saved)
 {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_terminal) != 0)
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0)
         return false;
-    struct sigaction restore_action {};
-    restore_action.sa_handler = restore_and_reraise;
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &restore_action, &previous[i]);
-
-    termios raw = saved_terminal;
+    signal_cleanup_terminal_modes(&saved);
+    termios raw = saved;
     raw.c_lflag &= ~(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    terminal_is_raw = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     return true;
 }
 
-static void leave_raw_mode(const struct sigaction (&previous)[std::size(caught_signals)])
+static void leave_raw_mode(const termios& saved)
 {
-    restore_terminal();
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &previous[i], nullptr);
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    signal_cleanup_terminal_modes(nullptr);
 }
 
 static int16_t read_terminal_key()
 {
-    struct sigaction previous[std::size(caught_signals)];
-    if (!enter_raw_mode(previous))
+    termios saved{};
+    if (!enter_raw_mode(saved))
         return read_one_byte();
     int16_t key = read_one_byte();
-    leave_raw_mode(previous);
+    leave_raw_mode(saved);
     return key;
 }
 
@@ -93,12 +64,12 @@ static constexpr int key_test_wait_ms = 100;
 
 static int16_t test_terminal_key(int wait_ms)
 {
-    struct sigaction previous[std::size(caught_signals)];
-    bool raw = enter_raw_mode(previous);
+    termios saved{};
+    bool raw = enter_raw_mode(saved);
     pollfd input{STDIN_FILENO, POLLIN, 0};
     int ready = poll(&input, 1, wait_ms);
     if (raw)
-        leave_raw_mode(previous);
+        leave_raw_mode(saved);
     // Readable, hung up or closed: a key, or the end that the read reports.
     return ready != 0 ? 0xFF : 0;
 }

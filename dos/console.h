@@ -1,6 +1,6 @@
 // Console keys. On a terminal one key is read without waiting for Enter;
 // otherwise one byte of standard input is the key. A live screen that takes
-// the keys itself (a window) attaches its own key source.
+// the keys itself (a window) is asked in their place by the screens.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,10 @@ int16_t read_key_no_echo();
 // answers 0, so that such a loop sleeps instead of spinning.
 int16_t dos_key_test();
 
-// A key source of a live screen: `test` acts as dos_key_test, `read` as
-// read_key_no_echo. Null pointers put back the terminal and standard input.
+// Another key source, for the fuzzers that answer the prompts: `test` acts
+// as dos_key_test, `read` as read_key_no_echo. Null pointers put back the
+// terminal and standard input. (A window's keys are read through the
+// screens, screen/screen.h.)
 void console_attach_keys(int16_t (*test)(), int16_t (*read)());
 
 // Standard input as a key source beside a live screen's own, without a

@@ -1,5 +1,7 @@
 #include "dos/temporary_file.h"
 
+#include "dos/signal_cleanup.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -9,28 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-// The temporary being written, kept where a signal handler may read it: a
-// fixed buffer, and a flag set only while the buffer holds a whole name.
-static char name_on_signal[4096];
-static volatile std::sig_atomic_t directory_on_signal = AT_FDCWD;
-static volatile std::sig_atomic_t name_on_signal_set = 0;
-
-static void keep_name_for_signals(int directory_fd, const std::string& name)
-{
-    name_on_signal_set = 0;
-    directory_on_signal = directory_fd;
-    if (name.size() >= sizeof name_on_signal)
-        return;
-    std::memcpy(name_on_signal, name.c_str(), name.size() + 1);
-    name_on_signal_set = 1;
-}
-
-void temporary_file_remove_on_signal()
-{
-    if (name_on_signal_set)
-        unlinkat(directory_on_signal, name_on_signal, 0);
-}
+#include <ctime>
 
 // The directory part of `path`, with its closing "/"; empty for the current
 // directory.
@@ -43,12 +24,17 @@ static std::string directory_of(const std::string& path)
 // A member's output name is the part of its stored name after the last "\"
 // and "/", so that a name holding a "\" is none that an archive's member can
 // be extracted to; the random part makes it one that no other run guesses.
-static std::string temporary_name(const std::string& directory)
+static std::string temporary_name(const std::string& directory, int attempt)
 {
-    static uint64_t count = 0;
     uint64_t random = 0;
-    if (getrandom(&random, sizeof random, 0) != sizeof random)
-        random = static_cast<uint64_t>(getpid()) << 32 ^ ++count;   // still unique within the run
+    if (getrandom(&random, sizeof random, 0) != sizeof random) {
+        // Still unlikely to be taken; a name that is gets another attempt.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        random = (static_cast<uint64_t>(getpid()) << 32 ^ static_cast<uint64_t>(now.tv_nsec) ^
+                  static_cast<uint64_t>(now.tv_sec) << 40) +
+                 static_cast<uint64_t>(attempt);
+    }
     char name[40];
     std::snprintf(name, sizeof name, ".kavrel\\%016llx", static_cast<unsigned long long>(random));
     return directory + name;
@@ -66,7 +52,7 @@ bool temporary_file_create_at(temporary_file& file, int directory_fd, const std:
     file.directory_fd = directory_fd;
     std::string directory = directory_of(final_name);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = temporary_name(directory);
+        std::string name = temporary_name(directory, attempt);
         int fd = openat(directory_fd, name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -74,7 +60,7 @@ bool temporary_file_create_at(temporary_file& file, int directory_fd, const std:
                 continue;
             return false;
         }
-        keep_name_for_signals(directory_fd, name);
+        signal_cleanup_temporary(name, directory_fd);
         file.stream = fdopen(fd, "wb");
         file.name = name;
         if (!file.stream) {
@@ -101,7 +87,7 @@ bool temporary_file_close(temporary_file& file)
 bool temporary_file_rename(temporary_file& file)
 {
     if (renameat(file.directory_fd, file.name.c_str(), file.directory_fd, file.final_name.c_str()) == 0) {
-        name_on_signal_set = 0;
+        signal_cleanup_temporary("", AT_FDCWD);
         file.name.clear();
         return true;
     }
@@ -119,29 +105,7 @@ void temporary_file_remove(temporary_file& file)
     file.stream = nullptr;
     if (!file.name.empty())
         unlinkat(file.directory_fd, file.name.c_str(), 0);
-    name_on_signal_set = 0;
+    signal_cleanup_temporary("", AT_FDCWD);
     file.name.clear();
     errno = reason;
-}
-
-static constexpr int removing_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ};
-
-static void remove_and_reraise(int signal_number)
-{
-    temporary_file_remove_on_signal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-void temporary_file_signals_start()
-{
-    struct sigaction action {};
-    action.sa_handler = remove_and_reraise;
-    sigemptyset(&action.sa_mask);
-    for (int signal_number : removing_signals) {
-        struct sigaction current {};
-        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal_number, &action, nullptr);
-    }
 }

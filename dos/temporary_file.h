@@ -16,6 +16,9 @@ struct temporary_file {
     int directory_fd = AT_FDCWD;   // the directory both paths are taken from
 };
 
+// A signal that ends the process removes the temporary being written
+// (dos/signal_cleanup.h).
+
 // Creates a new, empty temporary file in the directory of `final_name` and
 // opens it for writing. False with errno set when it cannot be created.
 bool temporary_file_create(temporary_file& file, const std::string& final_name);
@@ -35,13 +38,3 @@ bool temporary_file_rename(temporary_file& file);
 
 // Closes the stream where it is open and removes the temporary.
 void temporary_file_remove(temporary_file& file);
-
-// SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ (a write past the file size
-// limit) remove the temporary being written before they end the process
-// with their usual status. A signal that is ignored at the start stays
-// ignored. Run once, at the start.
-void temporary_file_signals_start();
-
-// The removal itself, for another handler of those signals to call before
-// it passes the signal on; safe in a signal handler.
-void temporary_file_remove_on_signal();

@@ -8,7 +8,7 @@
 #include "dos/dos_path.h"
 #include "dos/dos_search.h"
 #include "dos/extract_tree.h"
-#include "dos/temporary_file.h"
+#include "dos/signal_cleanup.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 #include "settings/selection.h"
@@ -286,7 +286,8 @@ static bool variable_set(const char* name)
     return value && *value;
 }
 
-// The window's X server went away (its message is out): the run cannot go on.
+// The window's X server went away (its message is out, the other screens
+// are closed): the run cannot go on.
 [[noreturn]] static void end_run_display_lost()
 {
     std::exit(fatal_status);
@@ -307,8 +308,8 @@ static picture_view picture_view_named()
 // The picture options run on an emulated PC whose card KAVREL_ADAPTER names
 // (a VGA when it is unset or empty), and its screen goes where KAVREL_SCREEN
 // says; KAVREL_VIEW says how PCX pictures show. All are checked before any
-// archive is read.
-static void start_picture_machine(run_settings& options)
+// archive is read; the displays the environment names go to `displays`.
+static void read_picture_environment(run_settings& options, screen_displays& displays)
 {
     const char* adapter = std::getenv("KAVREL_ADAPTER");
     std::optional<card_kind> card = card_kind_named(adapter && *adapter ? adapter : "vga");
@@ -321,30 +322,51 @@ static void start_picture_machine(run_settings& options)
     options.view = picture_view_named();
     const char* screens = std::getenv("KAVREL_SCREEN");
     options.screens = screens ? screens : "";
-    screen_displays displays;
     displays.x11 = variable_set("DISPLAY");
     displays.wayland = variable_set("WAYLAND_DISPLAY");
     displays.video_driver_named = variable_set("SDL_VIDEODRIVER");
-    pc_start(options.card);
-    if (!screen_start(options.screens.c_str(), displays, end_run_display_lost))
-        std::exit(fatal_status);   // screen_start has said why
+}
+
+// The emulated PC and its screens, made here for the whole run. A run that
+// shows no pictures starts neither.
+struct picture_machine {
+    std::unique_ptr<pc_machine> machine = std::make_unique<pc_machine>();
+    screen_set screens;
+};
+
+// Every way out of the run once the screens may be open closes them first,
+// so that the terminal is put back and a window goes away.
+[[noreturn]] static void exit_run(picture_machine* pictures, int status)
+{
+    if (pictures)
+        screen_stop(pictures->screens);
+    std::exit(status);
+}
+
+static void start_picture_machine(picture_machine& pictures, const run_settings& options,
+                                  const screen_displays& displays)
+{
+    pc_start(*pictures.machine, options.card);
+    if (!screen_start(pictures.screens, *pictures.machine, options.screens.c_str(), displays,
+                      end_run_display_lost))
+        exit_run(&pictures, fatal_status);   // screen_start has said why
 }
 
 // What is still buffered for standard output goes out first: a failure
 // there ends the run as a write error, not with the members' count.
-[[noreturn]] static void end_run(uint32_t failure_total)
+[[noreturn]] static void end_run(picture_machine* pictures, uint32_t failure_total)
 {
     if (std::fflush(stdout) != 0) {
         standard_output_failed();
-        std::exit(fatal_status);
+        exit_run(pictures, fatal_status);
     }
-    std::exit(static_cast<int>(std::min(failure_total, highest_failure_status)));
+    exit_run(pictures, static_cast<int>(std::min(failure_total, highest_failure_status)));
 }
 
 // The options of the run from its arguments and environment; ends the run
 // on the usage text, --help and --version, and the environment's errors.
 // The archive specification is left in `spec`.
-static run_settings options_from(int argc, char** argv, std::string& spec)
+static run_settings options_from(int argc, char** argv, std::string& spec, screen_displays& displays)
 {
     run_settings options;
     int next = 1;
@@ -374,7 +396,7 @@ static run_settings options_from(int argc, char** argv, std::string& spec)
     ::umask(mask);
     options.umask = static_cast<uint16_t>(mask);
     if (options.output == output_kind::pictures)
-        start_picture_machine(options);
+        read_picture_environment(options, displays);
     return options;
 }
 
@@ -476,12 +498,15 @@ static void print_summary(const std::vector<archive_tally>& tallies, uint64_t me
 
 void kavrel_main(int argc, char** argv)
 {
-    temporary_file_signals_start();
+    signal_cleanup_start();
     std::string spec;
-    run_settings settings = options_from(argc, argv, spec);
-    // The decoder, the archive's buffer and the sinks' state live for the
-    // whole run. Their buffers and tables are filled before they are read,
-    // so they are not cleared first.
+    screen_displays displays;
+    run_settings settings = options_from(argc, argv, spec, displays);
+    std::unique_ptr<picture_machine> pictures;
+    if (settings.output == output_kind::pictures) {
+        pictures = std::make_unique<picture_machine>();
+        start_picture_machine(*pictures, settings, displays);
+    }
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
     if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
@@ -490,16 +515,23 @@ void kavrel_main(int argc, char** argv)
         if (looks_like_option_letter(spec))
             std::fprintf(stderr, "kavrel: options begin with \"-\": kavrel -%s ...\n",
                          terminal_safe(stderr, spec.c_str()));
-        std::exit(fatal_status);
+        exit_run(pictures.get(), fatal_status);
     }
     settings.several_archives = search.names.size() > 1 && !settings.direct_member;
     const run_settings& options = settings;
 
+    // The decoder, the archive's buffer and the sinks' state live for the
+    // whole run. Their buffers and tables are filled before they are read,
+    // so they are not cleared first.
     auto input = std::make_unique_for_overwrite<member_input>();
     auto sinks = std::make_unique_for_overwrite<run_sinks>();
     input->patterns_matched.clear();
     sinks->files.directory_hint_given = false;
     sinks->files.made_directories.clear();
+    if (pictures) {
+        sinks->pictures.machine = pictures->machine.get();
+        sinks->pictures.screens = &pictures->screens;
+    }
     counting_sink counted{sink_for(options, *sinks)};
     const member_sink sink{take_counted, &counted};
     open_target_directory(options, sinks->files);
@@ -526,9 +558,9 @@ void kavrel_main(int argc, char** argv)
         // "q", a held picture, the window's close and a failed standard
         // output end the run at once, with their own status.
         if (walked.stop)
-            std::exit(walked.stop->status);
-        if (options.output == output_kind::pictures)
-            viewer_archive_end(sinks->pictures.viewer);
+            exit_run(pictures.get(), walked.stop->status);
+        if (pictures)
+            viewer_archive_end(sinks->pictures.viewer, *pictures->machine);
         if (makes_directories(options))
             extractor_archive_end(sinks->files);
         std::fclose(archive);
@@ -542,14 +574,14 @@ void kavrel_main(int argc, char** argv)
     if (checked && options.several_archives) {
         if (std::fflush(stdout) != 0) {
             standard_output_failed();
-            std::exit(fatal_status);
+            exit_run(pictures.get(), fatal_status);
         }
         print_summary(tallies, counted.members);
     }
     if (archive_unopened) {
         if (std::fflush(stdout) != 0)
             standard_output_failed();
-        std::exit(fatal_status);
+        exit_run(pictures.get(), fatal_status);
     }
-    end_run(failure_total);
+    end_run(pictures.get(), failure_total);
 }

@@ -1,7 +1,6 @@
 #include "driver/picture_sink.h"
 
 #include "archive/member_output.h"
-#include "dos/console.h"
 #include "screen/screen.h"
 
 // The viewer has drawn the member (or passed over it). With H the run ends
@@ -11,19 +10,19 @@
 // window's close. A picture that could not be written as a PNG file ends
 // H with 255 too, so that a script never takes the mode for a picture it
 // does not have.
-static std::optional<run_stop> after_picture(const viewer_state& viewer, bool picture_lost,
-                                             const run_settings& options)
+static std::optional<run_stop> after_picture(const viewer_state& viewer, screen_set& screens,
+                                             bool picture_lost, const run_settings& options)
 {
-    if (screen_closed())
+    if (screen_closed(screens))
         return run_stop{0};
     if (options.no_wait) {
         if (options.hold_image) {
-            screen_hold();
+            screen_hold(screens);
             return run_stop{picture_lost ? 255 : static_cast<uint8_t>(viewer.current_video_mode)};
         }
         return std::nullopt;
     }
-    if (read_key_no_echo() == 'q' || screen_closed())
+    if (screen_key_read(screens) == 'q' || screen_closed(screens))
         return run_stop{0};
     return std::nullopt;
 }
@@ -38,11 +37,12 @@ static std::optional<run_stop> view(picture_viewer& state, member_entry& member,
                                     const char* name, bool& picture_lost, const run_settings& options)
 {
     member_input_start(member.input, member_method_of(member.header), size);
-    unsigned lost_before = screen_pictures_lost();
-    show_image(state.viewer, member.input.decoder, name, options);
+    screen_set& screens = *state.screens;
+    unsigned lost_before = screen_pictures_lost(screens);
+    show_image(state.viewer, *state.machine, screens, member.input.decoder, name, options);
     member_input_finish(member.input);
-    picture_lost = screen_pictures_lost() != lost_before;
-    return after_picture(state.viewer, picture_lost, options);
+    picture_lost = screen_pictures_lost(screens) != lost_before;
+    return after_picture(state.viewer, screens, picture_lost, options);
 }
 
 member_result show_member(void* state, member_entry& member, const run_settings& options)

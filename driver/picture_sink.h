@@ -5,8 +5,15 @@
 #include "archive/member_sink.h"
 #include "display/display.h"
 
+struct pc_machine;
+struct screen_set;
+
+// The viewer's state and the machine and screens it draws on, which the
+// driver owns.
 struct picture_viewer {
     viewer_state viewer;
+    pc_machine* machine = nullptr;
+    screen_set* screens = nullptr;
 };
 
 // state: a picture_viewer.

@@ -1,5 +1,6 @@
 // Which video card the emulated PC has. Every block that behaves differently
-// on the three cards reads it here; pc_start installs it.
+// on the three cards reads it from the machine (pc/pc.h); pc_start installs
+// it.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,3 @@ enum class card_kind : uint8_t {
 
 // "vga", "cga" or "hercules"; nothing for any other text.
 std::optional<card_kind> card_kind_named(std::string_view name);
-
-void card_install(card_kind card);
-card_kind pc_card();

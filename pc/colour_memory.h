@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
-void colour_memory_start();
-void colour_memory_fill(uint16_t word);
-uint8_t* colour_memory();   // colour_memory_bytes bytes
+struct colour_memory_state {
+    uint8_t bytes[colour_memory_bytes] = {};
+};
+
+void colour_memory_start(colour_memory_state& memory);
+void colour_memory_fill(colour_memory_state& memory, uint16_t word);

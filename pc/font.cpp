@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <string>
 
-inline constexpr const char* console_font_path = "/usr/share/consolefonts/default8x16.psf.gz";
-
 // PSF1: a 4-byte header, then the glyphs, then (mode bit 1) a Unicode table
 // that is not needed here. Mode bit 0 would mean 512 glyphs; the first 256
 // are then still the code page's.
@@ -17,12 +15,6 @@ struct psf1_header {
     uint8_t glyph_bytes;   // bytes per glyph, one per row: 16
 };
 static_assert(sizeof(psf1_header) == 4);
-inline constexpr unsigned font_glyphs = 256;
-
-static std::string font_path = console_font_path;
-static bool font_tried = false;
-static bool font_loaded = false;
-static uint8_t glyphs[font_glyphs][glyph_rows];
 
 // zlib is loaded when the font is first read, so that a run that shows no
 // picture does not map it.
@@ -51,7 +43,7 @@ static bool load_zlib(zlib_functions& zlib, std::string& reason)
     return true;
 }
 
-static bool read_font(const char* path, std::string& reason)
+static bool read_font(const char* path, uint8_t (&glyphs)[font_glyphs][glyph_rows], std::string& reason)
 {
     zlib_functions zlib;
     if (!load_zlib(zlib, reason))
@@ -74,23 +66,23 @@ static bool read_font(const char* path, std::string& reason)
     return ok;
 }
 
-const uint8_t* font_glyph(uint8_t character)
+const uint8_t* font_glyph(font_state& font, uint8_t character)
 {
-    if (!font_tried) {
-        font_tried = true;
+    if (!font.tried) {
+        font.tried = true;
         std::string reason;
-        font_loaded = read_font(font_path.c_str(), reason);
-        if (!font_loaded)
+        font.loaded = read_font(font.path.c_str(), font.glyphs, reason);
+        if (!font.loaded)
             std::fprintf(stderr,
                          "kavrel: cannot read the PC font %s (Debian package console-data): %s; text shows "
                          "no characters\n",
-                         font_path.c_str(), reason.c_str());
+                         font.path.c_str(), reason.c_str());
     }
-    return font_loaded ? glyphs[character] : nullptr;
+    return font.loaded ? font.glyphs[character] : nullptr;
 }
 
-void font_use_file(const char* path)
+void font_use_file(font_state& font, const char* path)
 {
-    font_path = path ? path : console_font_path;
-    font_tried = font_loaded = false;
+    font.path = path ? path : console_font_path;
+    font.tried = font.loaded = false;
 }

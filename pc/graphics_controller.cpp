@@ -14,10 +14,8 @@
 #include <array>
 #include <cstring>
 
-// The graphics controller's registers by their index (vga_card.h), as after
-// a reset, and the bits each one has; the index takes four bits and the
-// indices 9 to 15 have no register, so what is written there is dropped.
-using graphics_registers = std::array<uint8_t, 16>;
+// The graphics controller's registers as after a reset, and the bits each
+// one has; what is written to an index without a register is dropped.
 static constexpr graphics_registers graphics_reset = {
     0x00,   // set/reset
     0x00,   // enable set/reset
@@ -31,99 +29,84 @@ static constexpr graphics_registers graphics_reset = {
 };
 static constexpr graphics_registers graphics_bits = {0x0F, 0x0F, 0x0F, 0x1F, 0x03, gc_mode_bits, 0x0F, 0x0F, 0xFF};
 
-// The two sequencer registers that decide what memory holds, by index (the
-// index takes three bits); reset, clocking and character map are dropped.
-using sequencer_registers = std::array<uint8_t, 8>;
+// The two sequencer registers that decide what memory holds; reset,
+// clocking and character map are dropped.
 static constexpr sequencer_registers sequencer_reset = {0x00, 0x00, 0x0F, 0x00, 0x06};
 static constexpr sequencer_registers sequencer_bits = {0x00, 0x00, gc_all_planes, 0x00, memory_mode_bits};
 
 enum class alu_function : uint8_t { replace, and_latch, or_latch, xor_latch };
-
-static graphics_registers graphics = graphics_reset;
-static sequencer_registers sequencer = sequencer_reset;
-static uint8_t graphics_index = 0;
-static uint8_t sequencer_index = 0;
-static uint32_t latches = 0;   // plane n in bits 8n to 8n + 7, as the planes
-// The four planes side by side: the word at an address holds plane n's byte
-// in bits 8n to 8n + 7, so that one operation reaches all four.
-static uint32_t planes[plane_bytes];
 
 static uint8_t plane_byte(uint32_t word, unsigned plane)
 {
     return static_cast<uint8_t>(word >> (8 * plane));
 }
 
-void graphics_controller_start()
+void graphics_controller_start(graphics_controller_state& card)
 {
-    planes_clear();
-    latches = 0;
-    graphics_index = sequencer_index = 0;
-    graphics_controller_bios_setup(0x10, false);
+    planes_clear(card);
+    card.latches = 0;
+    card.graphics_index = card.sequencer_index = 0;
+    graphics_controller_bios_setup(card, 0x10, false);
 }
 
-void graphics_controller_bios_setup(uint8_t mode_register, bool chain4)
+void graphics_controller_bios_setup(graphics_controller_state& card, uint8_t mode_register, bool chain4)
 {
-    graphics = graphics_reset;
-    graphics[gc_mode] = mode_register;
-    sequencer = sequencer_reset;
+    card.graphics = graphics_reset;
+    card.graphics[gc_mode] = mode_register;
+    card.sequencer = sequencer_reset;
     if (chain4)
-        sequencer[sequencer_memory_mode] |= memory_mode_chain4;
+        card.sequencer[sequencer_memory_mode] |= memory_mode_chain4;
 }
 
-void planes_clear()
+void planes_clear(graphics_controller_state& card)
 {
-    std::memset(planes, 0, sizeof planes);
+    std::memset(card.planes, 0, sizeof card.planes);
 }
 
-const uint32_t* plane_words()
+static void write_graphics_register(graphics_controller_state& card, uint8_t index, uint8_t value)
 {
-    return planes;
+    card.graphics[index] = value & graphics_bits[index];
 }
 
-static void write_graphics_register(uint8_t index, uint8_t value)
+static void write_sequencer_register(graphics_controller_state& card, uint8_t index, uint8_t value)
 {
-    graphics[index] = value & graphics_bits[index];
+    card.sequencer[index] = value & sequencer_bits[index];
 }
 
-static void write_sequencer_register(uint8_t index, uint8_t value)
-{
-    sequencer[index] = value & sequencer_bits[index];
-}
-
-void graphics_controller_port16(uint16_t port, uint16_t value)
+void graphics_controller_port16(graphics_controller_state& card, uint16_t port, uint16_t value)
 {
     auto data = static_cast<uint8_t>(value >> 8);
     if (port == graphics_controller_index_port) {
-        graphics_index = value & gc_index_bits;
-        write_graphics_register(graphics_index, data);
+        card.graphics_index = value & gc_index_bits;
+        write_graphics_register(card, card.graphics_index, data);
     } else {
-        sequencer_index = value & sequencer_index_bits;
-        write_sequencer_register(sequencer_index, data);
+        card.sequencer_index = value & sequencer_index_bits;
+        write_sequencer_register(card, card.sequencer_index, data);
     }
 }
 
-void graphics_controller_port(uint16_t port, uint8_t value)
+void graphics_controller_port(graphics_controller_state& card, uint16_t port, uint8_t value)
 {
     switch (port) {
-    case sequencer_index_port: sequencer_index = value & sequencer_index_bits; break;
-    case sequencer_data_port: write_sequencer_register(sequencer_index, value); break;
-    case graphics_controller_index_port: graphics_index = value & gc_index_bits; break;
-    case graphics_controller_data_port: write_graphics_register(graphics_index, value); break;
+    case sequencer_index_port: card.sequencer_index = value & sequencer_index_bits; break;
+    case sequencer_data_port: write_sequencer_register(card, card.sequencer_index, value); break;
+    case graphics_controller_index_port: card.graphics_index = value & gc_index_bits; break;
+    case graphics_controller_data_port: write_graphics_register(card, card.graphics_index, value); break;
     default: break;
     }
 }
 
-static bool chain4()
+static bool chain4(const graphics_controller_state& card)
 {
-    return sequencer[sequencer_memory_mode] & memory_mode_chain4;
+    return card.sequencer[sequencer_memory_mode] & memory_mode_chain4;
 }
 
 // In chain-4 (the 256-colour mode) the low two address bits choose the plane
 // and the rest the byte within it: byte a of A000 lives in plane a % 4 at
 // a / 4, so the 64,000 bytes of the screen take 16,000 bytes of each plane.
-static uint16_t plane_address(uint16_t offset)
+static uint16_t plane_address(const graphics_controller_state& card, uint16_t offset)
 {
-    return chain4() ? static_cast<uint16_t>(offset >> 2) : offset;
+    return chain4(card) ? static_cast<uint16_t>(offset >> 2) : offset;
 }
 
 static uint8_t expand_bit(uint8_t bits, unsigned plane)
@@ -131,22 +114,23 @@ static uint8_t expand_bit(uint8_t bits, unsigned plane)
     return ((bits >> plane) & 1) ? 0xFF : 0x00;
 }
 
-uint8_t planar_read(uint16_t offset)
+uint8_t planar_read(graphics_controller_state& card, uint16_t offset)
 {
-    uint16_t address = plane_address(offset);
-    latches = planes[address];
-    if (chain4())
-        return plane_byte(latches, offset & 3);
-    if (graphics[gc_mode] & gc_mode_read_compare) {
+    uint16_t address = plane_address(card, offset);
+    card.latches = card.planes[address];
+    if (chain4(card))
+        return plane_byte(card.latches, offset & 3);
+    if (card.graphics[gc_mode] & gc_mode_read_compare) {
         // Read mode 1: a bit is set where every compared plane matches the
         // colour-compare value.
         uint8_t result = 0xFF;
         for (unsigned plane = 0; plane < 4; ++plane)
-            if ((graphics[gc_color_dont_care] >> plane) & 1)
-                result &= static_cast<uint8_t>(~(plane_byte(latches, plane) ^ expand_bit(graphics[gc_color_compare], plane)));
+            if ((card.graphics[gc_color_dont_care] >> plane) & 1)
+                result &= static_cast<uint8_t>(
+                    ~(plane_byte(card.latches, plane) ^ expand_bit(card.graphics[gc_color_compare], plane)));
         return result;
     }
-    return plane_byte(latches, graphics[gc_read_map_select]);
+    return plane_byte(card.latches, card.graphics[gc_read_map_select]);
 }
 
 static uint8_t rotate_right(uint8_t value, unsigned count)
@@ -155,9 +139,9 @@ static uint8_t rotate_right(uint8_t value, unsigned count)
     return count ? static_cast<uint8_t>((value >> count) | (value << (8 - count))) : value;
 }
 
-static uint8_t combine(uint8_t data, uint8_t latch)
+static uint8_t combine(const graphics_controller_state& card, uint8_t data, uint8_t latch)
 {
-    switch (static_cast<alu_function>((graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
+    switch (static_cast<alu_function>((card.graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
     case alu_function::replace: return data;
     case alu_function::and_latch: return data & latch;
     case alu_function::or_latch: return data | latch;
@@ -167,15 +151,16 @@ static uint8_t combine(uint8_t data, uint8_t latch)
 }
 
 // The byte that reaches one plane in the current write mode.
-static uint8_t plane_result(unsigned plane, uint8_t value)
+static uint8_t plane_result(const graphics_controller_state& card, unsigned plane, uint8_t value)
 {
-    uint8_t latch = plane_byte(latches, plane);
-    uint8_t mask = graphics[gc_bit_mask];
+    uint8_t latch = plane_byte(card.latches, plane);
+    uint8_t mask = card.graphics[gc_bit_mask];
     uint8_t data = 0;
-    switch (graphics[gc_mode] & gc_mode_write_bits) {
+    switch (card.graphics[gc_mode] & gc_mode_write_bits) {
     case 0:   // the rotated byte, or set/reset on the enabled planes
-        data = ((graphics[gc_enable_set_reset] >> plane) & 1) ? expand_bit(graphics[gc_set_reset], plane)
-                                                          : rotate_right(value, graphics[gc_data_rotate]);
+        data = ((card.graphics[gc_enable_set_reset] >> plane) & 1)
+                   ? expand_bit(card.graphics[gc_set_reset], plane)
+                   : rotate_right(value, card.graphics[gc_data_rotate]);
         break;
     case 1:   // the latches as they are
         return latch;
@@ -183,26 +168,26 @@ static uint8_t plane_result(unsigned plane, uint8_t value)
         data = expand_bit(value, plane);
         break;
     case 3:   // set/reset, masked by the rotated byte and the bit mask (VGA)
-        data = expand_bit(graphics[gc_set_reset], plane);
-        mask &= rotate_right(value, graphics[gc_data_rotate]);
+        data = expand_bit(card.graphics[gc_set_reset], plane);
+        mask &= rotate_right(value, card.graphics[gc_data_rotate]);
         break;
     }
-    return static_cast<uint8_t>((combine(data, latch) & mask) | (latch & ~mask));
+    return static_cast<uint8_t>((combine(card, data, latch) & mask) | (latch & ~mask));
 }
 
-void planar_write(uint16_t offset, uint8_t value)
+void planar_write(graphics_controller_state& card, uint16_t offset, uint8_t value)
 {
-    uint16_t address = plane_address(offset);
-    uint8_t reached = sequencer[sequencer_map_mask];
-    if (chain4())
+    uint16_t address = plane_address(card, offset);
+    uint8_t reached = card.sequencer[sequencer_map_mask];
+    if (chain4(card))
         reached &= static_cast<uint8_t>(1u << (offset & 3));
-    uint32_t word = planes[address];
+    uint32_t word = card.planes[address];
     for (unsigned plane = 0; plane < 4; ++plane)
         if ((reached >> plane) & 1) {
             unsigned shift = 8 * plane;
-            word = (word & ~(uint32_t{0xFF} << shift)) | uint32_t{plane_result(plane, value)} << shift;
+            word = (word & ~(uint32_t{0xFF} << shift)) | uint32_t{plane_result(card, plane, value)} << shift;
         }
-    planes[address] = word;
+    card.planes[address] = word;
 }
 
 // A read and a write at each address of the run: the read loads the latches
@@ -237,60 +222,61 @@ static uint32_t every_plane(uint8_t byte)
     return uint32_t{byte} * 0x01010101u;
 }
 
-static plane_updates run_updates(uint8_t value)
+static plane_updates run_updates(const graphics_controller_state& card, uint8_t value)
 {
-    uint32_t mask = every_plane(graphics[gc_bit_mask]);
+    uint32_t mask = every_plane(card.graphics[gc_bit_mask]);
     uint32_t data = 0;
-    switch (graphics[gc_mode] & gc_mode_write_bits) {
+    switch (card.graphics[gc_mode] & gc_mode_write_bits) {
     case 0: {
-        uint32_t from_set_reset = expand_planes(graphics[gc_enable_set_reset]);
-        data = (from_set_reset & expand_planes(graphics[gc_set_reset])) |
-               (~from_set_reset & every_plane(rotate_right(value, graphics[gc_data_rotate])));
+        uint32_t from_set_reset = expand_planes(card.graphics[gc_enable_set_reset]);
+        data = (from_set_reset & expand_planes(card.graphics[gc_set_reset])) |
+               (~from_set_reset & every_plane(rotate_right(value, card.graphics[gc_data_rotate])));
         break;
     }
     case 1: return {};   // the latches as they are: every byte stays
     case 2: data = expand_planes(value); break;
     case 3:
-        data = expand_planes(graphics[gc_set_reset]);
-        mask &= every_plane(rotate_right(value, graphics[gc_data_rotate]));
+        data = expand_planes(card.graphics[gc_set_reset]);
+        mask &= every_plane(rotate_right(value, card.graphics[gc_data_rotate]));
         break;
     }
     uint32_t taken = data & mask;
     plane_updates updates;
-    switch (static_cast<alu_function>((graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
+    switch (static_cast<alu_function>((card.graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
     case alu_function::replace: updates = {~mask, taken, 0}; break;
     case alu_function::and_latch: updates = {data | ~mask, 0, 0}; break;
     case alu_function::or_latch: updates = {0xFFFFFFFF, taken, 0}; break;
     case alu_function::xor_latch: updates = {0xFFFFFFFF, 0, taken}; break;
     }
     // A plane the map mask leaves out keeps every byte.
-    uint32_t reached = expand_planes(sequencer[sequencer_map_mask]);
+    uint32_t reached = expand_planes(card.sequencer[sequencer_map_mask]);
     return {updates.keep | ~reached, updates.set & reached, updates.flip & reached};
 }
 
 // In chain-4 consecutive offsets go to the four planes in turn: byte by
 // byte, apart from the path of the planar modes' runs.
-[[gnu::noinline]] static void chain4_run(uint16_t offset, uint32_t count, uint8_t value)
+[[gnu::noinline]] static void chain4_run(graphics_controller_state& card, uint16_t offset, uint32_t count,
+                                         uint8_t value)
 {
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t at = static_cast<uint16_t>(offset + i);
-        planar_read(at);
-        planar_write(at, value);
+        planar_read(card, at);
+        planar_write(card, at, value);
     }
 }
 
-void planar_run(uint16_t offset, uint32_t count, uint8_t value)
+void planar_run(graphics_controller_state& card, uint16_t offset, uint32_t count, uint8_t value)
 {
     if (count == 0)
         return;
-    if (chain4()) {
-        chain4_run(offset, count, value);
+    if (chain4(card)) {
+        chain4_run(card, offset, count, value);
         return;
     }
     uint32_t last = offset + count - 1;
-    latches = planes[last];   // as the last read left them
-    plane_updates updates = run_updates(value);
-    uint32_t* words = &planes[offset];
+    card.latches = card.planes[last];   // as the last read left them
+    plane_updates updates = run_updates(card, value);
+    uint32_t* words = &card.planes[offset];
     if (updates.keep == 0 && updates.flip == 0) {
         std::fill(words, words + count, updates.set);
         return;

@@ -5,24 +5,17 @@
 
 #include <cstring>
 
-static hercules_state card;
-
 // The mode-control byte a monochrome BIOS leaves for mode 7.
 inline constexpr uint8_t bios_mono_mode_control =
     hercules_mode_high_resolution | hercules_mode_video_enable | hercules_mode_blink;
 inline constexpr uint32_t bios_mono_clear_words = 2048;   // the 4 KB of an MDA's text memory
 
-void hercules_start()
+void hercules_start(hercules_state& card)
 {
     card = hercules_state{};
 }
 
-const hercules_state& hercules()
-{
-    return card;
-}
-
-void hercules_port(uint16_t port, uint8_t value)
+void hercules_port(hercules_state& card, uint16_t port, uint8_t value)
 {
     if (port >= hercules_crtc_ports_first && port <= hercules_crtc_ports_last) {
         if ((port & 1) == 0)
@@ -37,7 +30,7 @@ void hercules_port(uint16_t port, uint8_t value)
         card.config = value & hercules_config_bits;
 }
 
-void hercules_bios_text_mode()
+void hercules_bios_text_mode(hercules_state& card)
 {
     std::memcpy(card.crtc, hercules_text_crtc, sizeof hercules_text_crtc);
     card.mode_control = bios_mono_mode_control;
@@ -49,7 +42,7 @@ void hercules_bios_text_mode()
 
 // Page 0 always answers at B0000; page 1 answers at B8000 only while the
 // configuration switch maps it, so that a colour card can share the bus.
-uint8_t* hercules_memory_at(uint32_t address)
+uint8_t* hercules_memory_at(hercules_state& card, uint32_t address)
 {
     if (address < hercules_window || address - hercules_window >= hercules_memory_bytes)
         return nullptr;

@@ -14,9 +14,8 @@ struct hercules_state {
     uint8_t memory[hercules_memory_bytes] = {};
 };
 
-void hercules_start();
-void hercules_port(uint16_t port, uint8_t value);
+void hercules_start(hercules_state& card);
+void hercules_port(hercules_state& card, uint16_t port, uint8_t value);
 // The mode set of a monochrome BIOS, which knows only 80 x 25 text (mode 7).
-void hercules_bios_text_mode();
-const hercules_state& hercules();
-uint8_t* hercules_memory_at(uint32_t linear_address);   // null where no memory answers
+void hercules_bios_text_mode(hercules_state& card);
+uint8_t* hercules_memory_at(hercules_state& card, uint32_t linear_address);   // null where no memory answers

@@ -1,8 +1,9 @@
 // A log of what the program asked of the emulated PC, in order: every BIOS
 // call with its registers, every port output and every video-memory fill.
-// Single memory reads and writes are not logged. Tests read it to check the
-// sequences the viewer sends; a normal run keeps nothing, so that memory does
-// not grow with a picture.
+// Single memory reads and writes are not logged. Tests attach one to a
+// machine (pc_machine::recorder) to check the sequences the viewer sends;
+// the program attaches none, so that nothing is kept and memory does not
+// grow with a picture.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +29,6 @@ struct recorded_step {
     bool operator==(const recorded_step&) const = default;
 };
 
-// Empties the log and says whether steps are kept from now on (off at
-// program start). pc_start empties the log and keeps the setting.
-void recorder_start(bool recording);
-void recorder_clear();
-// Whether steps are kept: a caller on a busy path asks before it builds one.
-bool recorder_recording();
-void recorder_append(const recorded_step& step);
-const std::vector<recorded_step>& recorder_log();
+struct pc_recorder {
+    std::vector<recorded_step> steps;
+};

@@ -4,24 +4,17 @@
 // configuration switch and 6845 registers make of its memory.
 #include "pc/renderer.h"
 
-#include "pc/bios.h"
-#include "pc/card_kind.h"
-#include "pc/colour_memory.h"
-#include "pc/font.h"
-#include "pc/graphics_controller.h"
-#include "pc/hercules.h"
 #include "pc/palettes.h"
+#include "pc/pc.h"
 #include "pc/plane_spread.h"
 #include "pc/video_mode.h"
 
-#include <vector>
-
-static std::vector<uint8_t> pixels;
-static std::vector<text_cell> cells;
-static screen_frame frame;
-
-static void begin_frame(unsigned width, unsigned height, unsigned columns = 0, unsigned rows = 0)
+static void begin_frame(renderer_state& screen, unsigned width, unsigned height, unsigned columns = 0,
+                        unsigned rows = 0)
 {
+    std::vector<uint8_t>& pixels = screen.pixels;
+    std::vector<text_cell>& cells = screen.cells;
+    screen_frame& frame = screen.frame;
     pixels.assign(static_cast<std::size_t>(width) * height * 3, 0);
     cells.assign(static_cast<std::size_t>(columns) * rows, text_cell{});
     frame = screen_frame{};
@@ -33,9 +26,9 @@ static void begin_frame(unsigned width, unsigned height, unsigned columns = 0, u
     frame.cells = columns ? cells.data() : nullptr;
 }
 
-static void put_pixel(unsigned x, unsigned y, rgb_colour colour)
+static void put_pixel(renderer_state& screen, unsigned x, unsigned y, rgb_colour colour)
 {
-    uint8_t* p = &pixels[(static_cast<std::size_t>(y) * frame.width + x) * 3];
+    uint8_t* p = &screen.pixels[(static_cast<std::size_t>(y) * screen.frame.width + x) * 3];
     p[0] = colour.r;
     p[1] = colour.g;
     p[2] = colour.b;
@@ -68,15 +61,17 @@ static bool ninth_column_repeats(uint8_t character)
     return character >= 0xC0 && character <= 0xDF;
 }
 
-static void draw_cell(unsigned column, unsigned row, uint8_t character, const cell_look& look)
+static void draw_cell(pc_machine& machine, unsigned column, unsigned row, uint8_t character,
+                      const cell_look& look)
 {
-    text_cell& cell = cells[row * frame.columns + column];
+    renderer_state& screen = machine.renderer;
+    text_cell& cell = screen.cells[row * screen.frame.columns + column];
     cell.character = character;
     copy_colour(cell.foreground, look.foreground);
     copy_colour(cell.background, look.background);
     cell.underline = look.underline;
 
-    const uint8_t* glyph = font_glyph(character);
+    const uint8_t* glyph = font_glyph(machine.font, character);
     for (unsigned line = 0; line < glyph_rows; ++line) {
         uint16_t bits = glyph ? glyph[line] : 0;   // bit 7: leftmost
         bits = static_cast<uint16_t>(bits << 1 | (ninth_column_repeats(character) ? (bits & 1) : 0));
@@ -84,7 +79,7 @@ static void draw_cell(unsigned column, unsigned row, uint8_t character, const ce
             bits = 0x1FF;
         for (unsigned x = 0; x < cell_width; ++x) {
             bool lit = (bits >> (cell_width - 1 - x)) & 1;
-            put_pixel(column * cell_width + x, row * glyph_rows + line,
+            put_pixel(screen, column * cell_width + x, row * glyph_rows + line,
                       lit ? look.foreground : look.background);
         }
     }
@@ -97,16 +92,17 @@ static cell_look colour_look(uint8_t attribute, const std::array<rgb_colour, 16>
     return {colours[attribute & 0x0F], colours[(attribute >> 4) & 0x07], false};
 }
 
-static void render_colour_text(const video_mode_facts& mode, const std::array<rgb_colour, 16>& colours)
+static void render_colour_text(pc_machine& machine, const video_mode_facts& mode,
+                               const std::array<rgb_colour, 16>& colours)
 {
     unsigned columns = mode.columns;
     unsigned rows = mode.height / glyph_rows;
-    begin_frame(mode.width, mode.height, columns, rows);
-    const uint8_t* memory = colour_memory();   // page 0 at B800:0000
+    begin_frame(machine.renderer, mode.width, mode.height, columns, rows);
+    const uint8_t* memory = machine.colour.bytes;   // page 0 at B800:0000
     for (unsigned row = 0; row < rows; ++row)
         for (unsigned column = 0; column < columns; ++column) {
             const uint8_t* pair = &memory[2 * (row * columns + column)];
-            draw_cell(column, row, pair[0], colour_look(pair[1], colours));
+            draw_cell(machine, column, row, pair[0], colour_look(pair[1], colours));
         }
 }
 
@@ -114,11 +110,11 @@ static void render_colour_text(const video_mode_facts& mode, const std::array<rg
 
 // CGA graphics: the rows interleaved in two banks, the leftmost pixel in
 // the highest bits.
-static void render_cga(const video_mode_facts& mode, const rgb_colour* colours)
+static void render_cga(pc_machine& machine, const video_mode_facts& mode, const rgb_colour* colours)
 {
     unsigned width = mode.width;
-    begin_frame(width, mode.height);
-    const uint8_t* memory = colour_memory();
+    begin_frame(machine.renderer, width, mode.height);
+    const uint8_t* memory = machine.colour.bytes;
     unsigned pixels_per_byte = width / mode.row_bytes;
     unsigned bits_per_pixel = 8 / pixels_per_byte;
     unsigned value_mask = (1u << bits_per_pixel) - 1;
@@ -126,7 +122,7 @@ static void render_cga(const video_mode_facts& mode, const rgb_colour* colours)
         const uint8_t* row = &memory[cga_line_offset(static_cast<uint16_t>(y))];
         for (unsigned x = 0; x < width; ++x) {
             unsigned shift = 8 - bits_per_pixel * (x % pixels_per_byte + 1);
-            put_pixel(x, y, colours[(row[x / pixels_per_byte] >> shift) & value_mask]);
+            put_pixel(machine.renderer, x, y, colours[(row[x / pixels_per_byte] >> shift) & value_mask]);
         }
     }
 }
@@ -135,18 +131,18 @@ static void render_cga(const video_mode_facts& mode, const rgb_colour* colours)
 // pixels to an address. `colour_of` maps the 4-bit number; it is asked once
 // for each of the 16.
 template <typename colour_function>
-static void render_planar(const video_mode_facts& mode, colour_function colour_of)
+static void render_planar(pc_machine& machine, const video_mode_facts& mode, colour_function colour_of)
 {
     unsigned width = mode.width;
     unsigned height = mode.height;
-    begin_frame(width, height);
+    begin_frame(machine.renderer, width, height);
     rgb_colour colours[16];
     for (unsigned value = 0; value < 16; ++value)
         colours[value] = colour_of(value);
     unsigned row_bytes = mode.row_bytes;
-    const uint32_t* planes = plane_words();
+    const uint32_t* planes = machine.graphics.planes;
     for (unsigned y = 0; y < height; ++y) {
-        uint8_t* out = &pixels[static_cast<std::size_t>(y) * width * 3];
+        uint8_t* out = &machine.renderer.pixels[static_cast<std::size_t>(y) * width * 3];
         const uint32_t* row = &planes[static_cast<std::size_t>(y) * row_bytes];
         for (unsigned x = 0; x < width; x += 8) {
             uint32_t word = row[x / 8];
@@ -182,44 +178,47 @@ static rgb_colour two_colours(unsigned value)
 }
 
 // Mode 19: byte y * 320 + x, which chain-4 keeps in plane (address % 4).
-static void render_linear(const video_mode_facts& mode)
+static void render_linear(pc_machine& machine, const video_mode_facts& mode)
 {
-    begin_frame(mode.width, mode.height);
+    begin_frame(machine.renderer, mode.width, mode.height);
     unsigned pixels = static_cast<unsigned>(mode.width) * mode.height;
-    const uint32_t* planes = plane_words();
+    const uint32_t* planes = machine.graphics.planes;
     for (unsigned address = 0; address < pixels; ++address) {
         auto colour = static_cast<uint8_t>(planes[address >> 2] >> (8 * (address & 3)));
-        put_pixel(address % mode.width, address / mode.width, mode19_colours[colour]);
+        put_pixel(machine.renderer, address % mode.width, address / mode.width, mode19_colours[colour]);
     }
 }
 
-static void render_colour_graphics(const video_mode_facts& mode)
+static void render_colour_graphics(pc_machine& machine, const video_mode_facts& mode)
 {
     static constexpr rgb_colour black_and_white[2] = {black, white};
     switch (mode.palette) {
-    case mode_palette::cga_mode4: render_cga(mode, mode4_colours.data()); break;
-    case mode_palette::cga_mode5: render_cga(mode, mode5_colours.data()); break;
-    case mode_palette::black_white: render_cga(mode, black_and_white); break;
-    case mode_palette::mono_graphics: render_planar(mode, monochrome_graphics); break;
-    case mode_palette::plane0: render_planar(mode, two_colours); break;
-    case mode_palette::standard: render_planar(mode, sixteen_colours); break;
-    case mode_palette::dac_256: render_linear(mode); break;
+    case mode_palette::cga_mode4: render_cga(machine, mode, mode4_colours.data()); break;
+    case mode_palette::cga_mode5: render_cga(machine, mode, mode5_colours.data()); break;
+    case mode_palette::black_white: render_cga(machine, mode, black_and_white); break;
+    case mode_palette::mono_graphics: render_planar(machine, mode, monochrome_graphics); break;
+    case mode_palette::plane0: render_planar(machine, mode, two_colours); break;
+    case mode_palette::standard: render_planar(machine, mode, sixteen_colours); break;
+    case mode_palette::dac_256: render_linear(machine, mode); break;
     case mode_palette::greys:
-    case mode_palette::phosphor: begin_frame(0, 0); break;   // no colour graphics mode has them
+    case mode_palette::phosphor:
+        begin_frame(machine.renderer, 0, 0);
+        break;   // no colour graphics mode has them
     }
 }
 
-static void render_colour_card()
+static void render_colour_card(pc_machine& machine)
 {
-    const video_mode_facts* mode = video_mode_facts_of(bios_displayed_mode());
+    const video_mode_facts* mode = video_mode_facts_of(bios_displayed_mode(machine));
     if (!mode || !(mode->cga_bios || mode->vga_bios)) {
-        begin_frame(0, 0);   // the BIOS sets no other mode
+        begin_frame(machine.renderer, 0, 0);   // the BIOS sets no other mode
         return;
     }
     if (mode->layout == video_layout::text)
-        render_colour_text(*mode, mode->palette == mode_palette::greys ? standard_greys : standard_colours);
+        render_colour_text(machine, *mode,
+                           mode->palette == mode_palette::greys ? standard_greys : standard_colours);
     else
-        render_colour_graphics(*mode);
+        render_colour_graphics(machine, *mode);
 }
 
 // The Hercules card --------------------------------------------------------
@@ -239,9 +238,11 @@ static crtc_geometry geometry(const hercules_state& card)
 
 // Graphics: 16 pixels a character position (two bytes), the bank chosen by
 // the low two bits of the scan line within the character row.
-static void render_hercules_graphics(const hercules_state& card, const crtc_geometry& g)
+static void render_hercules_graphics(renderer_state& screen, const hercules_state& card,
+                                     const crtc_geometry& g)
 {
-    begin_frame(g.columns * 16, g.rows * g.lines_per_row);
+    begin_frame(screen, g.columns * 16, g.rows * g.lines_per_row);
+    const screen_frame& frame = screen.frame;
     if (!(card.mode_control & hercules_mode_video_enable))
         return;
     bool page1 = (card.mode_control & hercules_mode_page1) && (card.config & hercules_config_allow_page1);
@@ -253,7 +254,7 @@ static void render_hercules_graphics(const hercules_state& card, const crtc_geom
             uint32_t in_bank = (2 * (g.start + row * g.columns) + x / 8) & (hercules_bank_bytes - 1);
             uint8_t byte = card.memory[page + hercules_bank_bytes * bank + in_bank];
             if ((byte >> (7 - x % 8)) & 1)
-                put_pixel(x, y, phosphor_normal);
+                put_pixel(screen, x, y, phosphor_normal);
         }
     }
 }
@@ -273,33 +274,33 @@ static cell_look monochrome_look(uint8_t attribute)
 
 // Text: the cells as the 6845 addresses them, each drawn 9 x 16 as a VGA shows
 // monochrome text, whatever scan-line count R9 gives the monitor.
-static void render_hercules_text(const hercules_state& card, const crtc_geometry& g)
+static void render_hercules_text(pc_machine& machine, const hercules_state& card, const crtc_geometry& g)
 {
-    begin_frame(g.columns * cell_width, g.rows * glyph_rows, g.columns, g.rows);
+    begin_frame(machine.renderer, g.columns * cell_width, g.rows * glyph_rows, g.columns, g.rows);
     bool enabled = card.mode_control & hercules_mode_video_enable;
     for (unsigned row = 0; row < g.rows; ++row)
         for (unsigned column = 0; column < g.columns; ++column) {
             uint32_t at = (2 * (g.start + row * g.columns + column)) & (hercules_page_bytes - 1);
             uint8_t attribute = enabled ? card.memory[at + 1] : 0x00;
-            draw_cell(column, row, enabled ? card.memory[at] : 0x20, monochrome_look(attribute));
+            draw_cell(machine, column, row, enabled ? card.memory[at] : 0x20, monochrome_look(attribute));
         }
 }
 
-static void render_hercules()
+static void render_hercules(pc_machine& machine)
 {
-    const hercules_state& card = hercules();
+    const hercules_state& card = machine.hercules;
     crtc_geometry g = geometry(card);
     if ((card.mode_control & hercules_mode_graphics) && (card.config & hercules_config_allow_graphics))
-        render_hercules_graphics(card, g);
+        render_hercules_graphics(machine.renderer, card, g);
     else
-        render_hercules_text(card, g);
+        render_hercules_text(machine, card, g);
 }
 
-const screen_frame& render_screen()
+const screen_frame& render_screen(pc_machine& machine)
 {
-    if (pc_card() == card_kind::hercules)
-        render_hercules();
+    if (machine.card == card_kind::hercules)
+        render_hercules(machine);
     else
-        render_colour_card();
-    return frame;
+        render_colour_card(machine);
+    return machine.renderer.frame;
 }

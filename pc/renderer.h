@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct pc_machine;
 
 // One character cell of a text mode, in the colours the card gives it. A
 // blinking character is shown in its foreground colour, as on a still image.
@@ -24,6 +27,13 @@ struct screen_frame {
     const text_cell* cells = nullptr;   // columns * rows, row by row
 };
 
-// Renders the current mode, registers and video memory. The frame and what
-// it points at stay valid until the next call.
-const screen_frame& render_screen();
+// The frame the renderer last made and the memory it points at.
+struct renderer_state {
+    std::vector<uint8_t> pixels;
+    std::vector<text_cell> cells;
+    screen_frame frame;
+};
+
+// Renders the machine's current mode, registers and video memory. The frame
+// and what it points at stay valid until the next call on that machine.
+const screen_frame& render_screen(pc_machine& machine);

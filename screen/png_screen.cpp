@@ -22,8 +22,12 @@
 #include <sys/stat.h>
 #include <vector>
 
-static std::string picture_directory;
-static unsigned pictures_written = 0;
+// The PNG screen's state: its directory and how many pictures the run has
+// given it.
+struct png_screen {
+    std::string directory;
+    unsigned pictures_written = 0;
+};
 
 // Names stay well below the usual 255-byte limit of a directory entry.
 inline constexpr std::size_t longest_name = 200;
@@ -88,8 +92,11 @@ struct png_functions {
     decltype(&png_write_row) write_row;
     decltype(&png_write_end) write_end;
 };
-static png_functions libpng;
-static bool png_loaded = false;
+// The functions as looked up, or why they could not be.
+struct png_library {
+    png_functions functions{};
+    std::string failure;
+};
 
 template <typename function>
 static bool look_up(void* library, const char* name, function& found)
@@ -98,14 +105,15 @@ static bool look_up(void* library, const char* name, function& found)
     return found != nullptr;
 }
 
-// Empty when libpng is ready, else why not.
-static std::string load_png()
+static png_library load_png()
 {
-    if (png_loaded)
-        return "";
+    png_library loaded;
+    png_functions& libpng = loaded.functions;
     void* library = dlopen(png_library_name, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return dlerror();
+    if (!library) {
+        loaded.failure = dlerror();
+        return loaded;
+    }
     bool all = look_up(library, "png_create_write_struct", libpng.create_write_struct) &&
                look_up(library, "png_create_info_struct", libpng.create_info_struct) &&
                look_up(library, "png_destroy_write_struct", libpng.destroy_write_struct) &&
@@ -118,29 +126,33 @@ static std::string load_png()
                look_up(library, "png_write_info", libpng.write_info) &&
                look_up(library, "png_write_row", libpng.write_row) &&
                look_up(library, "png_write_end", libpng.write_end);
-    if (!all) {
-        std::string missing = png_library_name;
-        return missing.append(": a function is missing");
-    }
-    png_loaded = true;
-    return "";
+    if (!all)
+        loaded.failure = std::string(png_library_name) + ": a function is missing";
+    return loaded;
 }
 
-bool png_screen_start(const std::string& directory)
+// The library is loaded at the first use and stays: its functions are the
+// same for every PNG screen, and libpng's error handler, which is given
+// nothing but libpng's own state, needs one of them.
+static const png_library& libpng_library()
 {
-    std::string failure = load_png();
+    static const png_library library = load_png();
+    return library;
+}
+
+std::shared_ptr<png_screen> png_screen_start(const std::string& directory)
+{
+    const std::string& failure = libpng_library().failure;
     if (!failure.empty()) {
         std::fprintf(stderr, "kavrel: cannot write PNG files: %s\n", failure.c_str());
-        return false;
+        return nullptr;
     }
     if (!make_directories(directory)) {
         std::fprintf(stderr, "kavrel: cannot use %s for pictures: %s\n", directory.c_str(),
                      std::strerror(errno));
-        return false;
+        return nullptr;
     }
-    picture_directory = directory;
-    pictures_written = 0;
-    return true;
+    return std::make_shared<png_screen>(png_screen{directory, 0});
 }
 
 // libpng reports its errors through these; the message is kept for the one
@@ -152,7 +164,7 @@ struct png_failure {
 
 static void png_error_handler(png_structp png, png_const_charp message)
 {
-    auto* failure = static_cast<png_failure*>(libpng.get_error_ptr(png));
+    auto* failure = static_cast<png_failure*>(libpng_library().functions.get_error_ptr(png));
     std::snprintf(failure->message, sizeof failure->message, "%s", message);
     std::longjmp(failure->jump, 1);
 }
@@ -271,6 +283,7 @@ static void pack_row(const uint8_t* indices, unsigned width, int depth, uint8_t*
 // fraction of their size.
 static void set_fast_compression(png_structp png)
 {
+    const png_functions& libpng = libpng_library().functions;
     libpng.set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     libpng.set_compression_level(png, 1);
 }
@@ -278,6 +291,7 @@ static void set_fast_compression(png_structp png)
 static void write_palette_rows(png_structp png, png_infop info, const screen_frame& frame,
                                const indexed_frame& indexed)
 {
+    const png_functions& libpng = libpng_library().functions;
     int depth = palette_bit_depth(indexed.colours);
     libpng.set_IHDR(png, info, frame.width, frame.height, depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -293,6 +307,7 @@ static void write_palette_rows(png_structp png, png_infop info, const screen_fra
 
 static void write_rgb_rows(png_structp png, png_infop info, const screen_frame& frame)
 {
+    const png_functions& libpng = libpng_library().functions;
     libpng.set_IHDR(png, info, frame.width, frame.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     libpng.set_compression_level(png, 1);
@@ -304,6 +319,7 @@ static void write_rgb_rows(png_structp png, png_infop info, const screen_frame& 
 // Writes the frame; false on failure, with libpng's reason in `failure`.
 static bool write_png(std::FILE* file, const screen_frame& frame, png_failure& failure)
 {
+    const png_functions& libpng = libpng_library().functions;
     indexed_frame indexed;
     // Kept in the indexed frame, which lives in memory, not in a local that
     // setjmp could leave clobbered.
@@ -359,9 +375,9 @@ static bool put_picture_in_place(temporary_file& file, bool written, const char*
     return written;
 }
 
-bool png_screen_picture(const screen_frame& frame, const char* member_name)
+bool png_screen_picture(png_screen& screen, const screen_frame& frame, const char* member_name)
 {
-    std::string path = picture_directory + "/" + file_name(++pictures_written, member_name);
+    std::string path = screen.directory + "/" + file_name(++screen.pictures_written, member_name);
     if (frame.width == 0 || frame.height == 0) {
         std::fprintf(stderr, "kavrel: cannot write %s: the screen shows no picture\n", path.c_str());
         return false;

@@ -1,8 +1,8 @@
 #include "screen/screen.h"
 
 #include "dos/console.h"
-#include "pc/monitor.h"
-#include "pc/renderer.h"
+#include "dos/signal_cleanup.h"
+#include "pc/pc.h"
 #include "screen/backends.h"
 #include "screen/live_screens.h"
 
@@ -17,14 +17,42 @@
 #include <string>
 #include <string_view>
 
-// The window and the terminal, once their module is loaded.
-static const live_screens* live = nullptr;
-static bool load_tried = false;
-static std::string load_failure;
+// What the live screens call in the program, for the machine and the
+// screens they were given.
+static const screen_frame& render_machine(void* machine)
+{
+    return render_screen(*static_cast<pc_machine*>(machine));
+}
 
-static const live_screens_host host = {live_screens_interface,  render_screen,
-                                       monitor_attach,          console_attach_keys,
-                                       standard_input_key_test, standard_input_key_read};
+static void attach_to_monitor(void* machine, void (*screen_changed)(void* screen), void* screen)
+{
+    pc_attach_monitor(*static_cast<pc_machine*>(machine), screen_changed, screen);
+}
+
+// The window's display has gone: the other screens are closed (the window
+// is left as it is) before the run ends.
+static void end_on_display_lost(void* screens)
+{
+    auto& set = *static_cast<screen_set*>(screens);
+    set.window = nullptr;
+    screen_stop(set);
+    if (set.display_lost)
+        set.display_lost();
+}
+
+static live_screens_host host_for(screen_set& screens, pc_machine& machine)
+{
+    live_screens_host host;
+    host.machine = &machine;
+    host.render_screen = render_machine;
+    host.monitor_attach = attach_to_monitor;
+    host.standard_input_key_test = standard_input_key_test;
+    host.standard_input_key_read = standard_input_key_read;
+    host.signal_cleanup_screen_text = signal_cleanup_screen_text;
+    host.screens = &screens;
+    host.display_lost = end_on_display_lost;
+    return host;
+}
 
 static constexpr char module_name[] = "kavrel-screens.so";
 
@@ -43,7 +71,7 @@ static std::string program_directory()
 // the programs' directory to the libraries' kavrel/. Never in the current
 // directory or where the environment says: outside input does not choose
 // the code that runs. Empty on success, else why not.
-static std::string load_module()
+static std::string load_module(screen_set& screens)
 {
     std::string directory = program_directory();
     if (directory.empty())
@@ -57,30 +85,24 @@ static std::string load_module()
         if (!module)
             return dlerror();
         auto entry = reinterpret_cast<live_screens_entry_function>(dlsym(module, live_screens_entry_name));
-        live = entry ? entry(&host) : nullptr;
-        return live ? "" : path + ": built for another kavrel";
+        screens.live = entry ? entry(&screens.host) : nullptr;
+        return screens.live ? "" : path + ": built for another kavrel";
     }
     return std::string("no ") + module_name + " in " + directory + " or " + installed;
 }
 
 // Loads the live screens once; false when they cannot be, after a line
 // saying why unless `quiet`.
-static bool live_screens_loaded(bool quiet)
+static bool live_screens_loaded(screen_set& screens, bool quiet)
 {
-    if (!load_tried) {
-        load_tried = true;
-        load_failure = load_module();
+    if (!screens.load_tried) {
+        screens.load_tried = true;
+        screens.load_failure = load_module(screens);
     }
-    if (!live && !quiet)
-        std::fprintf(stderr, "kavrel: cannot load the live screens: %s\n", load_failure.c_str());
-    return live;
+    if (!screens.live && !quiet)
+        std::fprintf(stderr, "kavrel: cannot load the live screens: %s\n", screens.load_failure.c_str());
+    return screens.live;
 }
-
-static bool png_open = false;
-static bool window_open = false;
-static bool terminal_open = false;
-static bool stop_registered = false;
-static unsigned pictures_lost = 0;
 
 static constexpr std::string_view png_prefix = "png:";
 
@@ -116,42 +138,41 @@ static bool screen_list_valid(std::string_view list)
     }
 }
 
-// What ends the run when the window's display goes away, and the displays
-// the environment names, as screen_start was given them.
-static void (*display_lost)() = nullptr;
-static screen_displays named_displays;
-
-// Opens one named screen of the checked list; false after its message.
-static bool open_screen(std::string_view name)
+// Opens one named screen of the checked list; false after its message. A
+// screen named twice is opened once.
+static bool open_screen(screen_set& screens, std::string_view name)
 {
     if (names_png_directory(name))
-        return png_open = png_screen_start(std::string(name.substr(png_prefix.size())));
+        return (screens.png = png_screen_start(std::string(name.substr(png_prefix.size())))) != nullptr;
     if (name == "window")
-        return window_open = live_screens_loaded(false) && live->window_start(false, &named_displays, display_lost);
-    return terminal_open = live_screens_loaded(false) && live->terminal_start();
+        return screens.window ||
+               (live_screens_loaded(screens, false) &&
+                (screens.window = screens.live->window_start(&screens.host, false, &screens.named_displays)));
+    return screens.terminal || (live_screens_loaded(screens, false) &&
+                                (screens.terminal = screens.live->terminal_start(&screens.host)));
 }
 
-static void open_default_screen(const screen_displays& displays)
+static void open_default_screen(screen_set& screens, const screen_displays& displays)
 {
-    if ((displays.x11 || displays.wayland) && live_screens_loaded(true) &&
-        (window_open = live->window_start(true, &displays, display_lost)))
+    if ((displays.x11 || displays.wayland) && live_screens_loaded(screens, true) &&
+        (screens.window = screens.live->window_start(&screens.host, true, &displays)))
         return;
-    if (isatty(STDOUT_FILENO) && live_screens_loaded(true) && (terminal_open = live->terminal_start()))
+    if (isatty(STDOUT_FILENO) && live_screens_loaded(screens, true) &&
+        (screens.terminal = screens.live->terminal_start(&screens.host)))
         return;
     std::fputs("kavrel: no screen to show pictures on; KAVREL_SCREEN=png:DIR writes them as PNG files\n",
                stderr);
 }
 
-bool screen_start(const char* setting, const screen_displays& displays, void (*lost)())
+bool screen_start(screen_set& screens, pc_machine& machine, const char* setting,
+                  const screen_displays& displays, void (*lost)())
 {
-    display_lost = lost;
-    named_displays = displays;
-    if (!stop_registered) {
-        std::atexit(screen_stop);
-        stop_registered = true;
-    }
+    screens.machine = &machine;
+    screens.host = host_for(screens, machine);
+    screens.display_lost = lost;
+    screens.named_displays = displays;
     if (!setting || !*setting) {
-        open_default_screen(displays);
+        open_default_screen(screens, displays);
         return true;
     }
     if (!screen_list_valid(setting))
@@ -159,7 +180,7 @@ bool screen_start(const char* setting, const screen_displays& displays, void (*l
     std::string_view rest = setting;
     while (true) {
         std::size_t comma = rest.find(',');
-        if (!open_screen(rest.substr(0, comma)))
+        if (!open_screen(screens, rest.substr(0, comma)))
             return false;
         if (comma == std::string_view::npos)
             return true;
@@ -167,45 +188,57 @@ bool screen_start(const char* setting, const screen_displays& displays, void (*l
     }
 }
 
-void screen_picture(const char* member_name)
+void screen_picture(screen_set& screens, const char* member_name)
 {
-    if (png_open || window_open || terminal_open)
-        screen_picture_frame(render_screen(), member_name);
+    if (screens.png || screens.window || screens.terminal)
+        screen_picture_frame(screens, render_screen(*screens.machine), member_name);
 }
 
-void screen_picture_frame(const screen_frame& frame, const char* member_name)
+void screen_picture_frame(screen_set& screens, const screen_frame& frame, const char* member_name)
 {
-    if (png_open && !png_screen_picture(frame, member_name))
-        ++pictures_lost;
-    if (window_open)
-        live->window_picture(frame);
-    if (terminal_open)
-        live->terminal_picture(frame);
+    if (screens.png && !png_screen_picture(*screens.png, frame, member_name))
+        ++screens.pictures_lost;
+    if (screens.window)
+        screens.live->window_picture(screens.window, frame);
+    if (screens.terminal)
+        screens.live->terminal_picture(screens.terminal, frame);
 }
 
-bool screen_closed()
+bool screen_closed(const screen_set& screens)
 {
-    return window_open && live->window_closed();
+    return screens.window && screens.live->window_closed(screens.window);
 }
 
-unsigned screen_pictures_lost()
+unsigned screen_pictures_lost(const screen_set& screens)
 {
-    return pictures_lost;
+    return screens.pictures_lost;
 }
 
-void screen_hold()
+int16_t screen_key_test(screen_set& screens)
 {
-    if (window_open)
-        live->window_hold();
-    if (terminal_open)
-        live->terminal_hold();
+    return screens.window ? screens.live->window_key_test(screens.window) : dos_key_test();
 }
 
-void screen_stop()
+int16_t screen_key_read(screen_set& screens)
 {
-    if (window_open)
-        live->window_stop();
-    if (terminal_open)
-        live->terminal_stop();
-    window_open = terminal_open = png_open = false;
+    return screens.window ? screens.live->window_key_read(screens.window) : read_key_no_echo();
+}
+
+void screen_hold(screen_set& screens)
+{
+    if (screens.window)
+        screens.live->window_hold(screens.window);
+    if (screens.terminal)
+        screens.live->terminal_hold(screens.terminal);
+}
+
+void screen_stop(screen_set& screens)
+{
+    if (screens.window)
+        screens.live->window_stop(screens.window);
+    if (screens.terminal)
+        screens.live->terminal_stop(screens.terminal);
+    screens.window = nullptr;
+    screens.terminal = nullptr;
+    screens.png = nullptr;
 }

@@ -8,19 +8,22 @@
 
 #include "pc/renderer.h"
 #include "dos/code_page_437.h"
+#include "screen/live_screens.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
-static ChafaTermInfo* term_info = nullptr;
-static bool picture_printed = false;
+// The terminal's state, made by its start and handed back to the program.
+struct terminal_screen {
+    const live_screens_host* host = nullptr;
+    ChafaTermInfo* term_info = nullptr;
+    bool picture_printed = false;
+};
 
 // What the monitor's screen looks like on the terminal: its size in
 // character cells and, where the terminal tells it, in pixels.
@@ -47,53 +50,23 @@ static terminal_size measure_terminal()
 }
 
 // A signal that ends the program in the middle of a print would leave the
-// terminal inside an image sequence or in the picture's colours: end the
-// sequence (ST) and reset the attributes before the signal goes on.
-static constexpr int caught_signals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
-static struct sigaction previous_actions[std::size(caught_signals)];
+// terminal inside an image sequence or in the picture's colours: the
+// signals' registry ends the sequence (ST) and resets the attributes first.
+static constexpr char reset_on_signal[] = "\033\\\033[0m\n";
 
-// The handler that was there before (the one that removes a file being
-// written) runs next; where there was none, the signal's default action.
-static void reset_and_reraise(int signal_number)
-{
-    static constexpr char reset[] = "\033\\\033[0m\n";
-    ssize_t ignored = write(STDOUT_FILENO, reset, sizeof reset - 1);
-    (void)ignored;
-    std::signal(signal_number, SIG_DFL);
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i) {
-        bool handled = previous_actions[i].sa_handler != SIG_DFL && previous_actions[i].sa_handler != SIG_IGN;
-        if (caught_signals[i] == signal_number && handled)
-            sigaction(signal_number, &previous_actions[i], nullptr);
-    }
-    std::raise(signal_number);
-}
-
-static void catch_signals()
-{
-    struct sigaction action {};
-    action.sa_handler = reset_and_reraise;
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &action, &previous_actions[i]);
-}
-
-static void release_signals()
-{
-    for (std::size_t i = 0; i < std::size(caught_signals); ++i)
-        sigaction(caught_signals[i], &previous_actions[i], nullptr);
-}
-
-bool terminal_screen_start()
+terminal_screen* terminal_screen_start(const live_screens_host* host)
 {
     if (!isatty(STDOUT_FILENO)) {
         std::fputs("kavrel: the terminal screen needs standard output to be a terminal\n", stderr);
-        return false;
+        return nullptr;
     }
+    auto* terminal = new terminal_screen{};
+    terminal->host = host;
     gchar** environment = g_get_environ();
-    term_info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+    terminal->term_info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
     g_strfreev(environment);
-    picture_printed = false;
-    catch_signals();
-    return true;
+    host->signal_cleanup_screen_text(reset_on_signal);
+    return terminal;
 }
 
 static void append_colour(std::string& out, const char* layer, const uint8_t (&rgb)[3])
@@ -134,7 +107,7 @@ static std::string text_screen(const screen_frame& frame, const terminal_size& s
 }
 
 // The richest picture the terminal understands.
-static ChafaPixelMode pixel_mode()
+static ChafaPixelMode pixel_mode(ChafaTermInfo* term_info)
 {
     if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         return CHAFA_PIXEL_MODE_KITTY;
@@ -145,7 +118,7 @@ static ChafaPixelMode pixel_mode()
     return CHAFA_PIXEL_MODE_SYMBOLS;
 }
 
-static ChafaCanvasMode canvas_mode()
+static ChafaCanvasMode canvas_mode(ChafaTermInfo* term_info)
 {
     if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
         return CHAFA_CANVAS_MODE_TRUECOLOR;
@@ -199,7 +172,8 @@ static canvas_shape bounded_canvas(const terminal_size& size, unsigned width, un
 // A graphics screen, drawn as large as the terminal allows in the 4:3 shape
 // of the monitor, whatever the mode's resolution (a 320 x 200 picture
 // filled the same glass as a 640 x 480 one).
-static std::string graphics_screen(const screen_frame& frame, const terminal_size& size, ChafaPixelMode mode)
+static std::string graphics_screen(ChafaTermInfo* term_info, const screen_frame& frame,
+                                   const terminal_size& size, ChafaPixelMode mode)
 {
     canvas_shape shape = bounded_canvas(size, frame.width, frame.height, mode);
     gint width_cells = shape.columns;
@@ -211,7 +185,7 @@ static std::string graphics_screen(const screen_frame& frame, const terminal_siz
     chafa_canvas_config_set_geometry(config, width_cells, height_cells);
     chafa_canvas_config_set_cell_geometry(config, shape.cell_width_px, shape.cell_height_px);
     chafa_canvas_config_set_pixel_mode(config, mode);
-    chafa_canvas_config_set_canvas_mode(config, canvas_mode());
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(term_info));
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(
         symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
@@ -229,37 +203,36 @@ static std::string graphics_screen(const screen_frame& frame, const terminal_siz
     return out + "\033[0m\n";
 }
 
-void terminal_screen_picture(const screen_frame& frame)
+void terminal_screen_picture(terminal_screen* terminal, const screen_frame& frame)
 {
-    if (!term_info || frame.width == 0 || frame.height == 0)
+    if (frame.width == 0 || frame.height == 0)
         return;
     terminal_size size = measure_terminal();
-    ChafaPixelMode mode = pixel_mode();
+    ChafaPixelMode mode = pixel_mode(terminal->term_info);
     // The picture before goes first: kitty keeps its images apart from the
     // text, every other terminal clears them with the text.
     std::string out = mode == CHAFA_PIXEL_MODE_KITTY ? "\033_Ga=d\033\\" : "";
     out += "\033[0m\033[H\033[2J";
-    out += frame.columns && frame.cells ? text_screen(frame, size) : graphics_screen(frame, size, mode);
+    out += frame.columns && frame.cells ? text_screen(frame, size)
+                                        : graphics_screen(terminal->term_info, frame, size, mode);
     std::fflush(stdout);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
-    picture_printed = true;
+    terminal->picture_printed = true;
 }
 
 // A printed picture stays in the terminal after the program has ended, as
 // the last picture stayed on the PC's screen: there is nothing to wait for.
-void terminal_screen_hold()
+void terminal_screen_hold(terminal_screen*)
 {
 }
 
-void terminal_screen_stop()
+void terminal_screen_stop(terminal_screen* terminal)
 {
-    if (!term_info)
-        return;
-    if (picture_printed)
+    if (terminal->picture_printed)
         std::fputs("\033[0m", stdout);
     std::fflush(stdout);
-    release_signals();
-    chafa_term_info_unref(term_info);
-    term_info = nullptr;
+    terminal->host->signal_cleanup_screen_text(nullptr);
+    chafa_term_info_unref(terminal->term_info);
+    delete terminal;
 }

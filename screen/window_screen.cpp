@@ -5,10 +5,9 @@
 // the program like "q".
 #include "screen/backends.h"
 
-#include "dos/console.h"
-#include "pc/monitor.h"
-#include "pc/renderer.h"
 #include "dos/code_page_437.h"
+#include "pc/renderer.h"
+#include "screen/live_screens.h"
 #include "screen/screen.h"
 #include "screen/window_layout.h"
 
@@ -22,31 +21,38 @@
 #include <ctime>
 #include <iterator>
 
-static SDL_Window* window = nullptr;
-static SDL_Renderer* renderer = nullptr;
-static SDL_Texture* texture = nullptr;   // the last frame shown, at the mode's resolution
-static int texture_width = 0;
-static int texture_height = 0;
+// The window's state, made by its start and handed back to the program.
+struct window_screen {
+    const live_screens_host* host = nullptr;   // the program's functions and machine
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;   // the last frame shown, at the mode's resolution
+    int texture_width = 0;
+    int texture_height = 0;
 
-// Keys pressed in the window and not yet read, as DOS would return them.
-static uint8_t key_queue[16];
-static unsigned keys_waiting = 0;
-static unsigned key_head = 0;
+    // Keys pressed in the window and not yet read, as DOS would return them.
+    uint8_t key_queue[16] = {};
+    unsigned keys_waiting = 0;
+    unsigned key_head = 0;
+    // A key found on standard input, which is read from there next.
+    bool input_key_waiting = false;
 
-// While a held picture is shown, the close ends the wait instead of the program.
-static bool holding = false;
-static bool closed_while_holding = false;
-static bool closed = false;   // closed while no picture was held
+    // While a held picture is shown, the close ends the wait instead of the program.
+    bool holding = false;
+    bool closed_while_holding = false;
+    bool closed = false;   // closed while no picture was held
 
-// The X server went away (a logout, a dropped ssh tunnel): the window and
-// its renderer are left as they are, for SDL would wait on the dead
-// connection for ever while it closes them.
-static bool display_gone = false;
+    // The X server went away (a logout, a dropped ssh tunnel): the window and
+    // its renderer are left as they are, for SDL would wait on the dead
+    // connection for ever while it closes them.
+    bool display_gone = false;
+
+    long last_redraw_ms = 0;
+    bool redraw_pending = false;
+};
 
 // Redraws while the card is busy are at most this often apart.
 static constexpr long redraw_interval_ms = 30;
-static long last_redraw_ms = 0;
-static bool redraw_pending = false;
 
 static long coarse_clock_ms()
 {
@@ -55,18 +61,18 @@ static long coarse_clock_ms()
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-static void queue_key(uint8_t key)
+static void queue_key(window_screen& w, uint8_t key)
 {
-    if (keys_waiting == std::size(key_queue))
+    if (w.keys_waiting == std::size(w.key_queue))
         return;   // a full keyboard buffer drops the key, as the BIOS did
-    key_queue[(key_head + keys_waiting++) % std::size(key_queue)] = key;
+    w.key_queue[(w.key_head + w.keys_waiting++) % std::size(w.key_queue)] = key;
 }
 
-static uint8_t next_key()
+static uint8_t next_key(window_screen& w)
 {
-    uint8_t key = key_queue[key_head];
-    key_head = (key_head + 1) % std::size(key_queue);
-    --keys_waiting;
+    uint8_t key = w.key_queue[w.key_head];
+    w.key_head = (w.key_head + 1) % std::size(w.key_queue);
+    --w.keys_waiting;
     return key;
 }
 
@@ -82,7 +88,7 @@ static uint8_t code_page_437_code(char32_t code_point)
     return 0;
 }
 
-static void queue_text(const char* text)
+static void queue_text(window_screen& w, const char* text)
 {
     const auto* byte = reinterpret_cast<const unsigned char*>(text);
     while (*byte) {
@@ -92,25 +98,25 @@ static void queue_text(const char* text)
             code_point &= 0x3F >> continuation;
         for (; continuation > 0 && (*byte & 0xC0) == 0x80; --continuation)
             code_point = (code_point << 6) | (*byte++ & 0x3F);
-        queue_key(code_page_437_code(code_point));
+        queue_key(w, code_page_437_code(code_point));
     }
 }
 
 // Keys that type no text: Enter, Esc, Backspace, Tab and the control
 // letters give their ASCII codes; a function, cursor or editing key is one
 // key with code 0 (where DOS gave 0 and then the scan code).
-static void queue_key_press(const SDL_Keysym& key)
+static void queue_key_press(window_screen& w, const SDL_Keysym& key)
 {
     switch (key.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: queue_key(13); return;
-    case SDLK_ESCAPE: queue_key(27); return;
-    case SDLK_BACKSPACE: queue_key(8); return;
-    case SDLK_TAB: queue_key(9); return;
+    case SDLK_KP_ENTER: queue_key(w, 13); return;
+    case SDLK_ESCAPE: queue_key(w, 27); return;
+    case SDLK_BACKSPACE: queue_key(w, 8); return;
+    case SDLK_TAB: queue_key(w, 9); return;
     default: break;
     }
     if ((key.mod & KMOD_CTRL) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-        queue_key(static_cast<uint8_t>(key.sym - SDLK_a + 1));
+        queue_key(w, static_cast<uint8_t>(key.sym - SDLK_a + 1));
         return;
     }
     bool modifier = key.sym == SDLK_LSHIFT || key.sym == SDLK_RSHIFT || key.sym == SDLK_LCTRL ||
@@ -118,140 +124,141 @@ static void queue_key_press(const SDL_Keysym& key)
                     key.sym == SDLK_LGUI || key.sym == SDLK_RGUI || key.sym == SDLK_CAPSLOCK ||
                     key.sym == SDLK_NUMLOCKCLEAR || key.sym == SDLK_SCROLLLOCK || key.sym == SDLK_MODE;
     if ((key.sym & SDLK_SCANCODE_MASK) && !modifier)
-        queue_key(0);
+        queue_key(w, 0);
 }
 
-static void present()
+static void present(window_screen& w)
 {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(w.renderer);
     int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(renderer, &output_width, &output_height);
-    picture_rect place = window_picture_rect(texture_width, texture_height, output_width, output_height);
-    if (texture && place.width > 0) {
-        SDL_SetTextureScaleMode(texture, place.whole_pixels ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_GetRendererOutputSize(w.renderer, &output_width, &output_height);
+    picture_rect place = window_picture_rect(w.texture_width, w.texture_height, output_width, output_height);
+    if (w.texture && place.width > 0) {
+        SDL_SetTextureScaleMode(w.texture, place.whole_pixels ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect target{place.x, place.y, place.width, place.height};
-        SDL_RenderCopy(renderer, texture, nullptr, &target);
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, &target);
     }
-    SDL_RenderPresent(renderer);
+    SDL_RenderPresent(w.renderer);
 }
 
 // A frame into the texture and onto the window.
-static void show(const screen_frame& frame)
+static void show(window_screen& w, const screen_frame& frame)
 {
-    redraw_pending = false;
-    last_redraw_ms = coarse_clock_ms();
+    w.redraw_pending = false;
+    w.last_redraw_ms = coarse_clock_ms();
     if (frame.width == 0 || frame.height == 0 || !frame.rgb)
         return;
-    if (!texture || texture_width != frame.width || texture_height != frame.height) {
-        if (texture)
-            SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                    frame.height);
-        texture_width = texture ? frame.width : 0;
-        texture_height = texture ? frame.height : 0;
+    if (!w.texture || w.texture_width != frame.width || w.texture_height != frame.height) {
+        if (w.texture)
+            SDL_DestroyTexture(w.texture);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                      frame.width, frame.height);
+        w.texture_width = w.texture ? frame.width : 0;
+        w.texture_height = w.texture ? frame.height : 0;
     }
-    if (texture)
-        SDL_UpdateTexture(texture, nullptr, frame.rgb, frame.width * 3);
-    present();
+    if (w.texture)
+        SDL_UpdateTexture(w.texture, nullptr, frame.rgb, frame.width * 3);
+    present(w);
 }
 
 // The card's screen as it is now.
-static void redraw()
+static void redraw(window_screen& w)
 {
-    show(render_screen());
+    show(w, w.host->render_screen(w.host->machine));
 }
 
-static void handle_event(const SDL_Event& event)
+static void handle_event(window_screen& w, const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_QUIT:
-        if (!holding)
-            closed = true;
+        if (!w.holding)
+            w.closed = true;
         else
-            closed_while_holding = true;
+            w.closed_while_holding = true;
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-            present();
+            present(w);
         break;
-    case SDL_TEXTINPUT: queue_text(event.text.text); break;
-    case SDL_KEYDOWN: queue_key_press(event.key.keysym); break;
+    case SDL_TEXTINPUT: queue_text(w, event.text.text); break;
+    case SDL_KEYDOWN: queue_key_press(w, event.key.keysym); break;
     default: break;
     }
 }
 
-static void handle_waiting_events()
+static void handle_waiting_events(window_screen& w)
 {
     SDL_Event event;
     while (SDL_PollEvent(&event))
-        handle_event(event);
+        handle_event(w, event);
 }
 
 // The monitor hook: called after every change of the card, so it only looks
 // at a coarse clock unless a redraw is due.
-static void card_changed()
+static void card_changed(void* screen)
 {
-    redraw_pending = true;
-    if (coarse_clock_ms() - last_redraw_ms < redraw_interval_ms)
+    window_screen& w = *static_cast<window_screen*>(screen);
+    w.redraw_pending = true;
+    if (coarse_clock_ms() - w.last_redraw_ms < redraw_interval_ms)
         return;
-    redraw();
-    handle_waiting_events();
+    redraw(w);
+    handle_waiting_events(w);
 }
 
 // The keys come from the window and from standard input: a terminal's
 // keys, or the bytes and then the end of a pipe or a file, so that a script
-// that starts the viewer with a display is never left waiting. A key found
-// on standard input is read from there next.
-static bool input_key_waiting = false;
+// that starts the viewer with a display is never left waiting.
 
 // Standard input is looked at between short sleeps on the window's events.
 static constexpr int event_wait_ms = 20;
 
-static void wait_for_events()
+static void wait_for_events(window_screen& w)
 {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, event_wait_ms)) {
-        handle_event(event);
-        handle_waiting_events();
+        handle_event(w, event);
+        handle_waiting_events(w);
     }
 }
 
-static bool key_waiting()
+static bool key_waiting(window_screen& w)
 {
-    if (keys_waiting == 0 && !input_key_waiting)
-        input_key_waiting = standard_input_key_test() != 0;
-    return keys_waiting > 0 || input_key_waiting;
+    if (w.keys_waiting == 0 && !w.input_key_waiting)
+        w.input_key_waiting = w.host->standard_input_key_test() != 0;
+    return w.keys_waiting > 0 || w.input_key_waiting;
 }
 
 // The DOS key test on the window: sleeps on the window's events for up to a
 // tenth of a second, then says whether a key is waiting.
-static int16_t window_key_test()
+int16_t window_screen_key_test(window_screen* window)
 {
-    if (closed)
+    window_screen& w = *window;
+    if (w.closed)
         return 0xFF;   // the end of input, which the next read reports
-    if (redraw_pending)
-        redraw();
-    for (int slept_ms = 0; slept_ms < 100 && !closed && !key_waiting(); slept_ms += event_wait_ms)
-        wait_for_events();
-    return closed || key_waiting() ? 0xFF : 0;
+    if (w.redraw_pending)
+        redraw(w);
+    for (int slept_ms = 0; slept_ms < 100 && !w.closed && !key_waiting(w); slept_ms += event_wait_ms)
+        wait_for_events(w);
+    return w.closed || key_waiting(w) ? 0xFF : 0;
 }
 
-static int16_t window_key_read()
+int16_t window_screen_key_read(window_screen* window)
 {
-    if (closed)
+    window_screen& w = *window;
+    if (w.closed)
         return -1;
-    if (redraw_pending)
-        redraw();
-    while (!closed && !key_waiting())
-        wait_for_events();
-    if (closed)
+    if (w.redraw_pending)
+        redraw(w);
+    while (!w.closed && !key_waiting(w))
+        wait_for_events(w);
+    if (w.closed)
         return -1;
-    if (keys_waiting > 0)
-        return next_key();
-    input_key_waiting = false;
-    return standard_input_key_read();
+    if (w.keys_waiting > 0)
+        return next_key(w);
+    w.input_key_waiting = false;
+    return w.host->standard_input_key_read();
 }
 
 // A window of 4:3 that leaves room for the desktop around it.
@@ -285,55 +292,58 @@ static bool shows_on_a_display(const char* driver)
            std::strcmp(driver, "evdev") != 0;
 }
 
-// What the program does when the display goes away: end the run.
-static void (*end_on_display_lost)() = nullptr;
+// Xlib's handler of a broken connection takes no argument: the window that
+// watches its display is kept here, the one state of the module at file
+// scope. There is one window in a process.
+static window_screen* watching_window = nullptr;
 
 // Xlib calls this when the connection to the X server breaks, at any read
 // or write of it, and ends the process itself if it returns.
 static int display_closed(Display*)
 {
-    display_gone = true;
     std::fputs("kavrel: the window's display closed\n", stderr);
-    if (end_on_display_lost)
-        end_on_display_lost();
+    if (window_screen* w = watching_window) {
+        w->display_gone = true;
+        if (w->host->display_lost)
+            w->host->display_lost(w->host->screens);
+    }
     return 0;   // Xlib ends the process itself
 }
 
-static void watch_the_display()
+static void watch_the_display(window_screen& w)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        watching_window = &w;
         XSetIOErrorHandler(display_closed);
+    }
 }
 
-static bool fail(bool quiet, const char* what)
+static window_screen* fail(window_screen* w, bool quiet, const char* what)
 {
     if (!quiet)
         std::fprintf(stderr, "kavrel: cannot open a window: %s: %s\n", what, SDL_GetError());
-    window_screen_stop();
-    return false;
+    window_screen_stop(w);
+    return nullptr;
 }
 
-bool window_screen_start(bool quiet, const screen_displays* displays, void (*display_lost)())
+window_screen* window_screen_start(const live_screens_host* host, bool quiet, const screen_displays* displays)
 {
-    end_on_display_lost = display_lost;
-    if (window)
-        return true;   // named twice in the list: one window
     // Ctrl-C in the terminal that started the program still ends it.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const char* drivers = display_drivers(*displays);
     if (drivers && !*drivers) {
         if (!quiet)
             std::fputs("kavrel: cannot open a window: no display\n", stderr);
-        return false;
+        return nullptr;
     }
     if (drivers)
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (!quiet)
             std::fprintf(stderr, "kavrel: cannot open a window: %s\n", SDL_GetError());
-        return false;
+        return nullptr;
     }
     // Without a display SDL falls back on drivers that draw into memory: a
     // window there is seen by no one and its keys never come.
@@ -342,74 +352,74 @@ bool window_screen_start(bool quiet, const screen_displays* displays, void (*dis
             std::fputs("kavrel: cannot open a window: no display\n", stderr);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
-        return false;
+        return nullptr;
     }
+    auto* w = new window_screen{};
+    w->host = host;
     int width = 640, height = 480;
     initial_size(width, height);
-    window = SDL_CreateWindow("kavrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                              SDL_WINDOW_RESIZABLE);
-    if (!window)
-        return fail(quiet, "window");
-    watch_the_display();
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer)
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer)
-        return fail(quiet, "renderer");
-    keys_waiting = key_head = 0;
-    input_key_waiting = false;
-    holding = closed_while_holding = closed = false;
+    w->window = SDL_CreateWindow("kavrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_RESIZABLE);
+    if (!w->window)
+        return fail(w, quiet, "window");
+    watch_the_display(*w);
+    w->renderer = SDL_CreateRenderer(w->window, -1, 0);
+    if (!w->renderer)
+        w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->renderer)
+        return fail(w, quiet, "renderer");
     SDL_StartTextInput();
-    redraw();
-    present();
-    monitor_attach(card_changed);
-    console_attach_keys(window_key_test, window_key_read);
-    return true;
+    redraw(*w);
+    present(*w);
+    host->monitor_attach(host->machine, card_changed, w);
+    return w;
 }
 
-void window_screen_picture(const screen_frame& frame)
+void window_screen_picture(window_screen* window, const screen_frame& frame)
 {
-    show(frame);
-    handle_waiting_events();
+    show(*window, frame);
+    handle_waiting_events(*window);
 }
 
-void window_screen_hold()
+void window_screen_hold(window_screen* window)
 {
-    if (!window || closed)
+    window_screen& w = *window;
+    if (w.closed)
         return;
-    holding = true;
+    w.holding = true;
     // The picture shown last may be no rendering of the card (a PCX picture
     // as its file holds it): it stays unless the card has changed since.
-    if (redraw_pending)
-        redraw();
+    if (w.redraw_pending)
+        redraw(w);
     else
-        present();
-    while (!closed_while_holding && window_key_test() == 0) {
+        present(w);
+    while (!w.closed_while_holding && window_screen_key_test(window) == 0) {
     }
-    holding = false;
+    w.holding = false;
 }
 
-void window_screen_stop()
+// A window whose display has gone is left as it is (see display_gone) and
+// not freed: the process is ending.
+void window_screen_stop(window_screen* window)
 {
-    monitor_attach(nullptr);
-    console_attach_keys(nullptr, nullptr);
-    if (display_gone)
+    window_screen& w = *window;
+    w.host->monitor_attach(w.host->machine, nullptr, nullptr);
+    if (w.display_gone)
         return;
-    if (texture)
-        SDL_DestroyTexture(texture);
-    if (renderer)
-        SDL_DestroyRenderer(renderer);
-    if (window)
-        SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    texture_width = texture_height = 0;
+    if (watching_window == window)
+        watching_window = nullptr;
+    if (w.texture)
+        SDL_DestroyTexture(w.texture);
+    if (w.renderer)
+        SDL_DestroyRenderer(w.renderer);
+    if (w.window)
+        SDL_DestroyWindow(w.window);
+    delete window;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
 }
 
-bool window_screen_closed()
+bool window_screen_closed(const window_screen* window)
 {
-    return closed;
+    return window->closed;
 }

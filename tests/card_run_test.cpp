@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -62,40 +63,40 @@ constexpr run_place places[] = {
 // Random bytes in the planes (and the other memories) around every place a
 // run can reach, written through the program's own path with the planes
 // taken one at a time.
-void fill_memory(uint32_t seed)
+void fill_memory(pc_machine& pc, uint32_t seed)
 {
     std::mt19937 random(seed);
-    sequencer_register(4, 0x06);   // no chain-4 while the planes are filled
-    graphics_register(5, 0x00);
-    graphics_register(1, 0x00);
-    graphics_register(3, 0x00);
-    graphics_register(8, 0xFF);
+    sequencer_register(pc, 4, 0x06);   // no chain-4 while the planes are filled
+    graphics_register(pc, 5, 0x00);
+    graphics_register(pc, 1, 0x00);
+    graphics_register(pc, 3, 0x00);
+    graphics_register(pc, 8, 0xFF);
     auto fill = [&](uint16_t segment, uint32_t first, uint32_t end) {
         for (uint32_t offset = first; offset < end; ++offset)
-            video_write(segment, static_cast<uint16_t>(offset), static_cast<uint8_t>(random()));
+            video_write(pc, segment, static_cast<uint16_t>(offset), static_cast<uint8_t>(random()));
     };
     for (unsigned plane = 0; plane < 4; ++plane) {
-        sequencer_register(2, static_cast<uint8_t>(1 << plane));
+        sequencer_register(pc, 2, static_cast<uint8_t>(1 << plane));
         fill(segment_a000, 0x0000, 0x0800);
         fill(segment_a000, 0xF800, 0x10000);
     }
-    sequencer_register(2, 0x0F);
+    sequencer_register(pc, 2, 0x0F);
     fill(segment_b800, 0x0000, 0x8000);
     fill(segment_b000, 0x0000, 0x8000);
 }
 
-void program_registers(const run_case& c)
+void program_registers(pc_machine& pc, const run_case& c)
 {
-    graphics_register(0, c.set_reset);
-    graphics_register(1, c.enable_set_reset);
-    graphics_register(2, c.color_compare);
-    graphics_register(3, c.data_rotate);
-    graphics_register(4, c.read_map_select);
-    graphics_register(5, c.mode);
-    graphics_register(7, c.color_dont_care);
-    graphics_register(8, c.bit_mask);
-    sequencer_register(2, c.map_mask);
-    sequencer_register(4, c.memory_mode);
+    graphics_register(pc, 0, c.set_reset);
+    graphics_register(pc, 1, c.enable_set_reset);
+    graphics_register(pc, 2, c.color_compare);
+    graphics_register(pc, 3, c.data_rotate);
+    graphics_register(pc, 4, c.read_map_select);
+    graphics_register(pc, 5, c.mode);
+    graphics_register(pc, 7, c.color_dont_care);
+    graphics_register(pc, 8, c.bit_mask);
+    sequencer_register(pc, 2, c.map_mask);
+    sequencer_register(pc, 4, c.memory_mode);
 }
 
 struct machine_state {
@@ -107,51 +108,51 @@ struct machine_state {
 
 // The latches show through write mode 1, which stores them unchanged into
 // every plane the map mask lets through.
-uint32_t latches_shown()
+uint32_t latches_shown(pc_machine& pc)
 {
     constexpr uint16_t probe = 0x4000;
-    sequencer_register(4, 0x06);
-    sequencer_register(2, 0x0F);
-    graphics_register(5, 0x01);
-    video_write(segment_a000, probe, 0x00);
-    return plane_words()[probe];
+    sequencer_register(pc, 4, 0x06);
+    sequencer_register(pc, 2, 0x0F);
+    graphics_register(pc, 5, 0x01);
+    video_write(pc, segment_a000, probe, 0x00);
+    return pc.graphics.planes[probe];
 }
 
-machine_state captured()
+machine_state captured(pc_machine& pc)
 {
     machine_state state;
-    state.planes.assign(plane_words(), plane_words() + plane_bytes);
-    state.colour.assign(colour_memory(), colour_memory() + colour_memory_bytes);
-    state.hercules_memory.assign(hercules().memory, hercules().memory + hercules_memory_bytes);
-    state.latches = latches_shown();
+    state.planes.assign(pc.graphics.planes, pc.graphics.planes + plane_bytes);
+    state.colour.assign(pc.colour.bytes, pc.colour.bytes + colour_memory_bytes);
+    state.hercules_memory.assign(pc.hercules.memory, pc.hercules.memory + hercules_memory_bytes);
+    state.latches = latches_shown(pc);
     return state;
 }
 
-void start(const run_case& c)
+void start(pc_machine& pc, const run_case& c)
 {
-    pc_start(c.card);
+    pc_start(pc, c.card);
     if (c.card == card_kind::hercules)
-        port_out(hercules_config_port, 0x03);   // page 1 mapped at B800 too
-    fill_memory(c.seed);
-    program_registers(c);
+        port_out(pc, hercules_config_port, 0x03);   // page 1 mapped at B800 too
+    fill_memory(pc, c.seed);
+    program_registers(pc, c);
 }
 
-machine_state byte_by_byte(const run_case& c)
+machine_state byte_by_byte(pc_machine& pc, const run_case& c)
 {
-    start(c);
+    start(pc, c);
     uint16_t offset = c.offset;
     for (uint32_t i = 0; i < c.count; ++i, offset = static_cast<uint16_t>(offset + 1)) {
-        video_read(c.segment, offset);
-        video_write(c.segment, offset, c.value);
+        video_read(pc, c.segment, offset);
+        video_write(pc, c.segment, offset, c.value);
     }
-    return captured();
+    return captured(pc);
 }
 
-machine_state as_one_run(const run_case& c)
+machine_state as_one_run(pc_machine& pc, const run_case& c)
 {
-    start(c);
-    video_run(c.segment, c.offset, c.value, c.count);
-    return captured();
+    start(pc, c);
+    video_run(pc, c.segment, c.offset, c.value, c.count);
+    return captured(pc);
 }
 
 // The first address where two memories differ, for the failure message.
@@ -168,11 +169,11 @@ std::string first_difference(const std::vector<T>& a, const std::vector<T>& b)
     return "none";
 }
 
-void expect_same(const run_case& c)
+void expect_same(pc_machine& pc, const run_case& c)
 {
     SCOPED_TRACE(c.described());
-    machine_state expected = byte_by_byte(c);
-    machine_state got = as_one_run(c);
+    machine_state expected = byte_by_byte(pc, c);
+    machine_state got = as_one_run(pc, c);
     EXPECT_TRUE(expected.planes == got.planes) << first_difference(expected.planes, got.planes);
     EXPECT_EQ(expected.latches, got.latches);
     EXPECT_TRUE(expected.colour == got.colour) << first_difference(expected.colour, got.colour);
@@ -184,6 +185,8 @@ void expect_same(const run_case& c)
 
 TEST(CardRun, RandomRunsEndAsTheirBytesOneByOne)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     std::mt19937 random(1988);
     auto byte = [&] { return static_cast<uint8_t>(random()); };
     constexpr unsigned trials = 1024;
@@ -219,7 +222,7 @@ TEST(CardRun, RandomRunsEndAsTheirBytesOneByOne)
         default: c.count = random() % 700; break;
         }
         c.card = trial % 16 == 15 ? card_kind::cga : trial % 16 == 14 ? card_kind::hercules : card_kind::vga;
-        expect_same(c);
+        expect_same(pc, c);
         if (HasFailure())
             return;   // one case says enough
     }
@@ -227,6 +230,8 @@ TEST(CardRun, RandomRunsEndAsTheirBytesOneByOne)
 
 TEST(CardRun, RunOverTheWholeSegmentWrapsOntoItsOwnStart)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     // 65,536 bytes and more: the offset comes round, and the bytes it meets
     // again are read as the run left them.
     const uint32_t counts[] = {65536, 65537, 70000};
@@ -243,6 +248,6 @@ TEST(CardRun, RunOverTheWholeSegmentWrapsOntoItsOwnStart)
             c.memory_mode = 0x06;
             c.color_dont_care = 0x0F;
             c.seed = count;
-            expect_same(c);
+            expect_same(pc, c);
         }
 }

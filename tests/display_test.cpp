@@ -12,12 +12,14 @@
 #include "pc/recorder.h"
 #include "pc/renderer.h"
 #include "pc/video_memory.h"
+#include "screen/screen.h"
 #include "tests/support/decoder_input.h"
 #include "tools/bload_image.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -69,34 +71,33 @@ std::vector<recorded_step> hercules_steps(bool graphics)
     return steps;
 }
 
-// The viewer's state and the run's settings, as the tests set them.
+// The viewer's state and the run's settings, as the tests set them, and
+// the machine the viewer draws on with its recorder. No screen is open.
 struct viewer_bench {
     viewer_state viewer;
     run_settings settings;
+    std::unique_ptr<pc_machine> machine = std::make_unique<pc_machine>();
+    pc_recorder recorder;
+    screen_set screens;
 };
-
-viewer_bench& bench()
-{
-    static viewer_bench state;
-    return state;
-}
 
 // A fresh machine, recording, with the viewer's state and settings at
 // their start values and no key awaited.
-void start_machine(card_kind card)
+void start_machine(viewer_bench& bench, card_kind card)
 {
-    bench() = viewer_bench{};
-    bench().settings.action = run_action::decode;
-    bench().settings.output = output_kind::pictures;
-    bench().settings.no_wait = true;
-    recorder_start(true);
-    pc_start(card);
+    bench.viewer = viewer_state{};
+    bench.settings = run_settings{};
+    bench.settings.action = run_action::decode;
+    bench.settings.output = output_kind::pictures;
+    bench.settings.no_wait = true;
+    pc_attach_recorder(*bench.machine, &bench.recorder);
+    pc_start(*bench.machine, card);
 }
 
 // The log without the two detection calls at its start.
-std::vector<recorded_step> log_after_detection()
+std::vector<recorded_step> log_after_detection(const viewer_bench& bench)
 {
-    const std::vector<recorded_step>& log = recorder_log();
+    const std::vector<recorded_step>& log = bench.recorder.steps;
     EXPECT_GE(log.size(), 2u);
     if (log.size() < 2)
         return {};
@@ -106,11 +107,11 @@ std::vector<recorded_step> log_after_detection()
 }
 
 // The bytes as a stored member, shown as the walk shows it.
-void show(const bytes& member)
+void show(viewer_bench& bench, const bytes& member)
 {
     memory_member input(member);
     input.start(static_cast<uint32_t>(member.size()), true, decoder_carry{});
-    show_image(bench().viewer, *input.decoder, "", bench().settings);
+    show_image(bench.viewer, *bench.machine, bench.screens, *input.decoder, "", bench.settings);
 }
 
 bytes pattern(std::size_t size, unsigned seed)
@@ -124,11 +125,11 @@ bytes pattern(std::size_t size, unsigned seed)
     return out;
 }
 
-bytes memory(uint16_t segment, uint16_t offset, std::size_t count)
+bytes memory(pc_machine& pc, uint16_t segment, uint16_t offset, std::size_t count)
 {
     bytes out;
     for (std::size_t i = 0; i < count; ++i)
-        out.push_back(video_read(segment, static_cast<uint16_t>(offset + i)));
+        out.push_back(video_read(pc, segment, static_cast<uint16_t>(offset + i)));
     return out;
 }
 
@@ -174,6 +175,8 @@ bytes pcx(const pcx_fields& f, const bytes& data)
 
 TEST(Adapter, EachCardIsDetectedWithTheTwoBiosCalls)
 {
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
     struct card_case {
         card_kind card;
         display_adapter kind;
@@ -185,9 +188,9 @@ TEST(Adapter, EachCardIsDetectedWithTheTwoBiosCalls)
         {card_kind::hercules, display_adapter::hercules, true},
     };
     for (const card_case& c : cases) {
-        start_machine(c.card);
-        EXPECT_EQ(detect_adapter(), c.kind) << int(c.card);
-        const std::vector<recorded_step>& log = recorder_log();
+        start_machine(bench, c.card);
+        EXPECT_EQ(detect_adapter(pc), c.kind) << int(c.card);
+        const std::vector<recorded_step>& log = bench.recorder.steps;
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[0].kind, recorded_kind::int11);
         EXPECT_EQ((log[0].ax & 0x30) == 0x30, c.monochrome_equipment) << int(c.card);
@@ -222,9 +225,11 @@ TEST(Adapter, ClassifiesEveryKindOfAnswer)
 
 TEST(Adapter, ModeSevenNeverReachesTheBiosAndOnlyTheLowByteDoes)
 {
-    start_machine(card_kind::vga);
-    set_video_mode(7);
-    EXPECT_EQ(recorder_log(), hercules_steps(true));
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
+    set_video_mode(pc, 7);
+    EXPECT_EQ(bench.recorder.steps, hercules_steps(true));
 
     struct mode_case {
         int16_t mode;
@@ -233,41 +238,45 @@ TEST(Adapter, ModeSevenNeverReachesTheBiosAndOnlyTheLowByteDoes)
     const mode_case cases[] = {{3, 0x0003}, {0x0113, 0x0013}, {0x0107, 0x0007}, {18, 0x0012}};
     for (card_kind card : {card_kind::vga, card_kind::cga, card_kind::hercules}) {
         for (const mode_case& c : cases) {
-            start_machine(card);
-            set_video_mode(c.mode);
-            EXPECT_EQ(recorder_log(), std::vector<recorded_step>{int10_step(c.ax)}) << c.mode;
+            start_machine(bench, card);
+            set_video_mode(pc, c.mode);
+            EXPECT_EQ(bench.recorder.steps, std::vector<recorded_step>{int10_step(c.ax)}) << c.mode;
         }
     }
 }
 
 TEST(Adapter, HerculesProgrammingStepsAndTheirEffect)
 {
-    start_machine(card_kind::hercules);
-    set_hercules_mode(hercules_direction::graphics);
-    EXPECT_EQ(recorder_log(), hercules_steps(true));
-    EXPECT_EQ(bios_data_read(0x49), 6);
-    EXPECT_EQ(memory(0xB000, 0, 32768), bytes(32768, 0));
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::hercules);
+    set_hercules_mode(pc, hercules_direction::graphics);
+    EXPECT_EQ(bench.recorder.steps, hercules_steps(true));
+    EXPECT_EQ(bios_data_read(pc, 0x49), 6);
+    EXPECT_EQ(memory(pc, 0xB000, 0, 32768), bytes(32768, 0));
 
-    recorder_clear();
-    set_hercules_mode(hercules_direction::text);
-    EXPECT_EQ(recorder_log(), hercules_steps(false));
-    EXPECT_EQ(bios_data_read(0x49), 7);
+    bench.recorder.steps.clear();
+    set_hercules_mode(pc, hercules_direction::text);
+    EXPECT_EQ(bench.recorder.steps, hercules_steps(false));
+    EXPECT_EQ(bios_data_read(pc, 0x49), 7);
     bytes spaces;
     for (int i = 0; i < 8192; ++i) {
         spaces.push_back(0x20);
         spaces.push_back(0x07);
     }
-    EXPECT_EQ(memory(0xB000, 0, 16384), spaces);
+    EXPECT_EQ(memory(pc, 0xB000, 0, 16384), spaces);
 }
 
 // ---- The planar run writer ----
 
 TEST(PixelRuns, PlanarRunProgramsTheGraphicsControllerOncePerRun)
 {
-    start_machine(card_kind::vga);
-    set_video_mode(18);
-    recorder_clear();
-    EXPECT_EQ(write_pixel_run(100, 0xF0, 3, 1, 0x00, screen_layout::planar), 103);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
+    set_video_mode(pc, 18);
+    bench.recorder.steps.clear();
+    EXPECT_EQ(write_pixel_run(pc, 100, 0xF0, 3, 1, 0x00, screen_layout::planar), 103);
     const std::vector<recorded_step> expected = {
         port16_step(0x3CE, 0xF008),   // bit mask: the run's byte
         port16_step(0x3CE, 0x0003),   // function: replace
@@ -275,27 +284,29 @@ TEST(PixelRuns, PlanarRunProgramsTheGraphicsControllerOncePerRun)
         port16_step(0x3CE, 0x0F01),   // enable set/reset on all planes
         port16_step(0x3CE, 0xFF08),   // bit mask back to all bits
     };
-    EXPECT_EQ(recorder_log(), expected);
+    EXPECT_EQ(bench.recorder.steps, expected);
 
-    recorder_clear();
-    EXPECT_EQ(write_pixel_run(0xFFFF, 0x81, 2, 8, 0x10, screen_layout::planar), 1) << "the offset wraps";
+    bench.recorder.steps.clear();
+    EXPECT_EQ(write_pixel_run(pc, 0xFFFF, 0x81, 2, 8, 0x10, screen_layout::planar), 1) << "the offset wraps";
     const std::vector<recorded_step> expected_or = {
         port16_step(0x3CE, 0x8108), port16_step(0x3CE, 0x1003), port16_step(0x3CE, 0x0800),
         port16_step(0x3CE, 0x0F01), port16_step(0x3CE, 0xFF08),
     };
-    EXPECT_EQ(recorder_log(), expected_or);
+    EXPECT_EQ(bench.recorder.steps, expected_or);
 }
 
 // Replace sets the named planes and clears the others in the marked pixels;
 // OR adds a plane and keeps the rest. Seen on the rendered screen.
 TEST(PixelRuns, PlanarRunsReplaceAndOrThePlanes)
 {
-    start_machine(card_kind::vga);
-    set_video_mode(18);
-    write_pixel_run(0, 0xF0, 1, 1, 0x00, screen_layout::planar);   // pixels 0-3: colour 1
-    write_pixel_run(0, 0xC0, 1, 4, 0x10, screen_layout::planar);   // pixels 0-1: colour 5
-    write_pixel_run(0, 0x80, 1, 2, 0x00, screen_layout::planar);   // pixel 0: colour 2
-    const screen_frame& frame = render_screen();
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
+    set_video_mode(pc, 18);
+    write_pixel_run(pc, 0, 0xF0, 1, 1, 0x00, screen_layout::planar);   // pixels 0-3: colour 1
+    write_pixel_run(pc, 0, 0xC0, 1, 4, 0x10, screen_layout::planar);   // pixels 0-1: colour 5
+    write_pixel_run(pc, 0, 0x80, 1, 2, 0x00, screen_layout::planar);   // pixel 0: colour 2
+    const screen_frame& frame = render_screen(pc);
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 480);
     const uint32_t expected[] = {0x00AA00, 0xAA00AA, 0x0000AA, 0x0000AA, 0, 0, 0, 0, 0};
@@ -311,6 +322,8 @@ TEST(PixelRuns, PlanarRunsReplaceAndOrThePlanes)
 // the segment (or the text screen) from offset 0.
 TEST(Bload, ModeAndDestinationByHeader)
 {
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
     struct bload_case {
         const char* what;
         card_kind card;
@@ -320,7 +333,7 @@ TEST(Bload, ModeAndDestinationByHeader)
         std::size_t data_size;
         int16_t mode_set;   // -1: none
         uint16_t destination;
-        int16_t left_mode;   // bench().viewer.current_video_mode afterwards (no key awaited)
+        int16_t left_mode;   // bench.viewer.current_video_mode afterwards (no key awaited)
     };
     const bload_case cases[] = {
         {"CGA graphics screen", card_kind::vga, 0xB800, 0, 16384, 16384, 6, 0xB800, 6},
@@ -335,18 +348,18 @@ TEST(Bload, ModeAndDestinationByHeader)
         {"byte 3 = 8", card_kind::hercules, 0xB000, 8, 0, 600, 7, 0xB000, 7},
     };
     for (const bload_case& c : cases) {
-        start_machine(c.card);
+        start_machine(bench, c.card);
         bytes data = pattern(c.data_size, c.length);
-        show(bload_image(c.segment, c.mode_byte, c.length, data));
-        std::vector<recorded_step> log = log_after_detection();
+        show(bench, bload_image(c.segment, c.mode_byte, c.length, data));
+        std::vector<recorded_step> log = log_after_detection(bench);
         if (c.mode_set == -1)
             EXPECT_TRUE(log.empty()) << c.what;
         else if (c.mode_set == 7)
             EXPECT_EQ(log, hercules_steps(true)) << c.what;
         else
             EXPECT_EQ(log, std::vector<recorded_step>{int10_step(static_cast<uint16_t>(c.mode_set))}) << c.what;
-        EXPECT_EQ(memory(c.destination, 0, data.size()), data) << c.what;
-        EXPECT_EQ(bench().viewer.current_video_mode, c.left_mode) << c.what;
+        EXPECT_EQ(memory(pc, c.destination, 0, data.size()), data) << c.what;
+        EXPECT_EQ(bench.viewer.current_video_mode, c.left_mode) << c.what;
     }
 }
 
@@ -354,69 +367,76 @@ TEST(Bload, ModeAndDestinationByHeader)
 // mode; a PCX picture sets its own mode all the same.
 TEST(Bload, PictureAfterAPictureKeepsItsMode)
 {
-    start_machine(card_kind::vga);
-    bench().viewer.current_video_mode = 16;
+    viewer_bench bench;
+    start_machine(bench, card_kind::vga);
+    bench.viewer.current_video_mode = 16;
     bytes data = pattern(16384, 1);
-    show(bload_image(0xB800, 0, 16384, data));
-    EXPECT_TRUE(log_after_detection().empty());
-    EXPECT_EQ(bench().viewer.current_video_mode, 6);
+    show(bench, bload_image(0xB800, 0, 16384, data));
+    EXPECT_TRUE(log_after_detection(bench).empty());
+    EXPECT_EQ(bench.viewer.current_video_mode, 6);
 
-    start_machine(card_kind::vga);
-    bench().viewer.current_video_mode = 16;
-    show(pcx({}, {}));
-    EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0006)});
+    start_machine(bench, card_kind::vga);
+    bench.viewer.current_video_mode = 16;
+    show(bench, pcx({}, {}));
+    EXPECT_EQ(log_after_detection(bench), std::vector<recorded_step>{int10_step(0x0006)});
 }
 
 // The offset is 16 bits: the last 4,464 of 70,000 bytes overwrite the start.
 TEST(Bload, OffsetWrapsWithinTheSegment)
 {
-    start_machine(card_kind::vga);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
     bytes data = pattern(70000, 9);
-    show(bload_image(0xA000, 0x14, 0, data));
-    EXPECT_EQ(memory(0xA000, 0, 4464), bytes(data.begin() + 65536, data.end()));
-    EXPECT_EQ(memory(0xA000, 4464, 64000 - 4464), bytes(data.begin() + 4464, data.begin() + 64000));
+    show(bench, bload_image(0xA000, 0x14, 0, data));
+    EXPECT_EQ(memory(pc, 0xA000, 0, 4464), bytes(data.begin() + 65536, data.end()));
+    EXPECT_EQ(memory(pc, 0xA000, 4464, 64000 - 4464), bytes(data.begin() + 4464, data.begin() + 64000));
 }
 
 // B800 holds 32 KB; what a picture has beyond it goes nowhere and does not
 // come back over its start.
 TEST(Bload, BytesPastTheEndOfVideoMemoryAreDropped)
 {
-    start_machine(card_kind::vga);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
     bytes data = pattern(50000, 4);
-    show(bload_image(0xB800, 0, 50000, data));
-    EXPECT_EQ(memory(0xB800, 0, 32768), bytes(data.begin(), data.begin() + 32768));
+    show(bench, bload_image(0xB800, 0, 50000, data));
+    EXPECT_EQ(memory(pc, 0xB800, 0, 32768), bytes(data.begin(), data.begin() + 32768));
 
     // No video memory at all at B000 on a VGA, nor at 1234.
-    start_machine(card_kind::vga);
-    show(bload_image(0xB000, 0, 40000, pattern(40000, 5)));
-    EXPECT_EQ(memory(0xB000, 0, 16), bytes(16, 0xFF));
-    start_machine(card_kind::vga);
-    show(bload_image(0x1234, 0x11, 0, pattern(1000, 6)));
-    EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0010)});
-    EXPECT_EQ(memory(0xA000, 0, 1000), bytes(1000, 0x00));
+    start_machine(bench, card_kind::vga);
+    show(bench, bload_image(0xB000, 0, 40000, pattern(40000, 5)));
+    EXPECT_EQ(memory(pc, 0xB000, 0, 16), bytes(16, 0xFF));
+    start_machine(bench, card_kind::vga);
+    show(bench, bload_image(0x1234, 0x11, 0, pattern(1000, 6)));
+    EXPECT_EQ(log_after_detection(bench), std::vector<recorded_step>{int10_step(0x0010)});
+    EXPECT_EQ(memory(pc, 0xA000, 0, 1000), bytes(1000, 0x00));
 }
 
 // A member that ends inside the 7-byte header is no picture: nothing is set
 // or written; without a key wait it leaves -1, as any other non-picture.
 TEST(Bload, MemberEndingInsideTheHeaderIsNoPicture)
 {
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
     for (std::size_t size = 1; size < 7; ++size) {
-        start_machine(card_kind::vga);
-        bytes screen_before = memory(0xB800, 0, 4000);
+        start_machine(bench, card_kind::vga);
+        bytes screen_before = memory(pc, 0xB800, 0, 4000);
         bytes member = bload_image(0xB800, 0, 4000, {});
         member.resize(size);
-        show(member);
-        EXPECT_TRUE(log_after_detection().empty()) << size;
-        EXPECT_EQ(bench().viewer.current_video_mode, -1) << size;
-        EXPECT_EQ(memory(0xB800, 0, 4000), screen_before) << size;
+        show(bench, member);
+        EXPECT_TRUE(log_after_detection(bench).empty()) << size;
+        EXPECT_EQ(bench.viewer.current_video_mode, -1) << size;
+        EXPECT_EQ(memory(pc, 0xB800, 0, 4000), screen_before) << size;
     }
     // With a key awaited the screen goes back to text, as for any member
     // that is no picture.
-    start_machine(card_kind::vga);
-    bench().settings.no_wait = false;
-    show({0xFD, 0x00, 0xB8});
-    EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0003)});
-    EXPECT_EQ(bench().viewer.current_video_mode, 0);
+    start_machine(bench, card_kind::vga);
+    bench.settings.no_wait = false;
+    show(bench, {0xFD, 0x00, 0xB8});
+    EXPECT_EQ(log_after_detection(bench), std::vector<recorded_step>{int10_step(0x0003)});
+    EXPECT_EQ(bench.viewer.current_video_mode, 0);
 }
 
 // ---- PCX pictures ----
@@ -503,15 +523,18 @@ TEST(Pcx, LineAddressesOfEachLayout)
 // 3 bytes of line 3, where the next run goes on at its fourth byte.
 TEST(Pcx, RunsSplitAcrossPassesAndLines)
 {
-    start_machine(card_kind::vga);
-    show(pcx({639, 199, 0, 0, 1, 1, 20}, {0xFF, 0xAA, 0x11, 0x22, 0xC2, 0x33}));
-    EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x0006)});
-    EXPECT_EQ(memory(0xB800, 0, 21), bytes({0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
-                                            0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00}));
-    EXPECT_EQ(memory(0xB800, 8192, 21), memory(0xB800, 0, 21));
-    EXPECT_EQ(memory(0xB800, 80, 20), bytes(20, 0xAA));
-    EXPECT_EQ(memory(0xB800, 8272, 8), bytes({0xAA, 0xAA, 0xAA, 0x11, 0x22, 0x33, 0x33, 0x00}));
-    EXPECT_EQ(memory(0xB800, 160, 4), bytes(4, 0x00)) << "the member ended in line 3";
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
+    show(bench, pcx({639, 199, 0, 0, 1, 1, 20}, {0xFF, 0xAA, 0x11, 0x22, 0xC2, 0x33}));
+    EXPECT_EQ(log_after_detection(bench), std::vector<recorded_step>{int10_step(0x0006)});
+    EXPECT_EQ(memory(pc, 0xB800, 0, 21),
+              bytes({0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                     0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00}));
+    EXPECT_EQ(memory(pc, 0xB800, 8192, 21), memory(pc, 0xB800, 0, 21));
+    EXPECT_EQ(memory(pc, 0xB800, 80, 20), bytes(20, 0xAA));
+    EXPECT_EQ(memory(pc, 0xB800, 8272, 8), bytes({0xAA, 0xAA, 0xAA, 0x11, 0x22, 0x33, 0x33, 0x00}));
+    EXPECT_EQ(memory(pc, 0xB800, 160, 4), bytes(4, 0x00)) << "the member ended in line 3";
 }
 
 // The same stream over four planes: the passes take plane bits 1, 2, 4 and
@@ -519,9 +542,10 @@ TEST(Pcx, RunsSplitAcrossPassesAndLines)
 // with one programming of the graphics controller.
 TEST(Pcx, FourPlanePassesProgramEachRunPiece)
 {
-    start_machine(card_kind::vga);
-    show(pcx({319, 199, 0, 0, 4, 1, 20}, {0xFF, 0xAA, 0x11}));
-    std::vector<recorded_step> log = log_after_detection();
+    viewer_bench bench;
+    start_machine(bench, card_kind::vga);
+    show(bench, pcx({319, 199, 0, 0, 4, 1, 20}, {0xFF, 0xAA, 0x11}));
+    std::vector<recorded_step> log = log_after_detection(bench);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0], int10_step(0x000D));
     std::vector<recorded_step> expected;
@@ -542,59 +566,68 @@ TEST(Pcx, FourPlanePassesProgramEachRunPiece)
 
 TEST(Pcx, CountByteC0AndRunsEndingAtAPassEnd)
 {
-    start_machine(card_kind::vga);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
     // 0xC0 takes its value byte and writes nothing; a run ending with the
     // pass carries nothing over.
-    show(pcx({639, 199, 0, 0, 1, 1, 4}, {0xC0, 0x55, 0x01, 0xC3, 0x02, 0x03, 0xC0}));
-    EXPECT_EQ(memory(0xB800, 0, 5), bytes({0x01, 0x02, 0x02, 0x02, 0x00}));
-    EXPECT_EQ(memory(0xB800, 8192, 2), bytes({0x03, 0x00})) << "the last count byte lacks its value";
+    show(bench, pcx({639, 199, 0, 0, 1, 1, 4}, {0xC0, 0x55, 0x01, 0xC3, 0x02, 0x03, 0xC0}));
+    EXPECT_EQ(memory(pc, 0xB800, 0, 5), bytes({0x01, 0x02, 0x02, 0x02, 0x00}));
+    EXPECT_EQ(memory(pc, 0xB800, 8192, 2), bytes({0x03, 0x00})) << "the last count byte lacks its value";
 }
 
 TEST(Pcx, BytesPerLineUsesItsLowByteOnly)
 {
-    start_machine(card_kind::vga);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
     bytes data(64, 0x01);
     data.push_back(0x02);
-    show(pcx({639, 199, 0, 0, 1, 1, 320}, data));
-    EXPECT_EQ(memory(0xB800, 62, 4), bytes({0x01, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(memory(0xB800, 8192, 2), bytes({0x02, 0x00}));
+    show(bench, pcx({639, 199, 0, 0, 1, 1, 320}, data));
+    EXPECT_EQ(memory(pc, 0xB800, 62, 4), bytes({0x01, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(memory(pc, 0xB800, 8192, 2), bytes({0x02, 0x00}));
 }
 
 // Only the manufacturer byte: the rest of the header reads as 0xFF, so
 // mode 13 (7 on a Hercules card) is set and nothing is drawn.
 TEST(Pcx, MemberEndingInTheHeaderSetsItsModeAndDrawsNothing)
 {
-    start_machine(card_kind::vga);
-    show({10});
-    EXPECT_EQ(log_after_detection(), std::vector<recorded_step>{int10_step(0x000D)});
-    EXPECT_EQ(bench().viewer.current_video_mode, 13);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
+    show(bench, {10});
+    EXPECT_EQ(log_after_detection(bench), std::vector<recorded_step>{int10_step(0x000D)});
+    EXPECT_EQ(bench.viewer.current_video_mode, 13);
 
-    start_machine(card_kind::hercules);
-    show({10});
-    EXPECT_EQ(log_after_detection(), hercules_steps(true));
-    EXPECT_EQ(bench().viewer.current_video_mode, 7);
+    start_machine(bench, card_kind::hercules);
+    show(bench, {10});
+    EXPECT_EQ(log_after_detection(bench), hercules_steps(true));
+    EXPECT_EQ(bench.viewer.current_video_mode, 7);
 
     // A cut header whose fields still make sense draws nothing either.
-    start_machine(card_kind::vga);
+    start_machine(bench, card_kind::vga);
     bytes cut = pcx({639, 199, 0, 0, 1, 1, 80}, {});
     cut.resize(70);
-    show(cut);
-    EXPECT_EQ(memory(0xB800, 0, 4), bytes(4, 0x00));
+    show(bench, cut);
+    EXPECT_EQ(memory(pc, 0xB800, 0, 4), bytes(4, 0x00));
 }
 
 TEST(Pcx, HerculesCardTakesEveryPictureInItsBanks)
 {
-    start_machine(card_kind::hercules);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::hercules);
     // Four planes, 2 bytes a pass: only the first pass of each line shows.
     bytes data;
     for (uint8_t line = 0; line < 6; ++line)
         for (uint8_t plane = 0; plane < 4; ++plane)
             data.insert(data.end(), {static_cast<uint8_t>(line * 16 + plane), 0x80});
-    show(pcx({639, 479, 0, 0, 4, 1, 2}, data));
-    EXPECT_EQ(bench().viewer.current_video_mode, 7);
+    show(bench, pcx({639, 479, 0, 0, 4, 1, 2}, data));
+    EXPECT_EQ(bench.viewer.current_video_mode, 7);
     const uint16_t line_starts[] = {0, 8192, 16384, 24576, 90, 8282};
     for (uint8_t line = 0; line < 6; ++line)
-        EXPECT_EQ(memory(0xB000, line_starts[line], 3), bytes({static_cast<uint8_t>(line * 16), 0x80, 0x00}))
+        EXPECT_EQ(memory(pc, 0xB000, line_starts[line], 3),
+                  bytes({static_cast<uint8_t>(line * 16), 0x80, 0x00}))
             << int(line);
 }
 
@@ -602,15 +635,17 @@ TEST(Pcx, HerculesCardTakesEveryPictureInItsBanks)
 // drawn over the top of the picture.
 TEST(Pcx, PlanarPictureOfMoreThan819LinesWraps)
 {
-    start_machine(card_kind::vga);
+    viewer_bench bench;
+    pc_machine& pc = *bench.machine;
+    start_machine(bench, card_kind::vga);
     bytes data;
     for (int line = 0; line < 900; ++line) {
         uint8_t value = line == 820 ? 0xFF : 0x00;
         data.insert(data.end(), {0xE8, value, 0xE8, value});   // 40 + 40 copies
     }
-    show(pcx({639, 899, 0, 0, 1, 1, 80}, data));
-    EXPECT_EQ(bench().viewer.current_video_mode, 17);
-    EXPECT_EQ(memory(0xA000, 60, 4), bytes({0x00, 0x00, 0x00, 0x00}) ) << "line 0 where line 819 wrapped";
-    EXPECT_EQ(memory(0xA000, 64, 80), bytes(80, 0xFF)) << "line 820 at offset 64";
-    EXPECT_EQ(memory(0xA000, 144, 4), bytes(4, 0x00));
+    show(bench, pcx({639, 899, 0, 0, 1, 1, 80}, data));
+    EXPECT_EQ(bench.viewer.current_video_mode, 17);
+    EXPECT_EQ(memory(pc, 0xA000, 60, 4), bytes({0x00, 0x00, 0x00, 0x00})) << "line 0 where line 819 wrapped";
+    EXPECT_EQ(memory(pc, 0xA000, 64, 80), bytes(80, 0xFF)) << "line 820 at offset 64";
+    EXPECT_EQ(memory(pc, 0xA000, 144, 4), bytes(4, 0x00));
 }

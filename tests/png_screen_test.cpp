@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,10 +35,11 @@ struct written_pair {
     png_layout layout;
 };
 
-written_pair write_both(const std::string& dir, const screen_frame& frame, const std::string& name)
+written_pair write_both(png_screen& png, const std::string& dir, const screen_frame& frame,
+                        const std::string& name)
 {
     written_pair pair;
-    EXPECT_TRUE(png_screen_picture(frame, name.c_str())) << name;
+    EXPECT_TRUE(png_screen_picture(png, frame, name.c_str())) << name;
     std::vector<std::string> entries = directory_entries(dir);
     std::string written = dir + "/" + entries.back();
     EXPECT_TRUE(read_png(written, pair.screen)) << name;
@@ -49,20 +51,20 @@ written_pair write_both(const std::string& dir, const screen_frame& frame, const
 }
 
 // Random bytes into a stretch of video memory.
-void random_fill(std::mt19937& random, uint16_t segment, uint16_t offset, unsigned count)
+void random_fill(pc_machine& pc, std::mt19937& random, uint16_t segment, uint16_t offset, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i)
-        video_write(segment, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(random()));
+        video_write(pc, segment, static_cast<uint16_t>(offset + i), static_cast<uint8_t>(random()));
 }
 
 // Random bytes into each of the four planes in turn, through the map mask.
-void random_planes(std::mt19937& random, unsigned count)
+void random_planes(pc_machine& pc, std::mt19937& random, unsigned count)
 {
     for (uint8_t plane = 0; plane < 4; ++plane) {
-        sequencer_register(2, static_cast<uint8_t>(1 << plane));
-        random_fill(random, segment_a000, 0, count);
+        sequencer_register(pc, 2, static_cast<uint8_t>(1 << plane));
+        random_fill(pc, random, segment_a000, 0, count);
     }
-    sequencer_register(2, 0x0F);
+    sequencer_register(pc, 2, 0x0F);
 }
 
 constexpr unsigned palette_type = 3;
@@ -72,21 +74,25 @@ constexpr unsigned rgb_type = 2;
 
 TEST(PngScreen, WritesEachPictureAsTheFrameUnderItsCountAndName)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     std::string dir = make_scratch_dir() + "/pictures/of/run";   // made as needed
-    ASSERT_TRUE(png_screen_start(dir));
+    std::shared_ptr<png_screen> png = png_screen_start(dir);
+    ASSERT_TRUE(png);
 
-    pc_start(card_kind::vga);
-    set_mode(19);
+    pc_start(pc, card_kind::vga);
+    set_mode(pc, 19);
     for (uint32_t offset = 0; offset < 64000; ++offset)
-        video_write(segment_a000, static_cast<uint16_t>(offset), static_cast<uint8_t>(offset ^ offset >> 8));
-    rgb_image first = image_of(render_screen());
-    png_screen_picture(render_screen(), "PALETTE.BSV");
+        video_write(pc, segment_a000, static_cast<uint16_t>(offset),
+                    static_cast<uint8_t>(offset ^ offset >> 8));
+    rgb_image first = image_of(render_screen(pc));
+    png_screen_picture(*png, render_screen(pc), "PALETTE.BSV");
 
-    set_mode(3);
-    video_write(segment_b800, 0, 'K');
-    video_write(segment_b800, 1, 0x1E);
-    rgb_image second = image_of(render_screen());
-    png_screen_picture(render_screen(), "TEXT.BSV");
+    set_mode(pc, 3);
+    video_write(pc, segment_b800, 0, 'K');
+    video_write(pc, segment_b800, 1, 0x1E);
+    rgb_image second = image_of(render_screen(pc));
+    png_screen_picture(*png, render_screen(pc), "TEXT.BSV");
 
     EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"001-PALETTE.BSV.png", "002-TEXT.BSV.png"}));
     rgb_image got;
@@ -98,13 +104,16 @@ TEST(PngScreen, WritesEachPictureAsTheFrameUnderItsCountAndName)
 
 TEST(PngScreen, NamesCannotLeaveTheDirectory)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     std::string parent = make_scratch_dir();
     std::string dir = parent + "/out";
-    ASSERT_TRUE(png_screen_start(dir));
-    pc_start(card_kind::cga);
+    std::shared_ptr<png_screen> png = png_screen_start(dir);
+    ASSERT_TRUE(png);
+    pc_start(pc, card_kind::cga);
     const char* names[] = {"../../ESCAPE.PCX", "/etc/X", "..", "A\\B:C*D?.PCX", "\xE9T\xC9\t\n.BSV", ""};
     for (const char* name : names)
-        png_screen_picture(render_screen(), name);
+        png_screen_picture(*png, render_screen(pc), name);
     EXPECT_EQ(directory_entries(dir),
               (std::vector<std::string>{"001-.._.._ESCAPE.PCX.png", "002-_etc_X.png", "003-...png",
                                         "004-A_B_C_D_.PCX.png", "005-_T___.BSV.png", "006-.png"}));
@@ -113,6 +122,8 @@ TEST(PngScreen, NamesCannotLeaveTheDirectory)
 
 TEST(PngScreen, FailuresAreOneLineAndTheRunGoesOn)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     std::string parent = make_scratch_dir();
     write_file(parent + "/plain", std::string("not a directory"));
     testing::internal::CaptureStderr();
@@ -121,15 +132,16 @@ TEST(PngScreen, FailuresAreOneLineAndTheRunGoesOn)
               "kavrel: cannot use " + parent + "/plain for pictures: Not a directory\n");
 
     std::string dir = parent + "/gone";
-    ASSERT_TRUE(png_screen_start(dir));
+    std::shared_ptr<png_screen> png = png_screen_start(dir);
+    ASSERT_TRUE(png);
     ASSERT_EQ(rmdir(dir.c_str()), 0);
-    pc_start(card_kind::vga);
+    pc_start(pc, card_kind::vga);
     testing::internal::CaptureStderr();
-    png_screen_picture(render_screen(), "A.PCX");
+    png_screen_picture(*png, render_screen(pc), "A.PCX");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "kavrel: cannot write " + dir + "/001-A.PCX.png: No such file or directory\n");
     ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
-    png_screen_picture(render_screen(), "B.PCX");   // the count goes on
+    png_screen_picture(*png, render_screen(pc), "B.PCX");   // the count goes on
     EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"002-B.PCX.png"}));
 }
 
@@ -138,6 +150,8 @@ TEST(PngScreen, FailuresAreOneLineAndTheRunGoesOn)
 // them.
 TEST(PngScreen, CardScreensKeepTheirPixelsInTheSmallestPalette)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     struct card_screen {
         const char* name;
         card_kind card;
@@ -145,41 +159,78 @@ TEST(PngScreen, CardScreensKeepTheirPixelsInTheSmallestPalette)
         png_layout layout;
     };
     const card_screen screens[] = {
-        {"blank-text", card_kind::vga, [](std::mt19937&) { set_mode(3); }, {1, palette_type, 1}},
-        {"text", card_kind::vga, [](std::mt19937& r) { set_mode(3); random_fill(r, segment_b800, 0, 4000); },
+        {"blank-text", card_kind::vga, [&](std::mt19937&) { set_mode(pc, 3); }, {1, palette_type, 1}},
+        {"text",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 3);
+             random_fill(pc, r, segment_b800, 0, 4000);
+         },
          {4, palette_type, 16}},
-        {"mode4", card_kind::cga, [](std::mt19937& r) { set_mode(4); random_fill(r, segment_b800, 0, 16384); },
+        {"mode4",
+         card_kind::cga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 4);
+             random_fill(pc, r, segment_b800, 0, 16384);
+         },
          {2, palette_type, 4}},
-        {"mode6", card_kind::cga, [](std::mt19937& r) { set_mode(6); random_fill(r, segment_b800, 0, 16384); },
+        {"mode6",
+         card_kind::cga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 6);
+             random_fill(pc, r, segment_b800, 0, 16384);
+         },
          {1, palette_type, 2}},
-        {"mode13", card_kind::vga, [](std::mt19937& r) { set_mode(13); random_planes(r, 8000); },
+        {"mode13",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 13);
+             random_planes(pc, r, 8000);
+         },
          {4, palette_type, 16}},
-        {"mode17", card_kind::vga, [](std::mt19937& r) { set_mode(17); random_planes(r, 38400); },
+        {"mode17",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 17);
+             random_planes(pc, r, 38400);
+         },
          {1, palette_type, 2}},
-        {"mode18", card_kind::vga, [](std::mt19937& r) { set_mode(18); random_planes(r, 38400); },
+        {"mode18",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 18);
+             random_planes(pc, r, 38400);
+         },
          {4, palette_type, 16}},
-        {"mode19", card_kind::vga, [](std::mt19937& r) { set_mode(19); random_fill(r, segment_a000, 0, 64000); },
+        {"mode19",
+         card_kind::vga,
+         [&](std::mt19937& r) {
+             set_mode(pc, 19);
+             random_fill(pc, r, segment_a000, 0, 64000);
+         },
          // 256 less the ten repeats: colours 16 and 248 to 255 are black
          // like colour 0, and 31 is white like 15.
          {8, palette_type, 246}},
-        {"hercules", card_kind::hercules,
-         [](std::mt19937& r) {
-             hercules_program(true);
+        {"hercules",
+         card_kind::hercules,
+         [&](std::mt19937& r) {
+             hercules_program(pc, true);
              for (uint32_t at = 0; at < 32768; ++at)
-                 video_write(segment_b000, static_cast<uint16_t>(at), static_cast<uint8_t>(r()));
+                 video_write(pc, segment_b000, static_cast<uint16_t>(at), static_cast<uint8_t>(r()));
          },
          {1, palette_type, 2}},
     };
     std::string dir = make_scratch_dir() + "/out";
-    ASSERT_TRUE(png_screen_start(dir));
+    std::shared_ptr<png_screen> png = png_screen_start(dir);
+    ASSERT_TRUE(png);
     std::mt19937 random(18);
     for (const card_screen& screen : screens) {
-        pc_start(screen.card);
+        pc_start(pc, screen.card);
         screen.draw(random);
-        written_pair pair = write_both(dir, render_screen(), screen.name);
+        written_pair pair = write_both(*png, dir, render_screen(pc), screen.name);
         EXPECT_EQ(pair.layout, screen.layout) << screen.name;
         EXPECT_EQ(pair.screen, pair.plain) << screen.name;
-        EXPECT_EQ(pair.screen, image_of(render_screen())) << screen.name;
+        EXPECT_EQ(pair.screen, image_of(render_screen(pc))) << screen.name;
     }
 }
 
@@ -198,7 +249,8 @@ TEST(PngScreen, EveryColourCountAndRowLengthKeepsItsPixels)
         {4096, {8, rgb_type, 0}},
     };
     std::string dir = make_scratch_dir() + "/out";
-    ASSERT_TRUE(png_screen_start(dir));
+    std::shared_ptr<png_screen> png = png_screen_start(dir);
+    ASSERT_TRUE(png);
     std::mt19937 random(257);
     for (const colour_case& c : cases) {
         for (unsigned width : {1u, 7u, 13u, 64u}) {
@@ -219,7 +271,7 @@ TEST(PngScreen, EveryColourCountAndRowLengthKeepsItsPixels)
             frame.height = static_cast<uint16_t>(height);
             frame.rgb = rgb.data();
             std::string name = std::to_string(c.colours) + "-colours-" + std::to_string(width);
-            written_pair pair = write_both(dir, frame, name);
+            written_pair pair = write_both(*png, dir, frame, name);
             EXPECT_EQ(pair.layout, c.layout) << name;
             EXPECT_EQ(pair.screen, pair.plain) << name;
             EXPECT_EQ(pair.screen, image_of(frame)) << name;

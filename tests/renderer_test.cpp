@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 namespace {
@@ -43,28 +44,30 @@ rgb as_rgb(const uint8_t (&c)[3])
 // Sets one pixel of a planar mode to a colour the way a program does it:
 // set/reset on all planes, the pixel's bit in the bit mask, a read to load
 // the latches and a write.
-void planar_pixel(unsigned row_bytes, unsigned x, unsigned y, uint8_t colour)
+void planar_pixel(pc_machine& pc, unsigned row_bytes, unsigned x, unsigned y, uint8_t colour)
 {
-    graphics_register(0, colour);
-    graphics_register(1, 0x0F);
-    graphics_register(8, static_cast<uint8_t>(0x80 >> (x % 8)));
+    graphics_register(pc, 0, colour);
+    graphics_register(pc, 1, 0x0F);
+    graphics_register(pc, 8, static_cast<uint8_t>(0x80 >> (x % 8)));
     uint16_t offset = static_cast<uint16_t>(y * row_bytes + x / 8);
-    video_read(segment_a000, offset);
-    video_write(segment_a000, offset, 0x00);
-    graphics_register(8, 0xFF);
-    graphics_register(1, 0x00);
+    video_read(pc, segment_a000, offset);
+    video_write(pc, segment_a000, offset, 0x00);
+    graphics_register(pc, 8, 0xFF);
+    graphics_register(pc, 1, 0x00);
 }
 
 }   // namespace
 
 TEST(Renderer, CgaModesInterlaceTheirRowsAndUseTheBiosColours)
 {
-    pc_start(card_kind::cga);
-    set_mode(4);
-    video_write(segment_b800, 0, 0x1B);         // row 0: colours 0, 1, 2, 3
-    video_write(segment_b800, 8192, 0xC0);      // row 1, pixel 0: colour 3
-    video_write(segment_b800, 80 + 79, 0x02);   // row 2, pixel 319: colour 2
-    const screen_frame& four = render_screen();
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    pc_start(pc, card_kind::cga);
+    set_mode(pc, 4);
+    video_write(pc, segment_b800, 0, 0x1B);         // row 0: colours 0, 1, 2, 3
+    video_write(pc, segment_b800, 8192, 0xC0);      // row 1, pixel 0: colour 3
+    video_write(pc, segment_b800, 80 + 79, 0x02);   // row 2, pixel 319: colour 2
+    const screen_frame& four = render_screen(pc);
     ASSERT_EQ(four.width, 320);
     ASSERT_EQ(four.height, 200);
     EXPECT_EQ(four.columns, 0);
@@ -77,15 +80,15 @@ TEST(Renderer, CgaModesInterlaceTheirRowsAndUseTheBiosColours)
     EXPECT_EQ(pixel(four, 319, 2), (rgb{0xFF, 0x55, 0xFF}));
     EXPECT_EQ(pixel(four, 319, 1), black);
 
-    set_mode(5);
-    video_write(segment_b800, 0, 0x1B);
-    const screen_frame& five = render_screen();
+    set_mode(pc, 5);
+    video_write(pc, segment_b800, 0, 0x1B);
+    const screen_frame& five = render_screen(pc);
     EXPECT_EQ(pixel(five, 1, 0), (rgb{0x55, 0xFF, 0xFF}));
     EXPECT_EQ(pixel(five, 2, 0), (rgb{0xFF, 0x55, 0x55}));
 
-    set_mode(6);
-    video_write(segment_b800, 8192 + 80, 0x41);   // row 3: pixels 1 and 7
-    const screen_frame& six = render_screen();
+    set_mode(pc, 6);
+    video_write(pc, segment_b800, 8192 + 80, 0x41);   // row 3: pixels 1 and 7
+    const screen_frame& six = render_screen(pc);
     ASSERT_EQ(six.width, 640);
     ASSERT_EQ(six.height, 200);
     EXPECT_EQ(pixel(six, 0, 3), black);
@@ -96,22 +99,24 @@ TEST(Renderer, CgaModesInterlaceTheirRowsAndUseTheBiosColours)
 
 TEST(Renderer, PlanarModesTakeBitNOfAColourFromPlaneN)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     struct planar_mode {
         uint8_t mode;
         unsigned width, height;
     };
     for (planar_mode m : {planar_mode{13, 320, 200}, {14, 640, 200}, {16, 640, 350}, {18, 640, 480}}) {
         SCOPED_TRACE("mode " + std::to_string(m.mode));
-        pc_start(card_kind::vga);
-        set_mode(m.mode);
+        pc_start(pc, card_kind::vga);
+        set_mode(pc, m.mode);
         unsigned row_bytes = m.width / 8;
         // Colours 5 and 10 have no bit in common, 6 is the odd brown, 9 sits
         // in the last byte of a row.
-        planar_pixel(row_bytes, 9, 2, 5);
-        planar_pixel(row_bytes, 10, 2, 10);
-        planar_pixel(row_bytes, 0, m.height - 1, 6);
-        planar_pixel(row_bytes, m.width - 1, 1, 9);
-        const screen_frame& frame = render_screen();
+        planar_pixel(pc, row_bytes, 9, 2, 5);
+        planar_pixel(pc, row_bytes, 10, 2, 10);
+        planar_pixel(pc, row_bytes, 0, m.height - 1, 6);
+        planar_pixel(pc, row_bytes, m.width - 1, 1, 9);
+        const screen_frame& frame = render_screen(pc);
         ASSERT_EQ(frame.width, m.width);
         ASSERT_EQ(frame.height, m.height);
         EXPECT_EQ(pixel(frame, 9, 2), colours16[5]);
@@ -126,22 +131,24 @@ TEST(Renderer, PlanarModesTakeBitNOfAColourFromPlaneN)
 
 TEST(Renderer, MonochromeGraphicsModesShowTheirPlanes)
 {
-    pc_start(card_kind::vga);
-    set_mode(17);   // 640 x 480, plane 0 only
-    planar_pixel(80, 5, 479, 1);
-    planar_pixel(80, 6, 479, 14);   // planes 1 to 3 are not shown
-    const screen_frame& seventeen = render_screen();
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    pc_start(pc, card_kind::vga);
+    set_mode(pc, 17);   // 640 x 480, plane 0 only
+    planar_pixel(pc, 80, 5, 479, 1);
+    planar_pixel(pc, 80, 6, 479, 14);   // planes 1 to 3 are not shown
+    const screen_frame& seventeen = render_screen(pc);
     ASSERT_EQ(seventeen.width, 640);
     ASSERT_EQ(seventeen.height, 480);
     EXPECT_EQ(pixel(seventeen, 5, 479), white);
     EXPECT_EQ(pixel(seventeen, 6, 479), black);
 
-    set_mode(15);   // 640 x 350, plane 0 video, plane 2 intensity
-    planar_pixel(80, 0, 0, 1);
-    planar_pixel(80, 1, 0, 4);
-    planar_pixel(80, 2, 0, 5);
-    planar_pixel(80, 3, 0, 2);
-    const screen_frame& fifteen = render_screen();
+    set_mode(pc, 15);   // 640 x 350, plane 0 video, plane 2 intensity
+    planar_pixel(pc, 80, 0, 0, 1);
+    planar_pixel(pc, 80, 1, 0, 4);
+    planar_pixel(pc, 80, 2, 0, 5);
+    planar_pixel(pc, 80, 3, 0, 2);
+    const screen_frame& fifteen = render_screen(pc);
     ASSERT_EQ(fifteen.width, 640);
     ASSERT_EQ(fifteen.height, 350);
     EXPECT_EQ(pixel(fifteen, 0, 0), (rgb{0xAA, 0xAA, 0xAA}));
@@ -152,6 +159,8 @@ TEST(Renderer, MonochromeGraphicsModesShowTheirPlanes)
 
 TEST(Renderer, ModeNineteenShowsTheBiosDefaultColourTable)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     struct entry {
         uint8_t index;
         rgb colour;
@@ -182,13 +191,13 @@ TEST(Renderer, ModeNineteenShowsTheBiosDefaultColourTable)
         {248, black},
         {255, black},
     };
-    pc_start(card_kind::vga);
-    set_mode(19);
+    pc_start(pc, card_kind::vga);
+    set_mode(pc, 19);
     // Pixel i of row 7 gets entry i; the last pixel of the screen gets 31.
     for (unsigned i = 0; i < std::size(entries); ++i)
-        video_write(segment_a000, static_cast<uint16_t>(7 * 320 + i), entries[i].index);
-    video_write(segment_a000, 63999, 31);
-    const screen_frame& frame = render_screen();
+        video_write(pc, segment_a000, static_cast<uint16_t>(7 * 320 + i), entries[i].index);
+    video_write(pc, segment_a000, 63999, 31);
+    const screen_frame& frame = render_screen(pc);
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 200);
     for (unsigned i = 0; i < std::size(entries); ++i)
@@ -202,13 +211,16 @@ TEST(Renderer, ModeNineteenShowsTheBiosDefaultColourTable)
 // rule.
 TEST(Renderer, ColourTextDrawsEveryCharacterInItsAttributesColours)
 {
-    ASSERT_NE(font_glyph(0), nullptr) << "the console-data font is missing";
-    pc_start(card_kind::vga);
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    ASSERT_NE(font_glyph(pc.font, 0), nullptr) << "the console-data font is missing";
+    pc_start(pc, card_kind::vga);
     for (unsigned cell = 0; cell < 2000; ++cell) {
-        video_write(segment_b800, static_cast<uint16_t>(2 * cell), static_cast<uint8_t>(cell));
-        video_write(segment_b800, static_cast<uint16_t>(2 * cell + 1), static_cast<uint8_t>(cell * 37 + 11));
+        video_write(pc, segment_b800, static_cast<uint16_t>(2 * cell), static_cast<uint8_t>(cell));
+        video_write(pc, segment_b800, static_cast<uint16_t>(2 * cell + 1),
+                    static_cast<uint8_t>(cell * 37 + 11));
     }
-    const screen_frame& frame = render_screen();
+    const screen_frame& frame = render_screen(pc);
     ASSERT_EQ(frame.width, 720);
     ASSERT_EQ(frame.height, 400);
     ASSERT_EQ(frame.columns, 80);
@@ -223,7 +235,7 @@ TEST(Renderer, ColourTextDrawsEveryCharacterInItsAttributesColours)
         ASSERT_EQ(as_rgb(got.foreground), foreground) << cell;
         ASSERT_EQ(as_rgb(got.background), background) << cell;
         ASSERT_FALSE(got.underline);
-        const uint8_t* glyph = font_glyph(character);
+        const uint8_t* glyph = font_glyph(pc.font, character);
         unsigned left = cell % 80 * 9, top = cell / 80 * 16;
         for (unsigned line = 0; line < 16; ++line) {
             for (unsigned x = 0; x < 8; ++x)
@@ -239,6 +251,8 @@ TEST(Renderer, ColourTextDrawsEveryCharacterInItsAttributesColours)
 
 TEST(Renderer, TextModesHaveTheirOwnWidthAndColours)
 {
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
     struct text_mode {
         uint8_t mode;
         unsigned width, columns;
@@ -252,16 +266,16 @@ TEST(Renderer, TextModesHaveTheirOwnWidthAndColours)
     };
     for (const text_mode& m : modes) {
         SCOPED_TRACE("mode " + std::to_string(m.mode));
-        pc_start(card_kind::cga);
-        set_mode(m.mode);
+        pc_start(pc, card_kind::cga);
+        set_mode(pc, m.mode);
         // Full blocks in the first and the last cell of row 1.
         uint16_t first = static_cast<uint16_t>(2 * m.columns),
                  last = static_cast<uint16_t>(4 * m.columns - 2);
-        video_write(segment_b800, first, 0xDB);
-        video_write(segment_b800, first + 1, 0x01);
-        video_write(segment_b800, last, 0xDB);
-        video_write(segment_b800, last + 1, 0x04);
-        const screen_frame& frame = render_screen();
+        video_write(pc, segment_b800, first, 0xDB);
+        video_write(pc, segment_b800, first + 1, 0x01);
+        video_write(pc, segment_b800, last, 0xDB);
+        video_write(pc, segment_b800, last + 1, 0x04);
+        const screen_frame& frame = render_screen(pc);
         ASSERT_EQ(frame.width, m.width);
         ASSERT_EQ(frame.height, 400);
         ASSERT_EQ(frame.columns, m.columns);
@@ -274,20 +288,22 @@ TEST(Renderer, TextModesHaveTheirOwnWidthAndColours)
 
 TEST(Renderer, HerculesShowsWhatItsPortsSay)
 {
-    pc_start(card_kind::hercules);
-    const screen_frame& boot = render_screen();   // monochrome text after power-on
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    pc_start(pc, card_kind::hercules);
+    const screen_frame& boot = render_screen(pc);   // monochrome text after power-on
     EXPECT_EQ(boot.width, 720);
     EXPECT_EQ(boot.height, 400);
     EXPECT_EQ(boot.columns, 80);
     EXPECT_EQ(boot.rows, 25);
 
-    hercules_program(true);
-    video_fill16(segment_b000, 0, 0x0000, 16384);
-    video_write(segment_b000, 0, 0x80);                  // line 0, pixel 0
-    video_write(segment_b000, 0x2000 + 89, 0x01);        // line 1, pixel 719
-    video_write(segment_b000, 0x6000 + 86 * 90, 0x40);   // line 347, pixel 1
-    video_write(segment_b000, 90, 0x80);                 // line 4, pixel 0
-    const screen_frame& graphics = render_screen();
+    hercules_program(pc, true);
+    video_fill16(pc, segment_b000, 0, 0x0000, 16384);
+    video_write(pc, segment_b000, 0, 0x80);                  // line 0, pixel 0
+    video_write(pc, segment_b000, 0x2000 + 89, 0x01);        // line 1, pixel 719
+    video_write(pc, segment_b000, 0x6000 + 86 * 90, 0x40);   // line 347, pixel 1
+    video_write(pc, segment_b000, 90, 0x80);                 // line 4, pixel 0
+    const screen_frame& graphics = render_screen(pc);
     ASSERT_EQ(graphics.width, 720);
     ASSERT_EQ(graphics.height, 348);
     EXPECT_EQ(graphics.columns, 0);
@@ -302,39 +318,43 @@ TEST(Renderer, HerculesShowsWhatItsPortsSay)
     // two scan lines.
     const uint8_t registers[][2] = {{1, 40}, {6, 64}, {9, 1}};
     for (const auto& r : registers) {
-        port_out(hercules_crtc_index_port, r[0]);
-        port_out(hercules_crtc_data_port, r[1]);
+        port_out(pc, hercules_crtc_index_port, r[0]);
+        port_out(pc, hercules_crtc_data_port, r[1]);
     }
-    const screen_frame& small = render_screen();
+    const screen_frame& small = render_screen(pc);
     EXPECT_EQ(small.width, 640);
     EXPECT_EQ(small.height, 128);
     EXPECT_EQ(pixel(small, 80, 2), amber);   // byte 90: row 1 (80 bytes on), pixel 80
 
-    port_out(hercules_mode_control_port, 0x02);   // video off
-    const screen_frame& dark = render_screen();
+    port_out(pc, hercules_mode_control_port, 0x02);   // video off
+    const screen_frame& dark = render_screen(pc);
     EXPECT_EQ(pixel(dark, 0, 0), black);
 
-    port_out(hercules_config_port, 0x00);   // graphics not allowed: text
-    port_out(hercules_mode_control_port, 0x0A);
-    EXPECT_EQ(render_screen().columns, 40);
+    port_out(pc, hercules_config_port, 0x00);   // graphics not allowed: text
+    port_out(pc, hercules_mode_control_port, 0x0A);
+    EXPECT_EQ(render_screen(pc).columns, 40);
 }
 
 TEST(Renderer, AVgaIgnoresTheHerculesPortsAndACgaTheModesItLacks)
 {
-    pc_start(card_kind::vga);
-    hercules_program(true);
-    EXPECT_EQ(render_screen().columns, 80);   // still text mode 3
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    pc_start(pc, card_kind::vga);
+    hercules_program(pc, true);
+    EXPECT_EQ(render_screen(pc).columns, 80);   // still text mode 3
 
-    pc_start(card_kind::cga);
-    set_mode(6);
-    set_mode(16);
-    EXPECT_EQ(render_screen().width, 640);
-    EXPECT_EQ(render_screen().height, 200);
+    pc_start(pc, card_kind::cga);
+    set_mode(pc, 6);
+    set_mode(pc, 16);
+    EXPECT_EQ(render_screen(pc).width, 640);
+    EXPECT_EQ(render_screen(pc).height, 200);
 }
 
 TEST(Renderer, MonochromeAttributes)
 {
-    ASSERT_NE(font_glyph(0xDB), nullptr) << "the console-data font is missing";
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    ASSERT_NE(font_glyph(pc.font, 0xDB), nullptr) << "the console-data font is missing";
     struct look {
         uint8_t attribute;
         rgb foreground, background;
@@ -346,12 +366,13 @@ TEST(Renderer, MonochromeAttributes)
         {0x00, black, black, false}, {0x08, black, black, false},         {0x80, black, black, false},
         {0x88, black, black, false}, {0x02, amber, black, false},         {0x71, amber, black, true},
     };
-    pc_start(card_kind::hercules);
+    pc_start(pc, card_kind::hercules);
     for (unsigned i = 0; i < std::size(looks); ++i) {
-        video_write(segment_b000, static_cast<uint16_t>(2 * i), 0x20);   // a space: only the underline shows
-        video_write(segment_b000, static_cast<uint16_t>(2 * i + 1), looks[i].attribute);
+        video_write(pc, segment_b000, static_cast<uint16_t>(2 * i),
+                    0x20);   // a space: only the underline shows
+        video_write(pc, segment_b000, static_cast<uint16_t>(2 * i + 1), looks[i].attribute);
     }
-    const screen_frame& frame = render_screen();
+    const screen_frame& frame = render_screen(pc);
     for (unsigned i = 0; i < std::size(looks); ++i) {
         SCOPED_TRACE("attribute " + std::to_string(looks[i].attribute));
         const text_cell& cell = frame.cells[i];
@@ -366,19 +387,21 @@ TEST(Renderer, MonochromeAttributes)
 
 TEST(Renderer, WithoutTheFontTextIsSaidOnceAndShowsOnlyItsColours)
 {
-    font_use_file("/nonexistent/default8x16.psf.gz");
-    pc_start(card_kind::vga);
-    video_write(segment_b800, 0, 0xDB);
-    video_write(segment_b800, 1, 0x1E);
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    font_use_file(pc.font, "/nonexistent/default8x16.psf.gz");
+    pc_start(pc, card_kind::vga);
+    video_write(pc, segment_b800, 0, 0xDB);
+    video_write(pc, segment_b800, 1, 0x1E);
     testing::internal::CaptureStderr();
-    render_screen();
-    const screen_frame& frame = render_screen();
+    render_screen(pc);
+    const screen_frame& frame = render_screen(pc);
     std::string said = testing::internal::GetCapturedStderr();
-    font_use_file(nullptr);
+    font_use_file(pc.font, nullptr);
     EXPECT_EQ(said, "kavrel: cannot read the PC font /nonexistent/default8x16.psf.gz (Debian package "
                     "console-data): cannot open it; text shows no characters\n");
     EXPECT_EQ(frame.cells[0].character, 0xDB);   // a terminal can still print the text
     EXPECT_EQ(as_rgb(frame.cells[0].foreground), colours16[14]);
     EXPECT_EQ(pixel(frame, 4, 8), colours16[1]);
-    EXPECT_NE(font_glyph(0xDB), nullptr);
+    EXPECT_NE(font_glyph(pc.font, 0xDB), nullptr);
 }

@@ -156,13 +156,17 @@ TEST_F(ReplacingFiles, AFullDiskLeavesNoTemporary)
     EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"BIG.LZH", "BIG.TXT"}));
 }
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE in the middle of a member end the run
-// by the signal, with the temporary removed and the existing file whole.
+// Every signal whose default action ends the process, sent in the middle of
+// a member, ends the run by that signal, with the temporary removed and the
+// existing file whole.
 TEST_F(ReplacingFiles, ASignalRemovesTheTemporary)
 {
     bytes text = word_text(8 << 20, 11);
     archive("BIG.LZH", pack_archive({source("BIG.TXT", text)}));
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    const int ending_signals[] = {SIGINT,  SIGTERM,   SIGHUP,   SIGPIPE,      SIGQUIT,   SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGABRT,   SIGXCPU,  SIGXFSZ,      SIGVTALRM, SIGPROF, SIGPOLL,
+                                  SIGPWR,  SIGSTKFLT, SIGRTMIN, SIGRTMIN + 5, SIGRTMAX};
+    for (int signal_number : ending_signals) {
         SCOPED_TRACE(strsignal(signal_number));
         write_file(path("BIG.TXT"), old_content);
         std::vector<std::string> before = directory_entries(dir);

@@ -12,6 +12,7 @@
 #include "display/display.h"
 #include "pc/pc.h"
 #include "pc/renderer.h"
+#include "screen/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 #include "tests/support/chunked_source.h"
@@ -514,7 +515,9 @@ bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
     run = viewer_run{};
     run.waited = !options.no_wait;
     viewer_state viewer;
-    pc_start(cards[flags & viewer_card_mask]);
+    auto machine = std::make_unique<pc_machine>();
+    screen_set screens;   // none open: the pictures go nowhere
+    pc_start(*machine, cards[flags & viewer_card_mask]);
     if (flags & viewer_picture_showing)
         viewer.current_video_mode = 16;
     console_attach_keys(key_always_waiting, any_key);
@@ -524,11 +527,11 @@ bool view_fuzz_input(const uint8_t* data, std::size_t size, viewer_run& run)
                                    : static_cast<uint32_t>(member_size);
     member_decoder_start(*decoder, coded ? member_method::lh1 : member_method::stored, source, original_size,
                          decoder_carry{});
-    show_image(viewer, *decoder, "", options);
+    show_image(viewer, *machine, screens, *decoder, "", options);
     member_decoder_finish(*decoder);
     run.mode_left = viewer.current_video_mode;
     if (viewer.current_video_mode > 0)
-        render_screen();   // the picture left on the screen, as a live screen would show it
+        render_screen(*machine);   // the picture left on the screen, as a live screen would show it
     console_attach_keys(nullptr, nullptr);
     return true;
 }

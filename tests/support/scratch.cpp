@@ -116,6 +116,11 @@ static std::string slurp(const std::string& path)
         close(reader_gone[1]);
     }
     std::signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    // A child that a test ends by a signal leaves no core file among the
+    // files the test compares.
+    rlimit no_core{0, 0};
+    if (setrlimit(RLIMIT_CORE, &no_core) != 0)
+        _exit(127);
     if (options.file_size_limit >= 0) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{static_cast<rlim_t>(options.file_size_limit),

@@ -1,0 +1,110 @@
+// The registry lives at file scope because a signal handler can reach
+// nothing else. Every entry is written with its flag cleared first and set
+// last, so that the handler never reads half of one.
+#include "dos/signal_cleanup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+
+struct signal_registry {
+    char temporary_name[4096] = {};
+    volatile std::sig_atomic_t temporary_directory = AT_FDCWD;   // the name is relative to it
+    volatile std::sig_atomic_t temporary_kept = 0;
+    termios terminal_modes{};
+    volatile std::sig_atomic_t terminal_modes_kept = 0;
+    std::atomic<const char*> screen_text{nullptr};
+    struct sigaction stop_action_before {};   // while SIGTSTP is caught
+    bool stop_caught = false;
+};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the handler reads it");
+
+static signal_registry registry;
+
+// Default action: the process ends (with or without a core file). SIGKILL
+// cannot be caught; the real-time signals are added by signal_cleanup_start.
+static constexpr int ending_signals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGABRT, SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM,
+    SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR,
+};
+
+static void clean_up_and_reraise(int signal_number)
+{
+    if (registry.terminal_modes_kept) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &registry.terminal_modes);
+        registry.terminal_modes_kept = 0;
+    }
+    if (signal_number != SIGTSTP) {   // a stopped process goes on later with its files
+        if (const char* text = registry.screen_text.load()) {
+            ssize_t ignored = write(STDOUT_FILENO, text, std::strlen(text));
+            (void)ignored;
+        }
+        if (registry.temporary_kept)
+            unlinkat(registry.temporary_directory, registry.temporary_name, 0);
+    }
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+static struct sigaction cleaning_action()
+{
+    struct sigaction action {};
+    action.sa_handler = clean_up_and_reraise;
+    sigemptyset(&action.sa_mask);
+    return action;
+}
+
+static void catch_signal(int signal_number)
+{
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+        return;
+    struct sigaction action = cleaning_action();
+    sigaction(signal_number, &action, nullptr);
+}
+
+void signal_cleanup_start()
+{
+    for (int signal_number : ending_signals)
+        catch_signal(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        catch_signal(signal_number);
+}
+
+void signal_cleanup_temporary(const std::string& name, int directory_fd)
+{
+    registry.temporary_kept = 0;
+    if (name.empty() || name.size() >= sizeof registry.temporary_name)
+        return;
+    registry.temporary_directory = directory_fd;
+    std::memcpy(registry.temporary_name, name.c_str(), name.size() + 1);
+    registry.temporary_kept = 1;
+}
+
+// SIGTSTP is caught only while the terminal is raw: at other times the stop
+// needs nothing put back. Ignored, it stays ignored.
+void signal_cleanup_terminal_modes(const termios* saved)
+{
+    registry.terminal_modes_kept = 0;
+    if (saved) {
+        registry.terminal_modes = *saved;
+        registry.terminal_modes_kept = 1;
+    }
+    if (saved && !registry.stop_caught) {
+        struct sigaction action = cleaning_action();
+        registry.stop_caught = sigaction(SIGTSTP, nullptr, &registry.stop_action_before) == 0 &&
+                               registry.stop_action_before.sa_handler != SIG_IGN &&
+                               sigaction(SIGTSTP, &action, nullptr) == 0;
+    } else if (!saved && registry.stop_caught) {
+        sigaction(SIGTSTP, &registry.stop_action_before, nullptr);
+        registry.stop_caught = false;
+    }
+}
+
+void signal_cleanup_screen_text(const char* text)
+{
+    registry.screen_text.store(text);
+}
