@@ -33,25 +33,6 @@ lh1_window_tail lh1_tail_after(const lh1_decoder& d)
     return tail;
 }
 
-// Copies a match of `length` bytes from `distance` bytes back. Every byte is
-// in place before a later one is read, so a distance shorter than the length
-// repeats the bytes just produced; whole chunks are moved when the distance
-// allows, and the last one may pass the match's end.
-static inline void copy_match(uint8_t* out, unsigned distance, unsigned length)
-{
-    const uint8_t* from = out - distance;
-    if (distance >= 16) {
-        for (unsigned i = 0; i < length; i += 16)
-            std::memcpy(out + i, from + i, 16);
-    } else if (distance >= 8) {
-        for (unsigned i = 0; i < length; i += 8)
-            std::memcpy(out + i, from + i, 8);
-    } else {
-        for (unsigned i = 0; i < length; ++i)
-            out[i] = from[i];
-    }
-}
-
 // Decodes symbols until `stop` is reached; the last match may run past it.
 // Unchecked, it returns early when the input comes near its end; checked,
 // it tests after each symbol whether its bits lay within the zero tail, and
@@ -135,45 +116,36 @@ static uint32_t ready_bytes(const lh1_decoder& d)
     return uint32_t(std::min<uint64_t>(d.write_index - d.read_index, d.original_size - d.produced_count));
 }
 
-int16_t lh1_next(lh1_decoder& d)
+decode_step lh1_produce(lh1_decoder& d, decode_amount amount)
 {
-    if (d.produced_count < d.original_size && !d.data_ended) {
-        if (d.read_index == d.write_index)
-            decode_more(d, 1);
-        if (ready_bytes(d) > 0) {
-            ++d.produced_count;
-            return d.line[d.read_index++];
-        }
-    }
-    return -1;
-}
-
-uint32_t lh1_ready(lh1_decoder& d, const uint8_t** bytes)
-{
-    if (d.produced_count >= d.original_size || d.data_ended)
-        return 0;
-    if (d.read_index == d.write_index)
-        decode_more(d, 1);
-    *bytes = d.line + d.read_index;
-    return ready_bytes(d);
-}
-
-uint32_t lh1_block(lh1_decoder& d, const uint8_t** bytes)
-{
+    if (d.data_ended)
+        return {decode_status::data_ended, 0, nullptr};
     if (d.produced_count >= d.original_size)
-        return 0;
-    if (d.read_index == d.write_index && !d.data_ended && d.decoded_count < d.original_size) {
+        return {decode_status::complete, 0, nullptr};
+    // Every byte decoded has been handed out but for those of a last match
+    // that ran past the original size.
+    if (amount == decode_amount::least) {
+        decode_more(d, 1);
+    } else {
         // The rest of the block, or a whole block after a slide.
         // (The last match of a block may have run past its end.)
         uint32_t room =
             d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
         decode_more(d, uint32_t(std::min<uint64_t>(room, d.original_size - d.decoded_count)));
     }
-    uint32_t ready = ready_bytes(d);
-    if (ready == 0)
-        return 0;
-    *bytes = d.line + d.read_index;
-    d.read_index += ready;
-    d.produced_count += ready;
-    return ready;
+    uint32_t made = ready_bytes(d);
+    const uint8_t* bytes = d.line + d.read_index;
+    d.read_index += made;
+    d.produced_count += made;
+    decode_status status = d.data_ended                          ? decode_status::data_ended
+                           : d.produced_count == d.original_size ? decode_status::complete
+                                                                 : decode_status::running;
+    return {status, made, bytes};
+}
+
+uint64_t lh1_finish(lh1_decoder& d, uint32_t unused)
+{
+    d.read_index -= unused;
+    d.produced_count -= unused;
+    return bit_reader_finish(d.input);
 }

@@ -9,7 +9,7 @@
 //    bits from the same refill, and its distance by one shift and one add:
 //    the position entry holds its base less the code's own bits.
 //  - Matches are copied 16 or 8 bytes at a time, the overlapping ones of a
-//    short distance in whole periods of their pattern.
+//    short distance in whole periods of their pattern (decoder/match_copy.h).
 //  - The fast loop runs only while named worst-case bounds hold (input and
 //    output margins, codes left in the block): it works out how many passes
 //    those allow and then checks only a counter and the output per pass. A
@@ -22,6 +22,8 @@
 //  - Output goes out in blocks straight from the window's line; the caller
 //    folds the CRC over each block.
 #include "decoder/static_huffman_decoder.h"
+
+#include "decoder/match_copy.h"
 
 #include <algorithm>
 #include <bit>
@@ -59,7 +61,6 @@ static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
 static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
 static constexpr std::ptrdiff_t fast_output_per_pass = 2 + longest_match;
-static constexpr uint32_t copy_overrun = 32;
 static_assert(2 + longest_match + copy_overrun <= line_slack, "a pass stays inside the line's slack");
 
 // Decoding stops to hand out bytes when the line has less room than this.
@@ -570,74 +571,6 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
 
 // ---- Codes ---------------------------------------------------------------
 
-// Chunks that do not overlap: the distance is at least the chunk.
-[[gnu::always_inline]] static inline void copy8(uint8_t* to, const uint8_t* from)
-{
-    std::memcpy(to, from, 8);
-}
-
-[[gnu::always_inline]] static inline void copy16(uint8_t* to, const uint8_t* from)
-{
-    std::memcpy(to, from, 16);
-}
-
-// Copies a match of `length` bytes from `distance` bytes back; chunks may
-// write up to copy_overrun bytes past its end. A chunk is read whole before
-// it is written, so it must lie wholly behind the bytes it writes: 16-byte
-// chunks for distances of 16 or more, 8-byte ones from 8. A shorter
-// distance repeats a pattern of that period: after the first `period`
-// bytes, byte by byte, whole 8-byte chunks repeat from `period` bytes back,
-// the least multiple of the distance not below 8.
-// Distances below 16, rare in most data: out of the loop's way.
-[[gnu::noinline]] static void copy_near_match(uint8_t* out, uint32_t distance, uint32_t length)
-{
-    const uint8_t* from = out - distance;
-    uint8_t* end = out + length;
-    if (distance >= 8) {
-        do {
-            copy8(out, from);
-            out += 8;
-            from += 8;
-        } while (out < end);
-        return;
-    }
-    if (distance == 1) {
-        uint64_t run = uint64_t(*from) * 0x0101010101010101u;
-        do {
-            std::memcpy(out, &run, sizeof run);
-            out += 8;
-        } while (out < end);
-        return;
-    }
-    static constexpr uint8_t periods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-    uint32_t period = periods[distance];
-    for (uint32_t i = 0; i < period; ++i)
-        out[i] = from[i];
-    for (out += period; out < end; out += 8)
-        copy8(out, out - period);
-}
-
-[[gnu::always_inline]] static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
-{
-    const uint8_t* from = out - distance;
-    if (distance < 16) [[unlikely]] {
-        copy_near_match(out, distance, length);
-        return;
-    }
-    copy16(out, from);
-    copy16(out + 16, from + 16);
-    if (length > 32) [[unlikely]] {
-        uint8_t* end = out + length;
-        out += 32;
-        from += 32;
-        do {
-            copy16(out, from);
-            out += 16;
-            from += 16;
-        } while (out < end);
-    }
-}
-
 // The match's distance + 1 from its position entry (see position_entry),
 // for an entry that takes bits.
 [[gnu::always_inline]] static inline uint32_t match_distance(uint64_t bits, uint64_t entry)
@@ -909,7 +842,7 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }
 
-uint64_t static_huffman_finish(static_huffman_decoder& d)
+uint64_t static_huffman_finish(static_huffman_decoder& d, uint32_t)
 {
     if (d.finished)
         return byte_source_position(*d.source);
@@ -924,39 +857,24 @@ uint64_t static_huffman_finish(static_huffman_decoder& d)
     return byte_source_position(*d.source);
 }
 
-uint32_t static_huffman_block(static_huffman_decoder& d, const uint8_t** bytes)
+static decode_status step_status(static_huffman_status status)
+{
+    switch (status) {
+    case static_huffman_status::running: return decode_status::running;
+    case static_huffman_status::complete: return decode_status::complete;
+    case static_huffman_status::data_ended: return decode_status::data_ended;
+    default: return decode_status::damaged;
+    }
+}
+
+decode_step static_huffman_produce(static_huffman_decoder& d, decode_amount)
 {
     if (d.read == d.ready_end)
         produce(d);
-    uint32_t ready = d.ready_end - d.read;
-    if (ready == 0) {
+    uint32_t made = d.ready_end - d.read;
+    if (made == 0)
         static_huffman_finish(d);
-        return 0;
-    }
-    *bytes = d.line + d.read;
+    const uint8_t* bytes = d.line + d.read;
     d.read = d.ready_end;
-    return ready;
-}
-
-uint32_t static_huffman_ready(static_huffman_decoder& d, const uint8_t** bytes)
-{
-    if (d.read == d.ready_end)
-        produce(d);
-    if (d.read == d.ready_end) {
-        static_huffman_finish(d);
-        return 0;
-    }
-    *bytes = d.line + d.read;
-    return d.ready_end - d.read;
-}
-
-int static_huffman_refill_next(static_huffman_decoder& d)
-{
-    if (d.read == d.ready_end)
-        produce(d);
-    if (d.read == d.ready_end) {
-        static_huffman_finish(d);
-        return -1;
-    }
-    return d.line[d.read++];
+    return {step_status(d.status), made, bytes};
 }
