@@ -34,30 +34,43 @@ lh1_window_tail lh1_tail_after(const lh1_decoder& d)
 }
 
 // Decodes symbols until `stop` is reached; the last match may run past it.
-// Unchecked, it returns early when the input comes near its end; checked,
-// it tests after each symbol whether its bits lay within the zero tail, and
-// drops the symbol and ends the data when not.
+// A symbol takes at most 21 + 14 bits, and the cursor is refilled when it
+// holds fewer than 40. Unchecked, it reads the source's bytes in place and
+// returns early once the input has come near its end; checked, it reads the
+// tail and tests after each symbol whether its bits lay within the zero
+// tail, and drops the symbol and ends the data when not.
 template <bool checked, model_age age>
 [[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop,
                                                  bit_cursor& cursor)
 {
     bit_cursor c = cursor;   // held in registers for the loop
     huffman_model& model = d.model;
+    // Unchecked, the reader holds its margin ahead of the cursor: loads are
+    // safe up to here.
+    const uint8_t* safe = checked ? nullptr : d.input.source->end - bit_reader_margin;
     while (out < stop) {
-        if (c.count < 40 && !bit_refill(d.input, c) && !checked)
-            break;
+        if (bit_used(c) > 64 - 40) {
+            bit_advance(c);
+            if (!checked && c.in > safe) {
+                bit_reader_ready(d.input, c);
+                if (d.input.at_end) {
+                    bit_load(c);
+                    break;
+                }
+                safe = d.input.source->end - bit_reader_margin;
+            }
+            bit_load(c);
+        }
         uint8_t* symbol_start = out;
         unsigned length;
         int16_t symbol = model_walk(model, c.bits, length);
-        c.bits <<= length;
-        c.count -= length;
+        bit_consume(c, length);
         if (symbol < first_match_symbol) {
             *out++ = uint8_t(symbol);
         } else {
             // Position p copies from p + 1 bytes back.
             uint16_t position = peek_position(c.bits, length);
-            c.bits <<= length;
-            c.count -= length;
+            bit_consume(c, length);
             unsigned match_length = unsigned(symbol - match_length_bias);
             copy_match(out, position + 1u, match_length);
             out += match_length;
@@ -65,7 +78,7 @@ template <bool checked, model_age age>
         // Counted once its bytes are out, so that nothing but the model's
         // own state lives across the update.
         model_update<age>(model, symbol);
-        if (checked && bit_cursor_overrun(d.input, c)) {
+        if (checked && bit_passes_tail(d.input, c, 0)) {
             d.data_ended = true;
             out = symbol_start;
             break;
@@ -79,7 +92,7 @@ template <bool checked, model_age age>
 template <model_age age>
 static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& c)
 {
-    if (!bit_reader_near_end(d.input))
+    if (!d.input.at_end)
         out = decode_symbols<false, age>(d, out, stop, c);
     if (out < stop)
         out = decode_symbols<true, age>(d, out, stop, c);
@@ -97,7 +110,7 @@ static void decode_more(lh1_decoder& d, uint32_t wanted)
     }
     uint8_t* out = d.line + d.write_index;
     uint8_t* stop = out + wanted;
-    bit_cursor c = d.input.saved;
+    bit_cursor c = bit_reader_cursor(d.input);
     // The tree's age is taken for the whole stretch.
     model_grow_up(d.model);
     if (model_age_of(d.model) == model_age::young)
@@ -147,5 +160,5 @@ uint64_t lh1_finish(lh1_decoder& d, uint32_t unused)
 {
     d.read_index -= unused;
     d.produced_count -= unused;
-    return bit_reader_finish(d.input);
+    return bit_reader_finish(d.input, true);
 }

@@ -47,24 +47,8 @@ inline constexpr uint32_t largest_window = 65536;
 inline constexpr uint32_t line_bytes = 4 * largest_window;
 inline constexpr uint32_t line_slack = 512;
 
-// Enough for what is left of the input at its end, the zero tail and the
-// loads of a cursor that has used it.
-inline constexpr uint32_t tail_buffer_bytes = 96;
-
 struct static_huffman_decoder {
-    // The input: the 8 bytes at `in` as a big-endian number, less the
-    // first `used` bits (the low 8 bits of `used` count), shifted out.
-    byte_source* source = nullptr;
-    const uint8_t* in = nullptr;
-    uint64_t bits = 0;
-    uint32_t used = 0;
-    bool loaded = false;   // the first bits have been loaded
-    // Once the source has no more, its last bytes are copied here, and zero
-    // bytes behind them; `tail_limit` ends the bits a member may use.
-    bool at_end = false;
-    const uint8_t* tail_limit = nullptr;
-    uint32_t tail_held = 0;   // bytes of the source copied into the tail
-    uint8_t tail[tail_buffer_bytes] = {};
+    bit_reader input;
 
     // The member.
     static_huffman_sizes sizes = static_huffman_method_sizes(static_huffman_method::lh5);

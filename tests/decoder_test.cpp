@@ -112,12 +112,9 @@ void start_bits()
 unsigned take_bits(unsigned n)
 {
     bit_reader& reader = bench().bits;
-    bit_cursor& c = reader.saved;
-    if (c.count < n)
-        bit_refill(reader, c);
-    unsigned value = unsigned(c.bits >> (64 - n));
-    c.bits <<= n;
-    c.count -= n;
+    bit_cursor c = bit_reader_cursor(reader);
+    unsigned value = bit_take(reader, c, n);
+    reader.saved = c;
     return value;
 }
 
@@ -1089,8 +1086,9 @@ TEST(WindowDecoder, TwoMembersDecodeAtOnceFromTwoSpans)
             out[i].insert(out[i].end(), step.bytes, step.bytes + step.made);
             over[i] = step.made == 0;
         }
-        if (over[i])
+        if (over[i]) {
             EXPECT_EQ(step.status, decode_status::complete) << "member " << i;
+        }
     }
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(out[i], text_bytes(texts[i])) << "member " << i;
