@@ -91,6 +91,13 @@ inline uint32_t bit_valid(const bit_cursor& c)
     c.used += count;
 }
 
+// Takes `count` bits (0 to 63), an exact count: `used` stays exact too.
+[[gnu::always_inline]] inline void bit_skip(bit_cursor& c, unsigned count)
+{
+    c.bits <<= count;
+    c.used += count;
+}
+
 // Makes bit_reader_margin bytes readable from the byte that holds the next
 // bit, where `in` moves: from the source, asking it for more when they run
 // short, or from the tail once it has no more. The caller refills after it.

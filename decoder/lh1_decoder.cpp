@@ -49,10 +49,14 @@ template <bool checked, model_age age>
     // safe up to here.
     const uint8_t* safe = checked ? nullptr : d.input.source->end - bit_reader_margin;
     while (out < stop) {
-        if (bit_used(c) > 64 - 40) {
-            bit_advance(c);
+        // The counts taken are exact (bit_skip), so `used` needs no mask here.
+        if (c.used > 64 - 40) {
+            c.in += c.used >> 3;
+            c.used &= 7;
             if (!checked && c.in > safe) {
-                bit_reader_ready(d.input, c);
+                bit_cursor slow = c;   // only this copy goes to memory; `c` stays in registers
+                bit_reader_ready(d.input, slow);
+                c = slow;
                 if (d.input.at_end) {
                     bit_load(c);
                     break;
@@ -64,13 +68,13 @@ template <bool checked, model_age age>
         uint8_t* symbol_start = out;
         unsigned length;
         int16_t symbol = model_walk(model, c.bits, length);
-        bit_consume(c, length);
+        bit_skip(c, length);
         if (symbol < first_match_symbol) {
             *out++ = uint8_t(symbol);
         } else {
             // Position p copies from p + 1 bytes back.
             uint16_t position = peek_position(c.bits, length);
-            bit_consume(c, length);
+            bit_skip(c, length);
             unsigned match_length = unsigned(symbol - match_length_bias);
             copy_match(out, position + 1u, match_length);
             out += match_length;
@@ -150,9 +154,10 @@ decode_step lh1_produce(lh1_decoder& d, decode_amount amount)
     const uint8_t* bytes = d.line + d.read_index;
     d.read_index += made;
     d.produced_count += made;
-    decode_status status = d.data_ended                          ? decode_status::data_ended
-                           : d.produced_count == d.original_size ? decode_status::complete
-                                                                 : decode_status::running;
+    // The data ends only short of the original size.
+    decode_status status = d.data_ended ? decode_status::data_ended
+                                        : decode_status(d.produced_count == d.original_size);
+    static_assert(decode_status(true) == decode_status::complete && decode_status(false) == decode_status::running);
     return {status, made, bytes};
 }
 
