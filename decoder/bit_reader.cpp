@@ -12,6 +12,7 @@ void bit_reader_start(bit_reader& reader, byte_source& source)
     reader.tail_held = 0;
     reader.tail_offset = 0;
     reader.tail_limit = nullptr;
+    reader.load_end = nullptr;
 }
 
 // The source's last bytes, with zeros behind them, in the tail buffer.
@@ -55,6 +56,7 @@ static_assert(sizeof(bit_reader{}.tail) >= bit_reader_margin + zero_tail_bytes +
             return;
         }
     }
+    reader.load_end = source.end - bit_reader_margin;
 }
 
 // The input offset of the byte at `in`.

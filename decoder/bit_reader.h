@@ -43,6 +43,9 @@ struct bit_reader {
     uint32_t tail_held = 0;  // bytes of the source copied into the tail
     uint64_t tail_offset = 0;            // input offset of tail[0]
     const uint8_t* tail_limit = nullptr; // the end of the bits a member may use
+    // Before the end: the source's end less the margin, up to which a
+    // cursor's `in` may load without making the reader ready.
+    const uint8_t* load_end = nullptr;
     // The held bytes (fewer than the margin), the zero tail, and room for
     // the loads of a cursor that has passed it by a symbol.
     uint8_t tail[96] = {};

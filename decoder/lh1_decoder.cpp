@@ -47,7 +47,7 @@ template <bool checked, model_age age>
     huffman_model& model = d.model;
     // Unchecked, the reader holds its margin ahead of the cursor: loads are
     // safe up to here.
-    const uint8_t* safe = checked ? nullptr : d.input.source->end - bit_reader_margin;
+    const uint8_t* safe = d.input.load_end;
     while (out < stop) {
         // The counts taken are exact (bit_skip), so `used` needs no mask here.
         if (c.used > 64 - 40) {
@@ -61,7 +61,7 @@ template <bool checked, model_age age>
                     bit_load(c);
                     break;
                 }
-                safe = d.input.source->end - bit_reader_margin;
+                safe = d.input.load_end;
             }
             bit_load(c);
         }
@@ -105,7 +105,7 @@ static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_
 
 // Decodes `wanted` bytes or more behind the write index (fewer when the data
 // ends), sliding the window to the front first when the block is full.
-static void decode_more(lh1_decoder& d, uint32_t wanted)
+[[gnu::always_inline]] static inline void decode_more(lh1_decoder& d, uint32_t wanted)
 {
     if (d.write_index + wanted > lh1_line_end) {
         std::memmove(d.line, d.line + d.write_index - window_size, window_size);
@@ -114,14 +114,15 @@ static void decode_more(lh1_decoder& d, uint32_t wanted)
     }
     uint8_t* out = d.line + d.write_index;
     uint8_t* stop = out + wanted;
-    bit_cursor c = bit_reader_cursor(d.input);
+    // The loops take the saved cursor into registers and put it back.
+    bit_reader_cursor(d.input);
+    bit_cursor& c = d.input.saved;
     // The tree's age is taken for the whole stretch.
     model_grow_up(d.model);
     if (model_age_of(d.model) == model_age::young)
         out = decode_stretch<model_age::young>(d, out, stop, c);
     else
         out = decode_stretch<model_age::grown>(d, out, stop, c);
-    d.input.saved = c;
     uint32_t got = uint32_t(out - (d.line + d.write_index));
     d.write_index += got;
     d.decoded_count += got;

@@ -18,7 +18,7 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     d.start = byte_source_position(source);
     d.shown = nullptr;
     d.shown_count = 0;
-    d.produce = nullptr;
+    d.produce = [](member_decoder&, decode_amount) { return decode_step{decode_status::complete, 0, nullptr}; };
     d.end = nullptr;
     d.status = decode_status::complete;
     if (original_size == 0)
@@ -69,10 +69,9 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
 }
 
 // One step of the method, its bytes then shown; false when it made none.
+// A step once the member is over makes none and says again why.
 static bool step(member_decoder& d, decode_amount amount)
 {
-    if (d.status != decode_status::running)
-        return false;
     decode_step made = d.produce(d, amount);
     d.status = made.status;
     d.shown = made.bytes;
@@ -93,9 +92,13 @@ uint32_t member_decoder_block(member_decoder& d, const uint8_t** bytes)
 
 uint32_t member_decoder_ready(member_decoder& d, uint32_t used, const uint8_t** bytes)
 {
-    member_decoder_take(d, used);
-    if (d.shown_count == 0 && !step(d, decode_amount::least))
+    if (used < d.shown_count) {
+        member_decoder_take(d, used);
+    } else if (!step(d, decode_amount::least)) {
+        // All were used (a step shows the next ones in their place).
+        d.shown_count = 0;
         return 0;
+    }
     *bytes = d.shown;
     return d.shown_count;
 }

@@ -14,8 +14,8 @@
 //     stands after them; with decode_amount::least it reads no more of the
 //     data than the next byte needs (one symbol or item), with
 //     decode_amount::block as much as suits it. The bytes stay in place
-//     until the next step; a step that makes none ends the member, and no
-//     step is asked for once one has said anything but `running`;
+//     until the next step; a step that makes none ends the member, and a
+//     step asked for after that makes none again and says why;
 //   - `uint64_t X_finish(X&, uint32_t unused)`: given the bytes of the last
 //     step that were not handed out, returns the input offset where the
 //     input must stand for what follows the member and leaves the source
@@ -72,8 +72,8 @@ struct member_decoder {
     // The bytes of the last step not yet handed out, in the method's window.
     const uint8_t* shown = nullptr;
     uint32_t shown_count = 0;
-    // The method's step and end, chosen at the member's start; null for a
-    // member of size 0.
+    // The method's step and end, chosen at the member's start; for a
+    // member of size 0 a step that makes nothing, and no end.
     decode_step (*produce)(member_decoder& decoder, decode_amount amount) = nullptr;
     member_decode_end (*end)(member_decoder& decoder, uint32_t unused) = nullptr;
     stored_decoder stored;
