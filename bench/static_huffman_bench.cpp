@@ -1,5 +1,6 @@
 // Decodes the static-Huffman members of a level-0 archive from memory, over
-// and over, and folds the CRC over each block as extraction does. Under
+// and over, and folds the CRC over each block as extraction does (or over
+// each byte of it, by-bytes). Under
 // callgrind, the difference between two runs of different repeat counts is
 // the decoding's own cost (bench/static_huffman_bench.sh).
 //
@@ -84,13 +85,14 @@ int main(int argc, char** argv)
             static_huffman_start(*decoder, source, m.method, m.original_size);
             uint16_t crc = 0;
             uint64_t produced = 0;
-            if (by_bytes) {
-                for (int c; (c = static_huffman_next(*decoder)) >= 0; ++produced)
-                    crc = crc16_byte(crc, uint8_t(c));
-            } else {
-                const uint8_t* block;
-                for (uint32_t n; (n = static_huffman_block(*decoder, &block)) > 0; produced += n)
-                    crc = crc16_update(crc, block, n);
+            for (decode_step step; (step = static_huffman_produce(*decoder, decode_amount::block)).made > 0;
+                 produced += step.made) {
+                if (by_bytes) {
+                    for (uint32_t i = 0; i < step.made; ++i)
+                        crc = crc16_byte(crc, step.bytes[i]);
+                } else {
+                    crc = crc16_update(crc, step.bytes, step.made);
+                }
             }
             total += produced;
             if (static_huffman_result(*decoder) != static_huffman_status::complete || crc != m.crc ||

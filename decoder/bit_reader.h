@@ -1,95 +1,150 @@
 // Bits of a member's compressed data, most significant bit of each byte
-// first, taken from a byte source. Past the end of the input the reader
-// supplies zero bytes, at most 8 of which a member may use (the few bytes a
-// byte-at-a-time reader took beyond the data); bit_cursor_overrun tells when
-// a member has needed more.
+// first, taken from a byte source: the one reader of -lh1- and of the
+// static-Huffman codings. Past the end of the input the reader supplies zero
+// bytes, at most 8 of which a member may use (the few bytes a byte-at-a-time
+// reader took beyond the data); bit_passes_tail tells when a member would
+// need more.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "decoder/byte_source.h"
 
-// The bits in flight, as the decoding loops hold them in registers: the next
-// bit is bit 63 of `bits`, of which `count` (0 to 63) are valid; the bits
-// below them are the input's next bits or zeros. `next` is the first input
-// byte not yet in `bits`; 8-byte loads are safe up to `end`.
+// The bits in flight, as the decoding loops hold them in registers: `bits`
+// holds the 64 bits of the 8 bytes at `in` (big-endian) less the first
+// `used` of them, shifted out; the next bit is bit 63. Only the low 8 bits
+// of `used` count (0 to 64): a loop may add a table entry whose low byte is
+// the bits it takes and leave its upper bits untidy, one instruction less.
 struct bit_cursor {
     uint64_t bits;
-    unsigned count;
-    const uint8_t* next;
-    const uint8_t* end;
+    uint32_t used;
+    const uint8_t* in;
 };
 
 // Zero bytes behind the data that a member may use.
 inline constexpr uint32_t zero_tail_bytes = 8;
 
-// The reader of one member's data. While the source holds 8 bytes or more
-// the cursor reads them in place; once it holds fewer and has no more, the
-// last few bytes move into `last`, followed by zeros, and the cursor reads
+// Bytes bit_reader_ready makes readable from the byte that holds the next
+// bit, while the input has them: a refill and one symbol's reads more.
+inline constexpr std::ptrdiff_t bit_reader_margin = 16;
+
+// The reader of one member's data. While the source holds the margin the
+// cursor reads its bytes in place; once it holds fewer and has no more, the
+// last few bytes move into `tail`, followed by zeros, and the cursor reads
 // on from there.
 struct bit_reader {
     byte_source* source = nullptr;
-    uint64_t start = 0;         // input offset of the member's first byte
-    bit_cursor saved{};         // the cursor between calls
-    bool loaded = false;        // the cursor reads from the source or from `last`
-    bool at_end = false;        // the cursor reads from `last`
-    uint32_t last_held = 0;     // data bytes in `last`
-    uint64_t last_offset = 0;   // input offset of last[0]
-    // The held bytes (fewer than 8), the zero tail, and room for the loads
-    // of a cursor that has used it up.
-    uint8_t last[8 + 4 * zero_tail_bytes] = {};
+    uint64_t start = 0;      // input offset of the member's first byte
+    bit_cursor saved{};      // the cursor between calls
+    bool loaded = false;     // the first bits have been loaded
+    bool at_end = false;     // the cursor reads from `tail`
+    uint32_t tail_held = 0;  // bytes of the source copied into the tail
+    uint64_t tail_offset = 0;            // input offset of tail[0]
+    const uint8_t* tail_limit = nullptr; // the end of the bits a member may use
+    // Before the end: the source's end less the margin, up to which a
+    // cursor's `in` may load without making the reader ready.
+    const uint8_t* load_end = nullptr;
+    // The held bytes (fewer than the margin), the zero tail, and room for
+    // the loads of a cursor that has passed it by a symbol.
+    uint8_t tail[96] = {};
 };
 
 // Empties the reader for a member whose data starts at the source's next byte.
 void bit_reader_start(bit_reader& reader, byte_source& source);
 
-// Refills from the source once the cursor has passed its `end`. False once
-// the input lies within 8 bytes of its end: from then on a decoding loop
-// must test bit_cursor_overrun after each symbol.
-bool bit_reader_more(bit_reader& reader, bit_cursor& cursor);
+inline uint32_t bit_used(const bit_cursor& c)
+{
+    return c.used & 0xFF;
+}
 
-// One 8-byte load at `next` tops the cursor up to 56 or more valid bits; the
-// whole bytes it took are passed over.
-inline void bit_load_word(bit_cursor& c)
+inline uint32_t bit_valid(const bit_cursor& c)
+{
+    return 64 - bit_used(c);
+}
+
+// A refill in two halves: `in` moves to the byte that holds the next bit,
+// then the 8 bytes there are loaded (57 or more bits are then ready). The
+// caller guarantees 8 readable bytes at that byte.
+[[gnu::always_inline]] inline void bit_advance(bit_cursor& c)
+{
+    uint32_t used = uint8_t(c.used);
+    c.in += used >> 3;
+    c.used = used & 7;
+}
+
+[[gnu::always_inline]] inline void bit_load(bit_cursor& c)
 {
     uint64_t word;
-    std::memcpy(&word, c.next, sizeof word);
-    c.bits |= __builtin_bswap64(word) >> c.count;
-    c.next += (63 - c.count) >> 3;
-    c.count |= 56;
+    std::memcpy(&word, c.in, sizeof word);
+    c.bits = __builtin_bswap64(word) << c.used;
 }
 
-// Tops the cursor up to 56 or more valid bits.
-inline bool bit_refill(bit_reader& reader, bit_cursor& c)
+[[gnu::always_inline]] inline void bit_refill(bit_cursor& c)
 {
-    if (c.next > c.end) {
-        bit_cursor slow = c;   // only this copy goes to memory; `c` stays in registers
-        bool unchecked = bit_reader_more(reader, slow);
-        c = slow;
-        return unchecked;
+    bit_advance(c);
+    bit_load(c);
+}
+
+// Takes `count` bits (those of a table entry's low byte, 0 to 63).
+[[gnu::always_inline]] inline void bit_consume(bit_cursor& c, uint32_t count)
+{
+    c.bits <<= (count & 63);
+    c.used += count;
+}
+
+// Takes `count` bits (0 to 63), an exact count: `used` stays exact too.
+[[gnu::always_inline]] inline void bit_skip(bit_cursor& c, unsigned count)
+{
+    c.bits <<= count;
+    c.used += count;
+}
+
+// Makes bit_reader_margin bytes readable from the byte that holds the next
+// bit, where `in` moves: from the source, asking it for more when they run
+// short, or from the tail once it has no more. The caller refills after it.
+void bit_reader_ready(bit_reader& reader, bit_cursor& c);
+
+// The cursor between calls; the first call loads the first bits from the
+// source's next byte.
+inline bit_cursor bit_reader_cursor(bit_reader& reader)
+{
+    if (!reader.loaded) {
+        reader.loaded = true;
+        reader.saved.in = reader.source->next;
+        bit_reader_ready(reader, reader.saved);
+        bit_refill(reader.saved);
     }
-    bit_load_word(c);
-    return true;
+    return reader.saved;
 }
 
-// True once the cursor has come within 8 bytes of the end of the input.
-inline bool bit_reader_near_end(const bit_reader& reader)
+// `count` bits (1 to 32), read carefully: the reader is made ready when the
+// cursor holds fewer.
+inline uint32_t bit_take(bit_reader& reader, bit_cursor& c, unsigned count)
 {
-    return reader.at_end;
+    if (bit_valid(c) < count) {
+        bit_reader_ready(reader, c);
+        bit_refill(c);
+    }
+    uint32_t value = uint32_t(c.bits >> (64 - count));
+    bit_consume(c, count);
+    return value;
 }
 
-// True when the bits used so far reach past the 8 zero bytes behind the end
-// of the input.
-inline bool bit_cursor_overrun(const bit_reader& reader, const bit_cursor& c)
+// At the end of the input: whether taking `more` bits beyond those taken
+// would pass the zero tail. Before the end the data goes on, so never.
+inline bool bit_passes_tail(const bit_reader& reader, const bit_cursor& c, uint32_t more)
 {
-    const uint8_t* tail_end = reader.last + reader.last_held + zero_tail_bytes;
-    return reader.at_end && (c.next - tail_end) * 8 > long(c.count);
+    if (!reader.at_end)
+        return false;
+    int64_t past = (c.in - reader.tail_limit) * 8;   // bits from the tail's end to `in`
+    return past + int64_t(bit_used(c)) + int64_t(more) > 0;
 }
 
-// The input offset where a reader taking one byte at a time (and topping
-// itself up to 9 bits before each read) would have left the input after the
-// bits used so far: one byte past the byte that holds the last bit used, and
-// never past the end of the input. The source is left standing there when
-// it still holds that byte.
-uint64_t bit_reader_finish(bit_reader& reader);
+// Leaves the source one byte past the byte that holds the last bit used
+// (and one more for `byte_ahead`, where a reader taking one byte at a time
+// and topping itself up to 9 bits before each read would have left it),
+// never past the end of the input, and returns that input offset. Nothing
+// read leaves the source where the member began.
+uint64_t bit_reader_finish(bit_reader& reader, bool byte_ahead);

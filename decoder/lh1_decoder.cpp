@@ -33,50 +33,48 @@ lh1_window_tail lh1_tail_after(const lh1_decoder& d)
     return tail;
 }
 
-// Copies a match of `length` bytes from `distance` bytes back. Every byte is
-// in place before a later one is read, so a distance shorter than the length
-// repeats the bytes just produced; whole chunks are moved when the distance
-// allows, and the last one may pass the match's end.
-static inline void copy_match(uint8_t* out, unsigned distance, unsigned length)
-{
-    const uint8_t* from = out - distance;
-    if (distance >= 16) {
-        for (unsigned i = 0; i < length; i += 16)
-            std::memcpy(out + i, from + i, 16);
-    } else if (distance >= 8) {
-        for (unsigned i = 0; i < length; i += 8)
-            std::memcpy(out + i, from + i, 8);
-    } else {
-        for (unsigned i = 0; i < length; ++i)
-            out[i] = from[i];
-    }
-}
-
 // Decodes symbols until `stop` is reached; the last match may run past it.
-// Unchecked, it returns early when the input comes near its end; checked,
-// it tests after each symbol whether its bits lay within the zero tail, and
-// drops the symbol and ends the data when not.
+// A symbol takes at most 21 + 14 bits, and the cursor is refilled when it
+// holds fewer than 40. Unchecked, it reads the source's bytes in place and
+// returns early once the input has come near its end; checked, it reads the
+// tail and tests after each symbol whether its bits lay within the zero
+// tail, and drops the symbol and ends the data when not.
 template <bool checked, model_age age>
 [[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop,
                                                  bit_cursor& cursor)
 {
     bit_cursor c = cursor;   // held in registers for the loop
     huffman_model& model = d.model;
+    // Unchecked, the reader holds its margin ahead of the cursor: loads are
+    // safe up to here.
+    const uint8_t* safe = d.input.load_end;
     while (out < stop) {
-        if (c.count < 40 && !bit_refill(d.input, c) && !checked)
-            break;
+        // The counts taken are exact (bit_skip), so `used` needs no mask here.
+        if (c.used > 64 - 40) {
+            c.in += c.used >> 3;
+            c.used &= 7;
+            if (!checked && c.in > safe) {
+                bit_cursor slow = c;   // only this copy goes to memory; `c` stays in registers
+                bit_reader_ready(d.input, slow);
+                c = slow;
+                if (d.input.at_end) {
+                    bit_load(c);
+                    break;
+                }
+                safe = d.input.load_end;
+            }
+            bit_load(c);
+        }
         uint8_t* symbol_start = out;
         unsigned length;
         int16_t symbol = model_walk(model, c.bits, length);
-        c.bits <<= length;
-        c.count -= length;
+        bit_skip(c, length);
         if (symbol < first_match_symbol) {
             *out++ = uint8_t(symbol);
         } else {
             // Position p copies from p + 1 bytes back.
             uint16_t position = peek_position(c.bits, length);
-            c.bits <<= length;
-            c.count -= length;
+            bit_skip(c, length);
             unsigned match_length = unsigned(symbol - match_length_bias);
             copy_match(out, position + 1u, match_length);
             out += match_length;
@@ -84,7 +82,7 @@ template <bool checked, model_age age>
         // Counted once its bytes are out, so that nothing but the model's
         // own state lives across the update.
         model_update<age>(model, symbol);
-        if (checked && bit_cursor_overrun(d.input, c)) {
+        if (checked && bit_passes_tail(d.input, c, 0)) {
             d.data_ended = true;
             out = symbol_start;
             break;
@@ -98,7 +96,7 @@ template <bool checked, model_age age>
 template <model_age age>
 static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& c)
 {
-    if (!bit_reader_near_end(d.input))
+    if (!d.input.at_end)
         out = decode_symbols<false, age>(d, out, stop, c);
     if (out < stop)
         out = decode_symbols<true, age>(d, out, stop, c);
@@ -107,7 +105,7 @@ static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_
 
 // Decodes `wanted` bytes or more behind the write index (fewer when the data
 // ends), sliding the window to the front first when the block is full.
-static void decode_more(lh1_decoder& d, uint32_t wanted)
+[[gnu::always_inline]] static inline void decode_more(lh1_decoder& d, uint32_t wanted)
 {
     if (d.write_index + wanted > lh1_line_end) {
         std::memmove(d.line, d.line + d.write_index - window_size, window_size);
@@ -116,14 +114,15 @@ static void decode_more(lh1_decoder& d, uint32_t wanted)
     }
     uint8_t* out = d.line + d.write_index;
     uint8_t* stop = out + wanted;
-    bit_cursor c = d.input.saved;
+    // The loops take the saved cursor into registers and put it back.
+    bit_reader_cursor(d.input);
+    bit_cursor& c = d.input.saved;
     // The tree's age is taken for the whole stretch.
     model_grow_up(d.model);
     if (model_age_of(d.model) == model_age::young)
         out = decode_stretch<model_age::young>(d, out, stop, c);
     else
         out = decode_stretch<model_age::grown>(d, out, stop, c);
-    d.input.saved = c;
     uint32_t got = uint32_t(out - (d.line + d.write_index));
     d.write_index += got;
     d.decoded_count += got;
@@ -135,45 +134,37 @@ static uint32_t ready_bytes(const lh1_decoder& d)
     return uint32_t(std::min<uint64_t>(d.write_index - d.read_index, d.original_size - d.produced_count));
 }
 
-int16_t lh1_next(lh1_decoder& d)
+decode_step lh1_produce(lh1_decoder& d, decode_amount amount)
 {
-    if (d.produced_count < d.original_size && !d.data_ended) {
-        if (d.read_index == d.write_index)
-            decode_more(d, 1);
-        if (ready_bytes(d) > 0) {
-            ++d.produced_count;
-            return d.line[d.read_index++];
-        }
-    }
-    return -1;
-}
-
-uint32_t lh1_ready(lh1_decoder& d, const uint8_t** bytes)
-{
-    if (d.produced_count >= d.original_size || d.data_ended)
-        return 0;
-    if (d.read_index == d.write_index)
-        decode_more(d, 1);
-    *bytes = d.line + d.read_index;
-    return ready_bytes(d);
-}
-
-uint32_t lh1_block(lh1_decoder& d, const uint8_t** bytes)
-{
+    if (d.data_ended)
+        return {decode_status::data_ended, 0, nullptr};
     if (d.produced_count >= d.original_size)
-        return 0;
-    if (d.read_index == d.write_index && !d.data_ended && d.decoded_count < d.original_size) {
+        return {decode_status::complete, 0, nullptr};
+    // Every byte decoded has been handed out but for those of a last match
+    // that ran past the original size.
+    if (amount == decode_amount::least) {
+        decode_more(d, 1);
+    } else {
         // The rest of the block, or a whole block after a slide.
         // (The last match of a block may have run past its end.)
         uint32_t room =
             d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
         decode_more(d, uint32_t(std::min<uint64_t>(room, d.original_size - d.decoded_count)));
     }
-    uint32_t ready = ready_bytes(d);
-    if (ready == 0)
-        return 0;
-    *bytes = d.line + d.read_index;
-    d.read_index += ready;
-    d.produced_count += ready;
-    return ready;
+    uint32_t made = ready_bytes(d);
+    const uint8_t* bytes = d.line + d.read_index;
+    d.read_index += made;
+    d.produced_count += made;
+    // The data ends only short of the original size.
+    decode_status status = d.data_ended ? decode_status::data_ended
+                                        : decode_status(d.produced_count == d.original_size);
+    static_assert(decode_status(true) == decode_status::complete && decode_status(false) == decode_status::running);
+    return {status, made, bytes};
+}
+
+uint64_t lh1_finish(lh1_decoder& d, uint32_t unused)
+{
+    d.read_index -= unused;
+    d.produced_count -= unused;
+    return bit_reader_finish(d.input, true);
 }

@@ -8,8 +8,10 @@
 
 #include "decoder/bit_reader.h"
 #include "decoder/byte_source.h"
+#include "decoder/decode_step.h"
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_format.h"
+#include "decoder/match_copy.h"
 
 // The window indexes 4036 to 4095 that no member start fills, as the coded
 // members so far left them: zero at program start. A member starts with
@@ -22,11 +24,11 @@ struct lh1_window_tail {
 // The window as a line: the 4,096 bytes before the write index are the
 // window, and bytes are decoded a block at a time behind them. When a block
 // is full, its last 4,096 bytes slide to the front. A match may run past the
-// block's end, and copies move 16 bytes at a time, so room for a longest
-// match and one copy more follows.
+// block's end, and a copy may write past its match (decoder/match_copy.h),
+// so room for a longest match and a copy's overrun follows.
 inline constexpr uint32_t lh1_block_size = 32768;
 inline constexpr uint32_t lh1_line_end = window_size + lh1_block_size;
-inline constexpr uint32_t lh1_line_slack = max_match_length + 16;
+inline constexpr uint32_t lh1_line_slack = max_match_length + copy_overrun;
 
 struct lh1_decoder {
     huffman_model model;
@@ -48,41 +50,18 @@ struct lh1_decoder {
 void lh1_start(lh1_decoder& decoder, byte_source& source, uint64_t original_size,
                const lh1_window_tail& tail);
 
-// The next bytes of the member, as many as one block holds, in the decoder's
-// window (valid until the next call); 0 once the member is over.
-uint32_t lh1_block(lh1_decoder& decoder, const uint8_t** bytes);
-
-// The next byte of the member, 0 to 255, or -1 once it is over. The same
-// bytes as lh1_block gives, one at a time.
-int16_t lh1_next(lh1_decoder& decoder);
-
-// The bytes that lh1_next would hand out next, left in place in the window:
-// those decoded already, else those of one more symbol (a literal or a
-// whole match), so that no more of the data is read than lh1_next reads.
-// 0 where lh1_next would give -1. lh1_take hands out `count` of them (at
-// most those shown, and nothing may come between).
-uint32_t lh1_ready(lh1_decoder& decoder, const uint8_t** bytes);
-inline void lh1_take(lh1_decoder& decoder, uint32_t count)
-{
-    decoder.read_index += count;
-    decoder.produced_count += count;
-}
-
-// True when the member's data ended before its original size was produced:
-// coded data may use at most 8 zero bytes past the end of the input; a
-// member that needs more stops at the last whole symbol before.
-inline bool lh1_data_ended(const lh1_decoder& decoder)
-{
-    return decoder.data_ended;
-}
+// The member's next bytes in the decoder's window: a block's worth, or
+// those of one more symbol (a literal or a whole match); the step that
+// makes the member's last bytes, or finds its data ended, says so.
+decode_step lh1_produce(lh1_decoder& decoder, decode_amount amount);
 
 // The window's untouched tail after the bytes handed out so far, for the
 // next coded member.
 lh1_window_tail lh1_tail_after(const lh1_decoder& decoder);
 
-// Where the input must stand after the bytes handed out so far (see
-// bit_reader_finish).
-inline uint64_t lh1_finish(lh1_decoder& decoder)
-{
-    return bit_reader_finish(decoder.input);
-}
+// Gives back the last step's `unused` bytes, which are then not handed
+// out, and returns where the input must stand after the symbols decoded so
+// far (see bit_reader_finish). Coded data may use at most 8 zero bytes past
+// the end of the input; a member that needs more stops at the last whole
+// symbol before, its data ended.
+uint64_t lh1_finish(lh1_decoder& decoder, uint32_t unused);

@@ -131,29 +131,29 @@ static uint32_t decode_into_ring(Decoder& d, uint32_t wanted)
     return got;
 }
 
-// The bytes from the write position up to the ring's end or the member's,
-// whichever comes first: they stay in place until the ring comes round.
-template <typename Decoder>
-static uint32_t ring_block(Decoder& d, const uint8_t** bytes)
+static decode_status step_status(ring_decoder_state state)
 {
-    if (d.state != ring_decoder_state::decoding)
-        return 0;
-    uint32_t start = d.write_position;
-    uint32_t room = uint32_t(d.ring.size()) - start;
-    uint32_t got = decode_into_ring(d, uint32_t(std::min<uint64_t>(room, d.original_size - d.produced)));
-    *bytes = d.ring.data() + start;
-    return got;
+    switch (state) {
+    case ring_decoder_state::decoding: return decode_status::running;
+    case ring_decoder_state::complete: return decode_status::complete;
+    case ring_decoder_state::data_ended: return decode_status::data_ended;
+    }
+    return decode_status::data_ended;
 }
 
+// The bytes from the write position up to the ring's end or the member's,
+// whichever comes first, or one byte: they stay in place until the ring
+// comes round.
 template <typename Decoder>
-static int16_t ring_next(Decoder& d)
+static decode_step ring_produce(Decoder& d, decode_amount amount)
 {
     if (d.state != ring_decoder_state::decoding)
-        return -1;
-    uint16_t at = d.write_position;
-    if (decode_into_ring(d, 1) == 0)
-        return -1;
-    return d.ring[at];
+        return {step_status(d.state), 0, nullptr};
+    uint32_t start = d.write_position;
+    uint32_t room = uint32_t(d.ring.size()) - start;
+    uint32_t wanted = amount == decode_amount::least ? 1 : uint32_t(std::min<uint64_t>(room, d.original_size - d.produced));
+    uint32_t got = decode_into_ring(d, wanted);
+    return {step_status(d.state), got, d.ring.data() + start};
 }
 
 void lzs_start(lzs_decoder& d, byte_source& source, uint64_t original_size)
@@ -165,14 +165,9 @@ void lzs_start(lzs_decoder& d, byte_source& source, uint64_t original_size)
     d.bit_count = 0;
 }
 
-uint32_t lzs_block(lzs_decoder& d, const uint8_t** bytes)
+decode_step lzs_produce(lzs_decoder& d, decode_amount amount)
 {
-    return ring_block(d, bytes);
-}
-
-int16_t lzs_next(lzs_decoder& d)
-{
-    return ring_next(d);
+    return ring_produce(d, amount);
 }
 
 void lz5_start(lz5_decoder& d, byte_source& source, uint64_t original_size)
@@ -183,12 +178,7 @@ void lz5_start(lz5_decoder& d, byte_source& source, uint64_t original_size)
     d.flags = 1;
 }
 
-uint32_t lz5_block(lz5_decoder& d, const uint8_t** bytes)
+decode_step lz5_produce(lz5_decoder& d, decode_amount amount)
 {
-    return ring_block(d, bytes);
-}
-
-int16_t lz5_next(lz5_decoder& d)
-{
-    return ring_next(d);
+    return ring_produce(d, amount);
 }

@@ -2,9 +2,9 @@
 // each a value holding its ring, its place in the input and any copy in
 // progress, so that two can run at once on different inputs. A decoder is
 // started on a byte source standing at the member's data and on the
-// member's original size; it then hands out the member's bytes a block at a
-// time or one at a time, the two mixed as the caller likes, never more than
-// the original size in all.
+// member's original size; it then hands out the member's bytes a ring's
+// stretch at a time or one at a time, the two mixed as the caller likes,
+// never more than the original size in all.
 //
 // Bytes are taken from the source only when an item needs them, so a member
 // that is complete leaves the source right after the last byte it used
@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "decoder/byte_source.h"
+#include "decoder/decode_step.h"
 #include "decoder/lz_ring_format.h"
 
 enum class ring_decoder_state : uint8_t {
@@ -43,22 +44,15 @@ struct lzs_decoder {
 };
 
 void lzs_start(lzs_decoder& decoder, byte_source& source, uint64_t original_size);
-// The next bytes of the member, in the decoder's ring (valid until the next
-// call); 0 once the member is over, complete or not.
-uint32_t lzs_block(lzs_decoder& decoder, const uint8_t** bytes);
-// The next byte of the member, 0 to 255, or -1 once it is over (and on every
-// call after that).
-int16_t lzs_next(lzs_decoder& decoder);
+// The next bytes of the member in the decoder's ring (valid until the next
+// step): up to the ring's end, or one byte; nothing once the member is
+// over, complete or not.
+decode_step lzs_produce(lzs_decoder& decoder, decode_amount amount);
 
-// True when the member's data ended before its original size was produced.
-inline bool lzs_data_ended(const lzs_decoder& decoder)
-{
-    return decoder.state == ring_decoder_state::data_ended;
-}
-
-// Where the input stands after the bytes handed out so far: one byte past
-// the byte holding the last bit used, never past the end of the input.
-inline uint64_t lzs_finish(const lzs_decoder& decoder)
+// Where the input stands after the bytes made so far: one byte past the
+// byte holding the last bit used, never past the end of the input. A ring
+// reads no item ahead, so the bytes made and not used change nothing.
+inline uint64_t lzs_finish(const lzs_decoder& decoder, uint32_t)
 {
     return byte_source_position(*decoder.source);
 }
@@ -78,16 +72,10 @@ struct lz5_decoder {
 };
 
 void lz5_start(lz5_decoder& decoder, byte_source& source, uint64_t original_size);
-uint32_t lz5_block(lz5_decoder& decoder, const uint8_t** bytes);
-int16_t lz5_next(lz5_decoder& decoder);
-
-inline bool lz5_data_ended(const lz5_decoder& decoder)
-{
-    return decoder.state == ring_decoder_state::data_ended;
-}
+decode_step lz5_produce(lz5_decoder& decoder, decode_amount amount);
 
 // Right after the last byte used.
-inline uint64_t lz5_finish(const lz5_decoder& decoder)
+inline uint64_t lz5_finish(const lz5_decoder& decoder, uint32_t)
 {
     return byte_source_position(*decoder.source);
 }

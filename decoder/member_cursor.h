@@ -1,8 +1,9 @@
 // A reader's cursor over a member's bytes: a pointer bump per byte, the
 // decoder asked for its next bytes only when those shown run out. The
-// cursor takes from the decoder exactly what its reader used, so a member
-// read through it ends (its data, its damage, where the input stands, the
-// window it hands on) as one read by member_decoder_next would.
+// cursor takes from the decoder exactly what its reader used, and the
+// decoder makes no more than the least step past those, so a member read
+// through it ends (its data, its damage, where the input stands, the window
+// it hands on) as one read a byte at a time would.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +44,5 @@ inline int16_t member_cursor_next(member_cursor& cursor)
 void member_cursor_put_back(member_cursor& cursor, std::span<const uint8_t> bytes);
 
 // Hands the decoder the bytes used of those it showed; the decoder then
-// stands as after as many calls of member_decoder_next.
+// stands as after reading as many bytes one at a time.
 void member_cursor_close(member_cursor& cursor);

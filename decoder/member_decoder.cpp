@@ -1,11 +1,5 @@
 #include "decoder/member_decoder.h"
 
-static bool static_huffman(member_method method)
-{
-    return method == member_method::lh4 || method == member_method::lh5 || method == member_method::lh6 ||
-           method == member_method::lh7;
-}
-
 static static_huffman_method static_huffman_of(member_method method)
 {
     if (method == member_method::lh4)
@@ -22,131 +16,98 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
 {
     d.method = method;
     d.start = byte_source_position(source);
-    d.empty = original_size == 0;
-    if (d.empty)
+    d.shown = nullptr;
+    d.shown_count = 0;
+    d.produce = [](member_decoder&, decode_amount) { return decode_step{decode_status::complete, 0, nullptr}; };
+    d.end = nullptr;
+    d.status = decode_status::complete;
+    if (original_size == 0)
         return false;
+    d.status = decode_status::running;
     switch (method) {
-    case member_method::stored: stored_start(d.stored, source, original_size); break;
-    case member_method::lh1: lh1_start(d.lh1, source, original_size, carry.lh1_tail); break;
-    case member_method::lh4:
-    case member_method::lh5:
-    case member_method::lh6:
-    case member_method::lh7: static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size); break;
-    case member_method::lzs: lzs_start(d.lzs, source, original_size); break;
-    case member_method::lz5: lz5_start(d.lz5, source, original_size); break;
-    }
-    return true;
-}
-
-uint32_t member_decoder_block(member_decoder& d, const uint8_t** bytes)
-{
-    if (d.empty)
-        return 0;
-    switch (d.method) {
-    case member_method::stored: return stored_block(d.stored, bytes);
-    case member_method::lh1: return lh1_block(d.lh1, bytes);
-    case member_method::lh4:
-    case member_method::lh5:
-    case member_method::lh6:
-    case member_method::lh7: return static_huffman_block(d.static_huffman, bytes);
-    case member_method::lzs: return lzs_block(d.lzs, bytes);
-    case member_method::lz5: return lz5_block(d.lz5, bytes);
-    }
-    return 0;
-}
-
-int16_t member_decoder_next(member_decoder& d)
-{
-    if (d.empty)
-        return -1;
-    switch (d.method) {
-    case member_method::stored: return stored_next(d.stored);
-    case member_method::lh1: return lh1_next(d.lh1);
-    case member_method::lh4:
-    case member_method::lh5:
-    case member_method::lh6:
-    case member_method::lh7: return int16_t(static_huffman_next(d.static_huffman));
-    case member_method::lzs: return lzs_next(d.lzs);
-    case member_method::lz5: return lz5_next(d.lz5);
-    }
-    return -1;
-}
-
-uint32_t member_decoder_ready(member_decoder& d, uint32_t used, const uint8_t** bytes)
-{
-    if (d.empty)
-        return 0;
-    int16_t byte = -1;
-    switch (d.method) {
-    case member_method::stored: stored_take(d.stored, used); return stored_ready(d.stored, bytes);
-    case member_method::lh1: lh1_take(d.lh1, used); return lh1_ready(d.lh1, bytes);
+    case member_method::stored:
+        stored_start(d.stored, source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return stored_produce(m.stored, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{stored_finish(m.stored, unused), std::nullopt};
+        };
+        break;
+    case member_method::lh1:
+        lh1_start(d.lh1, source, original_size, carry.lh1_tail);
+        d.produce = [](member_decoder& m, decode_amount a) { return lh1_produce(m.lh1, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            uint64_t position = lh1_finish(m.lh1, unused);
+            return member_decode_end{position, lh1_tail_after(m.lh1)};
+        };
+        break;
     case member_method::lh4:
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7:
-        static_huffman_take(d.static_huffman, used);
-        return static_huffman_ready(d.static_huffman, bytes);
-    case member_method::lzs: byte = lzs_next(d.lzs); break;
-    case member_method::lz5: byte = lz5_next(d.lz5); break;
-    }
-    if (byte < 0)
-        return 0;
-    d.ring_byte = uint8_t(byte);
-    *bytes = &d.ring_byte;
-    return 1;
-}
-
-void member_decoder_take(member_decoder& d, uint32_t used)
-{
-    if (d.empty || used == 0)
-        return;
-    switch (d.method) {
-    case member_method::stored: stored_take(d.stored, used); break;
-    case member_method::lh1: lh1_take(d.lh1, used); break;
-    case member_method::lh4:
-    case member_method::lh5:
-    case member_method::lh6:
-    case member_method::lh7: static_huffman_take(d.static_huffman, used); break;
+        static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return static_huffman_produce(m.static_huffman, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{static_huffman_finish(m.static_huffman, unused), std::nullopt};
+        };
+        break;
     case member_method::lzs:
-    case member_method::lz5: break;   // taken by member_decoder_ready
+        lzs_start(d.lzs, source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lzs_produce(m.lzs, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{lzs_finish(m.lzs, unused), std::nullopt};
+        };
+        break;
+    case member_method::lz5:
+        lz5_start(d.lz5, source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lz5_produce(m.lz5, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{lz5_finish(m.lz5, unused), std::nullopt};
+        };
+        break;
     }
+    return true;
 }
 
-bool member_decoder_data_ended(const member_decoder& d)
+// One step of the method, its bytes then shown; false when it made none.
+// A step once the member is over makes none and says again why.
+static bool step(member_decoder& d, decode_amount amount)
 {
-    if (d.empty)
-        return false;
-    switch (d.method) {
-    case member_method::stored: return d.stored.data_ended;
-    case member_method::lh1: return lh1_data_ended(d.lh1);
-    case member_method::lh4:
-    case member_method::lh5:
-    case member_method::lh6:
-    case member_method::lh7: return static_huffman_result(d.static_huffman) == static_huffman_status::data_ended;
-    case member_method::lzs: return lzs_data_ended(d.lzs);
-    case member_method::lz5: return lz5_data_ended(d.lz5);
-    }
-    return false;
+    decode_step made = d.produce(d, amount);
+    d.status = made.status;
+    d.shown = made.bytes;
+    d.shown_count = made.made;
+    return made.made > 0;
 }
 
-bool member_decoder_damaged(const member_decoder& d)
+uint32_t member_decoder_block(member_decoder& d, const uint8_t** bytes)
 {
-    return !d.empty && static_huffman(d.method) && static_huffman_damaged(static_huffman_result(d.static_huffman));
+    if (d.shown_count == 0 && !step(d, decode_amount::block))
+        return 0;
+    uint32_t count = d.shown_count;
+    *bytes = d.shown;
+    d.shown += count;
+    d.shown_count = 0;
+    return count;
+}
+
+uint32_t member_decoder_ready(member_decoder& d, uint32_t used, const uint8_t** bytes)
+{
+    if (used < d.shown_count) {
+        member_decoder_take(d, used);
+    } else if (!step(d, decode_amount::least)) {
+        // All were used (a step shows the next ones in their place).
+        d.shown_count = 0;
+        return 0;
+    }
+    *bytes = d.shown;
+    return d.shown_count;
 }
 
 member_decode_end member_decoder_finish(member_decoder& d)
 {
-    if (d.empty)
+    if (d.end == nullptr)
         return {d.start, std::nullopt};
-    switch (d.method) {
-    case member_method::stored: return {stored_finish(d.stored), std::nullopt};
-    case member_method::lh1: return {lh1_finish(d.lh1), lh1_tail_after(d.lh1)};
-    case member_method::lh4:
-    case member_method::lh5:
-    case member_method::lh6:
-    case member_method::lh7: return {static_huffman_finish(d.static_huffman), std::nullopt};
-    case member_method::lzs: return {lzs_finish(d.lzs), std::nullopt};
-    case member_method::lz5: return {lz5_finish(d.lz5), std::nullopt};
-    }
-    return {d.start, std::nullopt};
+    member_decode_end end = d.end(d, d.shown_count);
+    d.shown_count = 0;
+    return end;
 }

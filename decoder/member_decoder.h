@@ -1,18 +1,36 @@
 // A member's data decoded by its method: one value that holds a decoder for
-// each method and hands out the member's bytes by blocks or one at a time.
+// each method and hands out the member's bytes by blocks, or shows them to a
+// reader that takes what it uses.
 //
-// A new method plugs in as a sibling of lh1_decoder: its own struct (state,
-// window, model and a bit_reader over the byte source), with its own start,
-// block, next, data-ended and finish functions; then an enumerator in
-// `member_method`, a member in `member_decoder`, and one case in each switch
-// of member_decoder.cpp. The choice is made once per call, never per byte,
-// and no decoder allocates per member.
+// Every method's decoder has the same face, and member_decoder writes the
+// handing out once for all of them:
+//   - a struct of its own holding its state and its window, read from a
+//     byte source and allocating nothing per member;
+//   - `void X_start(X&, byte_source&, uint64_t original_size, ...)`: starts
+//     a member (of more than 0 bytes) whose data begins at the source's
+//     next byte;
+//   - `decode_step X_produce(X&, decode_amount)` (decoder/decode_step.h):
+//     makes the member's next bytes in its window and says how the member
+//     stands after them; with decode_amount::least it reads no more of the
+//     data than the next byte needs (one symbol or item), with
+//     decode_amount::block as much as suits it. The bytes stay in place
+//     until the next step; a step that makes none ends the member, and a
+//     step asked for after that makes none again and says why;
+//   - `uint64_t X_finish(X&, uint32_t unused)`: given the bytes of the last
+//     step that were not handed out, returns the input offset where the
+//     input must stand for what follows the member and leaves the source
+//     there.
+// A new method is its struct with these three functions, an enumerator in
+// `member_method`, a member of `member_decoder` and one case in
+// member_decoder_start, which sets the two calls the steps and the end go
+// through: the choice is made once per member, never per byte.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "decoder/byte_source.h"
+#include "decoder/decode_step.h"
 #include "decoder/lh1_decoder.h"
 #include "decoder/lz_ring_decoder.h"
 #include "decoder/static_huffman_decoder.h"
@@ -35,16 +53,34 @@ struct decoder_carry {
     lh1_window_tail lh1_tail;
 };
 
+// What a member leaves behind after the bytes handed out so far, for the
+// caller to apply: where the input must stand for what follows the member
+// (one byte past the byte holding the last bit used, for coded data; right
+// after the last byte, for stored data; never past the end of the input),
+// and, after a coded member, the window tail that the next one starts with.
+struct member_decode_end {
+    uint64_t stream_position;
+    std::optional<lh1_window_tail> lh1_tail;
+};
+
 struct member_decoder {
     member_method method = member_method::lh1;
-    bool empty = true;    // a member of original size 0: nothing to decode
     uint64_t start = 0;   // input offset of the member's data
+    // How the member stood after the last step; `complete` for a member of
+    // size 0, which has nothing to decode.
+    decode_status status = decode_status::complete;
+    // The bytes of the last step not yet handed out, in the method's window.
+    const uint8_t* shown = nullptr;
+    uint32_t shown_count = 0;
+    // The method's step and end, chosen at the member's start; for a
+    // member of size 0 a step that makes nothing, and no end.
+    decode_step (*produce)(member_decoder& decoder, decode_amount amount) = nullptr;
+    member_decode_end (*end)(member_decoder& decoder, uint32_t unused) = nullptr;
     stored_decoder stored;
     lh1_decoder lh1;
     static_huffman_decoder static_huffman;   // -lh4- to -lh7-
     lzs_decoder lzs;
     lz5_decoder lz5;
-    uint8_t ring_byte = 0;   // the byte a ring decoder handed out through member_decoder_ready
 };
 
 // Starts a member of `original_size` bytes whose data begins at the source's
@@ -57,37 +93,35 @@ bool member_decoder_start(member_decoder& decoder, member_method method, byte_so
 // next call; 0 once the member is over.
 uint32_t member_decoder_block(member_decoder& decoder, const uint8_t** bytes);
 
-// The next byte of the member, 0 to 255, or -1 once it is over (and on every
-// call after that).
-int16_t member_decoder_next(member_decoder& decoder);
-
 // Hands out the `used` bytes (at most those shown) of those the last call
-// showed, then shows, left in place, the bytes that member_decoder_next
-// would hand out next: the decoder reads no more of the data, and finds the
-// data's end or its damage no earlier, than member_decoder_next would to
-// give the first of them. 0 where member_decoder_next would give -1. Valid
-// until the next call of any decoder function; member_decoder_take hands
-// out the used ones of the last showing where no showing follows. The ring
-// decoders show one byte a call, handed out at once.
+// showed, then shows, left in place, the member's next bytes: those shown
+// and not used, else those of the least step, so that the decoder reads no
+// more of the data, and finds the data's end or its damage no earlier, than
+// giving the first of them needs. 0 once the member is over. Valid until
+// the next call of any decoder function; member_decoder_take hands out the
+// used ones of the last showing where no showing follows.
 uint32_t member_decoder_ready(member_decoder& decoder, uint32_t used, const uint8_t** bytes);
-void member_decoder_take(member_decoder& decoder, uint32_t used);
+inline void member_decoder_take(member_decoder& decoder, uint32_t used)
+{
+    decoder.shown += used;
+    decoder.shown_count -= used;
+}
 
 // True when the member's data ended before its original size was produced.
-bool member_decoder_data_ended(const member_decoder& decoder);
+inline bool member_decoder_data_ended(const member_decoder& decoder)
+{
+    return decoder.status == decode_status::data_ended;
+}
 
 // True when the member's data cannot be a stream of its method (a
 // static-Huffman table or code that cannot be); the member stopped there.
-bool member_decoder_damaged(const member_decoder& decoder);
+inline bool member_decoder_damaged(const member_decoder& decoder)
+{
+    return decoder.status == decode_status::damaged;
+}
 
-// What a member leaves behind after the bytes handed out so far, for the
-// caller to apply: where the input must stand for what follows the member
-// (one byte past the byte holding the last bit used, for coded data; right
-// after the last byte, for stored data; never past the end of the input),
-// and, after a coded member, the window tail that the next one starts with.
-struct member_decode_end {
-    uint64_t stream_position;
-    std::optional<lh1_window_tail> lh1_tail;
-};
+// Where the member leaves the input after the bytes handed out so far; the
+// bytes shown and not handed out are given back.
 member_decode_end member_decoder_finish(member_decoder& decoder);
 
 // Applies a member's end to the carried state.

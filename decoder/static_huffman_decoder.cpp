@@ -9,7 +9,7 @@
 //    bits from the same refill, and its distance by one shift and one add:
 //    the position entry holds its base less the code's own bits.
 //  - Matches are copied 16 or 8 bytes at a time, the overlapping ones of a
-//    short distance in whole periods of their pattern.
+//    short distance in whole periods of their pattern (decoder/match_copy.h).
 //  - The fast loop runs only while named worst-case bounds hold (input and
 //    output margins, codes left in the block): it works out how many passes
 //    those allow and then checks only a counter and the output per pass. A
@@ -22,6 +22,8 @@
 //  - Output goes out in blocks straight from the window's line; the caller
 //    folds the CRC over each block.
 #include "decoder/static_huffman_decoder.h"
+
+#include "decoder/match_copy.h"
 
 #include <algorithm>
 #include <bit>
@@ -59,7 +61,7 @@ static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
 static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
 static constexpr std::ptrdiff_t fast_output_per_pass = 2 + longest_match;
-static constexpr uint32_t copy_overrun = 32;
+static_assert(fast_input_margin <= bit_reader_margin, "the reader keeps a pass's input ready");
 static_assert(2 + longest_match + copy_overrun <= line_slack, "a pass stays inside the line's slack");
 
 // Decoding stops to hand out bytes when the line has less room than this.
@@ -84,69 +86,6 @@ static_assert(position_symbols_decide_the_window());
 // The slide moves the last window to the front; the two never overlap.
 static_assert(line_bytes >= 2 * largest_window + smallest_decode);
 
-// The bit cursor as the loops hold it in registers: `bits` holds the 64
-// bits of the 8 bytes at `in` (big-endian) less the first `used` of them,
-// shifted out; the next bit is bit 63.
-struct cursor {
-    uint64_t bits;
-    uint32_t used;   // 0 to 64; only the low 8 bits count: see consume()
-    const uint8_t* in;
-};
-
-static cursor load_cursor(const static_huffman_decoder& d)
-{
-    return {d.bits, d.used, d.in};
-}
-
-static void save_cursor(static_huffman_decoder& d, const cursor& c)
-{
-    d.bits = c.bits;
-    d.used = c.used;
-    d.in = c.in;
-}
-
-static inline uint32_t used_bits(const cursor& c)
-{
-    return c.used & entry_bits_mask;
-}
-
-// Moves `in` to the byte that holds the next bit and loads the 8 bytes
-// there: 57 or more bits are then ready. One load and no branch; the
-// caller guarantees 8 readable bytes at that byte.
-[[gnu::always_inline]] static inline void refill(cursor& c)
-{
-    uint32_t used = uint8_t(c.used);
-    c.in += used >> 3;
-    c.used = used & 7;
-    uint64_t word;
-    std::memcpy(&word, c.in, sizeof word);
-    c.bits = __builtin_bswap64(word) << c.used;
-}
-
-// Takes the bits an entry says. Only the low byte of `used` is kept right:
-// adding the whole entry leaves its upper bits untidy but its low byte
-// exact, one instruction less per code.
-[[gnu::always_inline]] static inline void consume(cursor& c, uint32_t entry)
-{
-    c.bits <<= (entry & 63);
-    c.used += entry;
-}
-
-static inline uint32_t valid_bits(const cursor& c)
-{
-    return 64 - used_bits(c);
-}
-
-// At the end of the input: whether taking `more` bits beyond those taken
-// would pass the zero tail. Before the end the data goes on, so never.
-static inline bool passes_tail(const static_huffman_decoder& d, const cursor& c, uint32_t more)
-{
-    if (!d.at_end)
-        return false;
-    int64_t past = (c.in - d.tail_limit) * 8;   // bits from the tail's end to `in`
-    return past + int64_t(used_bits(c)) + int64_t(more) > 0;
-}
-
 // The first failure of a member is the one it keeps.
 static void fail(static_huffman_decoder& d, static_huffman_status status)
 {
@@ -157,59 +96,24 @@ static void fail(static_huffman_decoder& d, static_huffman_status status)
 // Damage that takes `more` bits to see counts as the data's end when those
 // bits are not there: a stream cut short reads on into zeros, which may
 // well look like damage.
-static void fail_after(static_huffman_decoder& d, const cursor& c, uint32_t more, static_huffman_status status)
+static void fail_after(static_huffman_decoder& d, const bit_cursor& c, uint32_t more, static_huffman_status status)
 {
-    fail(d, passes_tail(d, c, more) ? static_huffman_status::data_ended : status);
-}
-
-// The source's last bytes, with zeros behind them, in the tail buffer.
-static void enter_tail(static_huffman_decoder& d, cursor& c)
-{
-    uint32_t held = uint32_t(d.source->end - c.in);
-    std::memcpy(d.tail, c.in, held);
-    std::memset(d.tail + held, 0, sizeof d.tail - held);
-    d.tail_held = held;
-    d.tail_limit = d.tail + held + zero_tail_bytes;
-    d.at_end = true;
-    c.in = d.tail;
-    d.source->next = d.source->end;
-}
-
-// Makes fast_input_margin bytes readable from the byte that holds the next
-// bit, where `in` moves: from the source, asking it for more when they run
-// short, or from the tail once it has no more. A refill follows, which
-// loads the bits anew.
-[[gnu::noinline]] static void input_ready(static_huffman_decoder& d, cursor& c)
-{
-    if (d.at_end)
-        return;
-    c.in += used_bits(c) >> 3;
-    c.used = used_bits(c) & 7;
-    while (d.source->end - c.in < fast_input_margin) {
-        // A refill may move the bytes held even when it adds none.
-        d.source->next = c.in;
-        bool more = byte_source_more(*d.source);
-        c.in = d.source->next;
-        if (!more) {
-            enter_tail(d, c);
-            return;
-        }
-    }
+    fail(d, bit_passes_tail(d.input, c, more) ? static_huffman_status::data_ended : status);
 }
 
 // `count` bits (1 to 16) for the block's header, read carefully.
-static uint32_t take(static_huffman_decoder& d, cursor& c, unsigned count)
+static uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
 {
-    if (valid_bits(c) < count) {
-        input_ready(d, c);
-        refill(c);
+    if (bit_valid(c) < count) {
+        bit_reader_ready(d.input, c);
+        bit_refill(c);
     }
-    if (passes_tail(d, c, count)) {
+    if (bit_passes_tail(d.input, c, count)) {
         fail(d, static_huffman_status::data_ended);
         return 0;
     }
     uint32_t value = uint32_t(c.bits >> (64 - count));
-    consume(c, count);
+    bit_consume(c, count);
     return value;
 }
 
@@ -410,12 +314,12 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
 // Decodes one symbol of a table built by build_table, carefully; the caller
 // looks at the status.
 template <typename entry_type>
-static uint32_t decode_careful(static_huffman_decoder& d, cursor& c, const entry_type* main, unsigned main_bits,
+static uint32_t decode_careful(static_huffman_decoder& d, bit_cursor& c, const entry_type* main, unsigned main_bits,
                                const entry_type* sub)
 {
-    if (valid_bits(c) < longest_code_bits) {
-        input_ready(d, c);
-        refill(c);
+    if (bit_valid(c) < longest_code_bits) {
+        bit_reader_ready(d.input, c);
+        bit_refill(c);
     }
     uint32_t entry = uint32_t(main[c.bits >> (64 - main_bits)]);
     if (entry & subtable_flag)
@@ -425,16 +329,16 @@ static uint32_t decode_careful(static_huffman_decoder& d, cursor& c, const entry
         fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
         return 0;
     }
-    if (passes_tail(d, c, entry & entry_bits_mask)) {
+    if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) {
         fail(d, static_huffman_status::data_ended);
         return 0;
     }
-    consume(c, entry & entry_bits_mask);
+    bit_consume(c, entry & entry_bits_mask);
     return entry;
 }
 
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
-static unsigned read_length(static_huffman_decoder& d, cursor& c)
+static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
     unsigned length = take(d, c, short_length_bits);
     if (length != extended_length_start)
@@ -451,7 +355,7 @@ static unsigned read_length(static_huffman_decoder& d, cursor& c)
 // The pre-code's or the position code's lengths into d.lengths, with the
 // pre-code's run of zeros after the third when `zero_run_after` is 3.
 // Returns the one symbol of a table of one (n = 0), or -1.
-static int read_direct_lengths(static_huffman_decoder& d, cursor& c, unsigned size, unsigned count_bits,
+static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigned size, unsigned count_bits,
                                unsigned zero_run_after)
 {
     std::fill(d.lengths, d.lengths + size, 0);
@@ -479,7 +383,7 @@ static int read_direct_lengths(static_huffman_decoder& d, cursor& c, unsigned si
     return -1;
 }
 
-static void read_literal_lengths(static_huffman_decoder& d, cursor& c)
+static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
 {
     std::fill(d.lengths, d.lengths + literal_length_codes, 0);
     unsigned n = take(d, c, literal_length_count_bits);
@@ -531,7 +435,7 @@ static void read_literal_lengths(static_huffman_decoder& d, cursor& c)
 }
 
 // A block's count and its three tables. False when the member failed.
-static bool read_block_header(static_huffman_decoder& d, cursor& c)
+static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
 {
     d.left_in_block = take(d, c, block_count_bits);
     if (running(d) && d.left_in_block == 0)
@@ -569,74 +473,6 @@ static bool read_block_header(static_huffman_decoder& d, cursor& c)
 }
 
 // ---- Codes ---------------------------------------------------------------
-
-// Chunks that do not overlap: the distance is at least the chunk.
-[[gnu::always_inline]] static inline void copy8(uint8_t* to, const uint8_t* from)
-{
-    std::memcpy(to, from, 8);
-}
-
-[[gnu::always_inline]] static inline void copy16(uint8_t* to, const uint8_t* from)
-{
-    std::memcpy(to, from, 16);
-}
-
-// Copies a match of `length` bytes from `distance` bytes back; chunks may
-// write up to copy_overrun bytes past its end. A chunk is read whole before
-// it is written, so it must lie wholly behind the bytes it writes: 16-byte
-// chunks for distances of 16 or more, 8-byte ones from 8. A shorter
-// distance repeats a pattern of that period: after the first `period`
-// bytes, byte by byte, whole 8-byte chunks repeat from `period` bytes back,
-// the least multiple of the distance not below 8.
-// Distances below 16, rare in most data: out of the loop's way.
-[[gnu::noinline]] static void copy_near_match(uint8_t* out, uint32_t distance, uint32_t length)
-{
-    const uint8_t* from = out - distance;
-    uint8_t* end = out + length;
-    if (distance >= 8) {
-        do {
-            copy8(out, from);
-            out += 8;
-            from += 8;
-        } while (out < end);
-        return;
-    }
-    if (distance == 1) {
-        uint64_t run = uint64_t(*from) * 0x0101010101010101u;
-        do {
-            std::memcpy(out, &run, sizeof run);
-            out += 8;
-        } while (out < end);
-        return;
-    }
-    static constexpr uint8_t periods[8] = {0, 8, 8, 9, 8, 10, 12, 14};
-    uint32_t period = periods[distance];
-    for (uint32_t i = 0; i < period; ++i)
-        out[i] = from[i];
-    for (out += period; out < end; out += 8)
-        copy8(out, out - period);
-}
-
-[[gnu::always_inline]] static inline void copy_match(uint8_t* out, uint32_t distance, uint32_t length)
-{
-    const uint8_t* from = out - distance;
-    if (distance < 16) [[unlikely]] {
-        copy_near_match(out, distance, length);
-        return;
-    }
-    copy16(out, from);
-    copy16(out + 16, from + 16);
-    if (length > 32) [[unlikely]] {
-        uint8_t* end = out + length;
-        out += 32;
-        from += 32;
-        do {
-            copy16(out, from);
-            out += 16;
-            from += 16;
-        } while (out < end);
-    }
-}
 
 // The match's distance + 1 from its position entry (see position_entry),
 // for an entry that takes bits.
@@ -679,20 +515,20 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
-[[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, cursor& cur, uint8_t* out,
+[[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                         uint8_t* stop)
 {
-    cursor c = cur;
+    bit_cursor c = cur;
     // Codes are counted from the output: each code gives one byte, but a
     // match `length - 1` more, which `excess` adds up.
     uint8_t* const out_start = out;
     uint32_t excess = 0;
-    const uint8_t* const in_end = d.source->end;
+    const uint8_t* const in_end = d.input.source->end;
     uint8_t* const out_limit = stop - fast_output_margin;
     for (;;) {
         // Passes that the input, the output and the block's count allow for
         // sure: then only their number is checked per pass.
-        std::ptrdiff_t in_room = in_end - (c.in + (used_bits(c) >> 3)) - fast_input_margin;
+        std::ptrdiff_t in_room = in_end - (c.in + (bit_used(c) >> 3)) - fast_input_margin;
         std::ptrdiff_t out_room = out_limit - out;
         uint32_t left = d.left_in_block - (uint32_t(out - out_start) - excess);
         if (in_room < 0 || out_room <= 0 || left < fast_codes_per_pass)
@@ -700,7 +536,7 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
         uint32_t passes = std::min({left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1,
                                     uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass)});
         do {
-            refill(c);
+            bit_refill(c);
             uint32_t entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
             if (entry & literal_flags) {
                 // One or two literals, stored as two bytes either way: the
@@ -708,18 +544,18 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 uint16_t both = uint16_t(entry >> value_shift);
                 std::memcpy(out, &both, 2);
                 out += (entry >> literal_count_shift) & 0xFF;
-                consume(c, entry);
+                bit_consume(c, entry);
                 entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
                 if (entry & literal_flags) {
                     both = uint16_t(entry >> value_shift);
                     std::memcpy(out, &both, 2);
                     out += (entry >> literal_count_shift) & 0xFF;
-                    consume(c, entry);
+                    bit_consume(c, entry);
                     continue;
                 }
                 // A match may need 47 bits, and 45 or more are left.
-                if (used_bits(c) > 64 - match_bits_most)
-                    refill(c);
+                if (bit_used(c) > 64 - match_bits_most)
+                    bit_refill(c);
             }
             if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
                 if (entry & subtable_flag)
@@ -730,13 +566,13 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 }
                 if (entry & literal_flags) {
                     *out++ = uint8_t(entry >> value_shift);
-                    consume(c, entry);
+                    bit_consume(c, entry);
                     continue;
                 }
             }
             {
                 uint32_t length = entry >> value_shift;
-                consume(c, entry);
+                bit_consume(c, entry);
                 uint64_t position = d.position_main[c.bits >> (64 - position_table_bits)];
                 uint32_t distance;
                 if (position & (subtable_flag | unused_flag | too_far_flag | no_bits_flag)) [[unlikely]] {
@@ -751,7 +587,7 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 } else {
                     distance = match_distance(c.bits, position);
                 }
-                consume(c, uint32_t(position));
+                bit_consume(c, uint32_t(position));
                 excess += length - 1;
                 copy_match(out, distance, length);
                 out += length;
@@ -764,13 +600,13 @@ done:
     return out;
 }
 
-static uint8_t* fast_loop_portable(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
+static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
     return fast_loop(d, cur, out, stop);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, cursor& cur, uint8_t* out,
+[[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
 {
     return fast_loop(d, cur, out, stop);
@@ -783,9 +619,9 @@ static bool bmi2_available()
 }
 #endif
 
-static uint8_t* decode_fast(static_huffman_decoder& d, cursor& cur, uint8_t* out, uint8_t* stop)
+static uint8_t* decode_fast(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
-    if (d.at_end || stop - out <= fast_output_margin || d.left_in_block < fast_codes_per_pass)
+    if (d.input.at_end || stop - out <= fast_output_margin || d.left_in_block < fast_codes_per_pass)
         return out;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (bmi2_available())
@@ -796,10 +632,10 @@ static uint8_t* decode_fast(static_huffman_decoder& d, cursor& cur, uint8_t* out
 
 // One code, carefully: from the single table, checking the input's end and
 // the block's count. Returns where the output ends.
-static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
+static uint8_t* decode_one(static_huffman_decoder& d, bit_cursor& c, uint8_t* out)
 {
-    input_ready(d, c);
-    refill(c);
+    bit_reader_ready(d.input, c);
+    bit_refill(c);
     uint32_t entry = d.literal_single[c.bits >> (64 - literal_table_bits)];
     if (entry & subtable_flag)
         entry = literal_sub_lookup(d, c.bits, entry);
@@ -809,18 +645,18 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
     }
     uint32_t code_bits = entry & entry_bits_mask;
     if (entry & literal_flags) {
-        if (passes_tail(d, c, code_bits)) {
+        if (bit_passes_tail(d.input, c, code_bits)) {
             fail(d, static_huffman_status::data_ended);
             return out;
         }
-        consume(c, entry);
+        bit_consume(c, entry);
         --d.left_in_block;
         *out++ = uint8_t(entry >> value_shift);
         return out;
     }
     uint32_t length = entry >> value_shift;
-    cursor after_length = c;
-    consume(after_length, entry);
+    bit_cursor after_length = c;
+    bit_consume(after_length, entry);
     uint64_t position = position_lookup(d, after_length.bits);
     if (position & unused_flag) {
         fail_after(d, after_length, longest_code_bits, static_huffman_status::unused_code);
@@ -831,13 +667,13 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
         fail_after(d, after_length, taken, static_huffman_status::distance_too_far);
         return out;
     }
-    if (passes_tail(d, after_length, taken)) {
+    if (bit_passes_tail(d.input, after_length, taken)) {
         fail(d, static_huffman_status::data_ended);
         return out;
     }
     uint32_t distance = careful_match_distance(after_length.bits, position);
     c = after_length;
-    consume(c, uint32_t(position));
+    bit_consume(c, uint32_t(position));
     --d.left_in_block;
     copy_match(out, distance, length);
     return out + length;
@@ -846,12 +682,7 @@ static uint8_t* decode_one(static_huffman_decoder& d, cursor& c, uint8_t* out)
 // Decodes up to `wanted` bytes (or a match more) behind the write index.
 static void decode_more(static_huffman_decoder& d, uint32_t wanted)
 {
-    cursor c = load_cursor(d);
-    if (!d.loaded) {
-        d.loaded = true;
-        input_ready(d, c);
-        refill(c);
-    }
+    bit_cursor c = bit_reader_cursor(d.input);
     uint8_t* start = d.line + d.write;
     uint8_t* out = start;
     uint8_t* stop = out + wanted;
@@ -862,7 +693,7 @@ static void decode_more(static_huffman_decoder& d, uint32_t wanted)
         if (out < stop && running(d) && d.left_in_block > 0)
             out = decode_one(d, c, out);
     }
-    save_cursor(d, c);
+    d.input.saved = c;
     d.write += uint32_t(out - start);
     d.decoded += uint64_t(out - start);
 }
@@ -889,14 +720,7 @@ static void produce(static_huffman_decoder& d)
 void static_huffman_start(static_huffman_decoder& d, byte_source& source, static_huffman_method method,
                           uint64_t original_size)
 {
-    d.source = &source;
-    d.in = source.next;
-    d.bits = 0;
-    d.used = 0;
-    d.loaded = false;
-    d.at_end = false;
-    d.tail_limit = nullptr;
-    d.tail_held = 0;
+    bit_reader_start(d.input, source);
     d.sizes = static_huffman_method_sizes(method);
     d.original_size = original_size;
     d.decoded = 0;
@@ -909,54 +733,32 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }
 
-uint64_t static_huffman_finish(static_huffman_decoder& d)
+uint64_t static_huffman_finish(static_huffman_decoder& d, uint32_t)
 {
     if (d.finished)
-        return byte_source_position(*d.source);
+        return byte_source_position(*d.input.source);
     d.finished = true;
-    const uint8_t* next = d.in + (used_bits({d.bits, d.used, d.in}) + 7) / 8;
-    if (!d.at_end) {
-        d.source->next = next;
-    } else {
-        uint32_t used = uint32_t(std::min<std::ptrdiff_t>(next - d.tail, d.tail_held));
-        d.source->next = d.source->end - (d.tail_held - used);
-    }
-    return byte_source_position(*d.source);
+    return bit_reader_finish(d.input, false);
 }
 
-uint32_t static_huffman_block(static_huffman_decoder& d, const uint8_t** bytes)
+static decode_status step_status(static_huffman_status status)
+{
+    switch (status) {
+    case static_huffman_status::running: return decode_status::running;
+    case static_huffman_status::complete: return decode_status::complete;
+    case static_huffman_status::data_ended: return decode_status::data_ended;
+    default: return decode_status::damaged;
+    }
+}
+
+decode_step static_huffman_produce(static_huffman_decoder& d, decode_amount)
 {
     if (d.read == d.ready_end)
         produce(d);
-    uint32_t ready = d.ready_end - d.read;
-    if (ready == 0) {
+    uint32_t made = d.ready_end - d.read;
+    if (made == 0)
         static_huffman_finish(d);
-        return 0;
-    }
-    *bytes = d.line + d.read;
+    const uint8_t* bytes = d.line + d.read;
     d.read = d.ready_end;
-    return ready;
-}
-
-uint32_t static_huffman_ready(static_huffman_decoder& d, const uint8_t** bytes)
-{
-    if (d.read == d.ready_end)
-        produce(d);
-    if (d.read == d.ready_end) {
-        static_huffman_finish(d);
-        return 0;
-    }
-    *bytes = d.line + d.read;
-    return d.ready_end - d.read;
-}
-
-int static_huffman_refill_next(static_huffman_decoder& d)
-{
-    if (d.read == d.ready_end)
-        produce(d);
-    if (d.read == d.ready_end) {
-        static_huffman_finish(d);
-        return -1;
-    }
-    return d.line[d.read++];
+    return {step_status(d.status), made, bytes};
 }

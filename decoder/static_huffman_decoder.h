@@ -4,13 +4,14 @@
 // from memory, and two members at once. It is large (some 330 KB): make one
 // and start it anew for each member; a member allocates nothing.
 //
-// A member yields exactly its original size in bytes, a block at a time or
-// a byte at a time, unless its data ends first or cannot be a stream of the
+// A member yields exactly its original size in bytes, a stretch at a time,
+// unless its data ends first or cannot be a stream of the
 // method; static_huffman_result then says which.
 #pragma once
 
 #include "decoder/bit_reader.h"
 #include "decoder/byte_source.h"
+#include "decoder/decode_step.h"
 #include "decoder/static_huffman_format.h"
 
 #include <cstdint>
@@ -46,24 +47,8 @@ inline constexpr uint32_t largest_window = 65536;
 inline constexpr uint32_t line_bytes = 4 * largest_window;
 inline constexpr uint32_t line_slack = 512;
 
-// Enough for what is left of the input at its end, the zero tail and the
-// loads of a cursor that has used it.
-inline constexpr uint32_t tail_buffer_bytes = 96;
-
 struct static_huffman_decoder {
-    // The input: the 8 bytes at `in` as a big-endian number, less the
-    // first `used` bits (the low 8 bits of `used` count), shifted out.
-    byte_source* source = nullptr;
-    const uint8_t* in = nullptr;
-    uint64_t bits = 0;
-    uint32_t used = 0;
-    bool loaded = false;   // the first bits have been loaded
-    // Once the source has no more, its last bytes are copied here, and zero
-    // bytes behind them; `tail_limit` ends the bits a member may use.
-    bool at_end = false;
-    const uint8_t* tail_limit = nullptr;
-    uint32_t tail_held = 0;   // bytes of the source copied into the tail
-    uint8_t tail[tail_buffer_bytes] = {};
+    bit_reader input;
 
     // The member.
     static_huffman_sizes sizes = static_huffman_method_sizes(static_huffman_method::lh5);
@@ -98,30 +83,11 @@ struct static_huffman_decoder {
 void static_huffman_start(static_huffman_decoder& decoder, byte_source& source, static_huffman_method method,
                           uint64_t original_size);
 
-// The member's next bytes, as many as are ready, in the decoder's own line
-// (valid until the next call); 0 once the member is over.
-uint32_t static_huffman_block(static_huffman_decoder& decoder, const uint8_t** bytes);
-
-// The member's next byte, or -1 once it is over (and on every call after).
-// The same bytes as static_huffman_block gives, one at a time.
-int static_huffman_refill_next(static_huffman_decoder& decoder);
-inline int static_huffman_next(static_huffman_decoder& decoder)
-{
-    if (decoder.read < decoder.ready_end)
-        return decoder.line[decoder.read++];
-    return static_huffman_refill_next(decoder);
-}
-
-// The bytes that static_huffman_next would hand out next, left in place in
-// the line: those ready, else those the next stretch of decoding makes
-// ready, as static_huffman_next decodes them. 0 where it would give -1.
-// static_huffman_take hands out `count` of them (at most those shown, and
-// nothing may come between).
-uint32_t static_huffman_ready(static_huffman_decoder& decoder, const uint8_t** bytes);
-inline void static_huffman_take(static_huffman_decoder& decoder, uint32_t count)
-{
-    decoder.read += count;
-}
+// The member's next bytes, the next stretch of decoding, in the decoder's
+// own line (valid until the next step): both amounts make the same. A step
+// that makes nothing leaves the source where the member ends
+// (static_huffman_finish).
+decode_step static_huffman_produce(static_huffman_decoder& decoder, decode_amount amount);
 
 // `running` while more of the member is to be decoded; then `complete` when
 // its original size has been decoded (some of it may still be waiting to be
@@ -132,7 +98,7 @@ inline static_huffman_status static_huffman_result(const static_huffman_decoder&
 }
 
 // Leaves the source one byte past the byte holding the last bit the member
-// used (never past the end of its input), and returns that input offset.
-// Done by itself when the member is over; a caller that stops early calls
-// it.
-uint64_t static_huffman_finish(static_huffman_decoder& decoder);
+// used (never past the end of its input), and returns that input offset:
+// the last step's `unused` bytes do not move it. Done by itself when the
+// member is over; a caller that stops early calls it.
+uint64_t static_huffman_finish(static_huffman_decoder& decoder, uint32_t unused = 0);

@@ -39,13 +39,13 @@ int16_t show_bload(const viewer_state& viewer, pc_machine& machine, member_curso
     bload_header header;
     if (!read_bload_header(member, header))
         return no_picture;
-    uint16_t segment = le16(header.segment);
+    uint16_t segment = load_le16(header.segment);
     int16_t chosen_mode;
     if (header.offset_low != 0) {
         chosen_mode = static_cast<int16_t>(header.offset_low - 1);
     } else {
         chosen_mode = mode_for_segment(segment);
-        if (le16(header.length) < text_image_limit) {   // unsigned: 4999 is text, 5000 is not
+        if (load_le16(header.length) < text_image_limit) {   // unsigned: 4999 is text, 5000 is not
             chosen_mode = 3;
             segment = viewer.adapter_kind == display_adapter::hercules ? segment_b000 : segment_b800;
         }

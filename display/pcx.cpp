@@ -61,12 +61,12 @@ pcx_mode_choice choose_pcx_mode(const pcx_header& header, display_adapter adapte
     }
     // The size fields are signed 16-bit numbers and compare as such; a
     // resolution greater than the picture's extent counts as its size.
-    int16_t width = static_cast<int16_t>(le16(header.x_max));
-    int16_t height = static_cast<int16_t>(le16(header.y_max));
-    width = std::max(width, static_cast<int16_t>(le16(header.horizontal_resolution)));
-    height = std::max(height, static_cast<int16_t>(le16(header.vertical_resolution)));
+    int16_t width = static_cast<int16_t>(load_le16(header.x_max));
+    int16_t height = static_cast<int16_t>(load_le16(header.y_max));
+    width = std::max(width, static_cast<int16_t>(load_le16(header.horizontal_resolution)));
+    height = std::max(height, static_cast<int16_t>(load_le16(header.vertical_resolution)));
     // Y max of 32767 makes -32768 lines, which draws none.
-    int16_t lines = static_cast<int16_t>(le16(header.y_max) + 1);
+    int16_t lines = static_cast<int16_t>(load_le16(header.y_max) + 1);
     for (const pcx_mode_row& row : pcx_mode_rows) {
         if (row_matches(row, width, height, header)) {
             const video_mode_facts& mode = video_mode_facts_of(row.mode);

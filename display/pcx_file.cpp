@@ -36,7 +36,7 @@ inline constexpr std::size_t palette_256_bytes = 1 + 256 * 3;
 
 static int16_t signed_field(const uint8_t (&field)[2])
 {
-    return static_cast<int16_t>(le16(field));
+    return static_cast<int16_t>(load_le16(field));
 }
 
 // The sizes come from the inclusive corners, which are signed words.
@@ -47,7 +47,7 @@ static file_layout layout_of(const pcx_header& header)
     layout.height = int32_t(signed_field(header.y_max)) - signed_field(header.y_min) + 1;
     layout.bits = header.bits_per_pixel;
     layout.planes = header.planes;
-    layout.line_bytes = le16(header.bytes_per_line);
+    layout.line_bytes = load_le16(header.bytes_per_line);
     layout.known = true;
     if (layout.bits == 1 && layout.planes >= 2 && layout.planes <= 4)
         layout.kind = pixel_layout::planar;

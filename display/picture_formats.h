@@ -1,21 +1,13 @@
 // The two picture formats the viewer reads, as they lie at the start of a
 // member. Numbers of more than one byte are little-endian; they are held as
-// byte pairs so that the layouts have no padding and read alike on any host.
+// byte pairs so that the layouts have no padding and read alike on any host,
+// and read and written with load_le16 and store_le16.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-inline uint16_t le16(const uint8_t (&field)[2])
-{
-    return static_cast<uint16_t>(field[0] | field[1] << 8);
-}
-
-inline void set_le16(uint8_t (&field)[2], uint16_t value)
-{
-    field[0] = static_cast<uint8_t>(value);
-    field[1] = static_cast<uint8_t>(value >> 8);
-}
+#include "decoder/little_endian.h"
 
 // A BLOAD memory image: a 7-byte header, then the bytes that were in memory.
 // The load offset of the header is not an address here: pictures always

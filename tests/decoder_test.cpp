@@ -112,12 +112,9 @@ void start_bits()
 unsigned take_bits(unsigned n)
 {
     bit_reader& reader = bench().bits;
-    bit_cursor& c = reader.saved;
-    if (c.count < n)
-        bit_refill(reader, c);
-    unsigned value = unsigned(c.bits >> (64 - n));
-    c.bits <<= n;
-    c.count -= n;
+    bit_cursor c = bit_reader_cursor(reader);
+    unsigned value = bit_take(reader, c, n);
+    reader.saved = c;
     return value;
 }
 
@@ -1082,24 +1079,20 @@ TEST(WindowDecoder, TwoMembersDecodeAtOnceFromTwoSpans)
         int i = turn % 2;
         if (over[i])
             continue;
-        if (turn % 3 == 0) {
-            const uint8_t* block;
-            uint32_t n = lh1_block(*decoders[i], &block);
-            out[i].insert(out[i].end(), block, block + n);
-            over[i] = n == 0;
-        } else {
-            for (int k = 0; k < 500 && !over[i]; ++k) {
-                int16_t byte = lh1_next(*decoders[i]);
-                over[i] = byte < 0;
-                if (!over[i])
-                    out[i].push_back(uint8_t(byte));
-            }
+        // A block, or up to 500 symbols one at a time.
+        decode_step step{};
+        for (int k = 0; k < (turn % 3 == 0 ? 1 : 500) && !over[i]; ++k) {
+            step = lh1_produce(*decoders[i], turn % 3 == 0 ? decode_amount::block : decode_amount::least);
+            out[i].insert(out[i].end(), step.bytes, step.bytes + step.made);
+            over[i] = step.made == 0;
+        }
+        if (over[i]) {
+            EXPECT_EQ(step.status, decode_status::complete) << "member " << i;
         }
     }
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(out[i], text_bytes(texts[i])) << "member " << i;
-        EXPECT_FALSE(lh1_data_ended(*decoders[i])) << "member " << i;
-        EXPECT_EQ(lh1_finish(*decoders[i]), data[i].size()) << "member " << i;
+        EXPECT_EQ(lh1_finish(*decoders[i], 0), data[i].size()) << "member " << i;
     }
 }
 

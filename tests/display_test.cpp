@@ -150,12 +150,12 @@ pcx_header pcx_header_of(const pcx_fields& f)
     header.version = 5;
     header.encoding = 1;
     header.bits_per_pixel = f.bits_per_pixel;
-    set_le16(header.x_max, static_cast<uint16_t>(f.x_max));
-    set_le16(header.y_max, static_cast<uint16_t>(f.y_max));
-    set_le16(header.horizontal_resolution, static_cast<uint16_t>(f.horizontal_resolution));
-    set_le16(header.vertical_resolution, static_cast<uint16_t>(f.vertical_resolution));
+    store_le16(header.x_max, static_cast<uint16_t>(f.x_max));
+    store_le16(header.y_max, static_cast<uint16_t>(f.y_max));
+    store_le16(header.horizontal_resolution, static_cast<uint16_t>(f.horizontal_resolution));
+    store_le16(header.vertical_resolution, static_cast<uint16_t>(f.vertical_resolution));
     header.planes = f.planes;
-    set_le16(header.bytes_per_line, f.bytes_per_line);
+    store_le16(header.bytes_per_line, f.bytes_per_line);
     return header;
 }
 

@@ -90,7 +90,7 @@ TEST(LargeMember, StoredMemberPastFourGibDecodesWhole)
         EXPECT_EQ(out, size);
         EXPECT_TRUE(bytes_right);
         EXPECT_FALSE(member_decoder_data_ended(*decoder));
-        EXPECT_EQ(member_decoder_next(*decoder), -1);
+        EXPECT_EQ(member_decoder_block(*decoder, &block), 0u);
         EXPECT_EQ(member_decoder_finish(*decoder).stream_position, size);
     }
 }
@@ -155,13 +155,13 @@ TEST(LargeMember, Lh1CountsCrossFourGibInsideAMatch)
         lh1_start(*decoder, source, before + member.original_size, lh1_window_tail{});
         decoder->decoded_count = decoder->produced_count = before;
         bytes out;
-        const uint8_t* block;
-        for (uint32_t n; (n = lh1_block(*decoder, &block)) > 0 && out.size() <= plain.size();)
-            out.insert(out.end(), block, block + n);
+        decode_step step{};
+        while ((step = lh1_produce(*decoder, decode_amount::block)).made > 0 && out.size() <= plain.size())
+            out.insert(out.end(), step.bytes, step.bytes + step.made);
         EXPECT_TRUE(out == plain);
-        EXPECT_FALSE(lh1_data_ended(*decoder));
+        EXPECT_EQ(step.status, decode_status::complete);
         EXPECT_EQ(decoder->produced_count, before + member.original_size);
-        EXPECT_EQ(lh1_next(*decoder), -1);
+        EXPECT_EQ(lh1_produce(*decoder, decode_amount::least).made, 0u);
     }
 }
 

@@ -407,9 +407,8 @@ static bytes program_decode(const bytes& stream, uint32_t size, static_huffman_m
     byte_source source = span_source(stream);
     static_huffman_start(*decoder, source, method, size);
     bytes out;
-    const uint8_t* block = nullptr;
-    while (uint32_t count = static_huffman_block(*decoder, &block))
-        out.insert(out.end(), block, block + count);
+    for (decode_step step; (step = static_huffman_produce(*decoder, decode_amount::block)).made > 0;)
+        out.insert(out.end(), step.bytes, step.bytes + step.made);
     status = static_huffman_result(*decoder);
     left_at = byte_source_position(source);
     return out;

@@ -25,14 +25,34 @@ namespace {
 // The decoders by one name each, so that one template runs either.
 void start(lzs_decoder& d, byte_source& s, uint32_t size) { lzs_start(d, s, size); }
 void start(lz5_decoder& d, byte_source& s, uint32_t size) { lz5_start(d, s, size); }
-uint32_t block(lzs_decoder& d, const uint8_t** b) { return lzs_block(d, b); }
-uint32_t block(lz5_decoder& d, const uint8_t** b) { return lz5_block(d, b); }
-int16_t next(lzs_decoder& d) { return lzs_next(d); }
-int16_t next(lz5_decoder& d) { return lz5_next(d); }
-bool data_ended(const lzs_decoder& d) { return lzs_data_ended(d); }
-bool data_ended(const lz5_decoder& d) { return lz5_data_ended(d); }
-uint64_t finish(const lzs_decoder& d) { return lzs_finish(d); }
-uint64_t finish(const lz5_decoder& d) { return lz5_finish(d); }
+decode_step produce(lzs_decoder& d, decode_amount amount) { return lzs_produce(d, amount); }
+decode_step produce(lz5_decoder& d, decode_amount amount) { return lz5_produce(d, amount); }
+uint64_t finish(const lzs_decoder& d) { return lzs_finish(d, 0); }
+uint64_t finish(const lz5_decoder& d) { return lz5_finish(d, 0); }
+
+// A block, or one byte: the decoder's largest step and its least.
+template <typename Decoder>
+uint32_t block(Decoder& d, const uint8_t** b)
+{
+    decode_step step = produce(d, decode_amount::block);
+    *b = step.bytes;
+    return step.made;
+}
+
+template <typename Decoder>
+int16_t next(Decoder& d)
+{
+    decode_step step = produce(d, decode_amount::least);
+    EXPECT_LE(step.made, 1u);
+    return step.made == 0 ? -1 : step.bytes[0];
+}
+
+// Asked once the member is over: a step says why it makes nothing.
+template <typename Decoder>
+bool data_ended(Decoder& d)
+{
+    return produce(d, decode_amount::least).status == decode_status::data_ended;
+}
 
 struct decoded {
     bytes out;
@@ -257,11 +277,11 @@ TEST(FixtureArchive, TwoDecodersRunAtOnce)
     for (bool going = true; going;) {
         going = false;
         const uint8_t* b;
-        if (uint32_t n = lz5_block(decoders[0], &b); n > 0) {
+        if (uint32_t n = block(decoders[0], &b); n > 0) {
             out[0].insert(out[0].end(), b, b + n);
             going = true;
         }
-        if (int16_t c = lz5_next(decoders[1]); c >= 0) {
+        if (int16_t c = next(decoders[1]); c >= 0) {
             out[1].push_back(uint8_t(c));
             going = true;
         }
@@ -600,12 +620,12 @@ TEST(RingDecoders, EachMemberStartsWithTheStartingRing)
     lz5_decoder d;
     byte_source first = span_source(writes.data);
     lz5_start(d, first, 4);
-    while (lz5_next(d) >= 0) {
+    while (next(d) >= 0) {
     }
     byte_source second = span_source(reads.data);
     lz5_start(d, second, 4);
     bytes out;
-    for (int16_t c; (c = lz5_next(d)) >= 0;)
+    for (int16_t c; (c = next(d)) >= 0;)
         out.push_back(uint8_t(c));
     EXPECT_EQ(out, repeated(4, 0x00));
 
@@ -618,12 +638,12 @@ TEST(RingDecoders, EachMemberStartsWithTheStartingRing)
     lzs_decoder s;
     byte_source sw = span_source(w);
     lzs_start(s, sw, 4);
-    while (lzs_next(s) >= 0) {
+    while (next(s) >= 0) {
     }
     byte_source sr = span_source(r);
     lzs_start(s, sr, 4);
     out.clear();
-    for (int16_t c; (c = lzs_next(s)) >= 0;)
+    for (int16_t c; (c = next(s)) >= 0;)
         out.push_back(uint8_t(c));
     EXPECT_EQ(out, repeated(4, ' '));
 }

@@ -1,6 +1,6 @@
-// The viewer's cursor over a member against the decoder's byte path, on the
-// independent archiver's members of every method: whole, cut, read to the
-// end or given up early, from memory and from a source refilled in pieces.
+// The viewer's cursor over a member against a byte at a time taken from the
+// decoder's showing, on the independent archiver's members of every method:
+// whole, cut, read to the end or given up early, from memory and from a source refilled in pieces.
 // A member read through the cursor must hand out the same bytes and leave
 // the same end behind (data ended, damage, where the input stands).
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "decoder/member_cursor.h"
 #include "decoder/member_decoder.h"
 #include "tests/support/chunked_source.h"
+#include "tests/support/decoder_input.h"
 #include "tests/support/fixture_members.h"
 #include "tests/support/scratch.h"
 
@@ -67,7 +68,7 @@ read_outcome read_member(const read_case& c, member_method method)
             o.out.push_back(uint8_t(b));
         member_cursor_close(cursor);
     } else {
-        for (int16_t b; o.out.size() < c.limit && (b = member_decoder_next(*decoder)) != -1;)
+        for (int16_t b; o.out.size() < c.limit && (b = next_member_byte(*decoder)) != -1;)
             o.out.push_back(uint8_t(b));
     }
     o.ended = member_decoder_data_ended(*decoder);
@@ -106,7 +107,7 @@ TEST(MemberCursor, ReadsAsTheBytePathDoesForEveryMethodCutOrWholeAndGivenUpAnywh
 }
 
 // A member's end is -1 on every call after the first, through the cursor
-// as through the byte path, and a closed cursor hands out no byte twice.
+// as a byte at a time, and a closed cursor hands out no byte twice.
 TEST(MemberCursor, StaysOverAndResumesWhereItWasClosed)
 {
     std::vector<level0_member> members = level0_members(read_file(fixture_path("5-0.lzh")));
@@ -123,14 +124,14 @@ TEST(MemberCursor, StaysOverAndResumesWhereItWasClosed)
         out.push_back(uint8_t(member_cursor_next(cursor)));
     member_cursor_close(cursor);
     for (int i = 0; i < 10; ++i)
-        out.push_back(uint8_t(member_decoder_next(*decoder)));
+        out.push_back(uint8_t(next_member_byte(*decoder)));
     cursor = member_cursor_over(*decoder);
     for (int16_t b; (b = member_cursor_next(cursor)) != -1;)
         out.push_back(uint8_t(b));
     EXPECT_EQ(member_cursor_next(cursor), -1);
     EXPECT_EQ(member_cursor_next(cursor), -1);
     member_cursor_close(cursor);
-    EXPECT_EQ(member_decoder_next(*decoder), -1);
+    EXPECT_EQ(next_member_byte(*decoder), -1);
     EXPECT_TRUE(out == plain);
 }
 

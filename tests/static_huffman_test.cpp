@@ -46,7 +46,7 @@ struct decode_outcome {
     uint64_t left_at = 0;   // the source's position once the member is over
 };
 
-// The whole member by blocks (or by bytes), from memory or through a
+// The whole member by blocks (or by its least steps), from memory or through a
 // source refilled `chunk` bytes at a time (0: memory).
 decode_outcome decode_member(std::span<const uint8_t> data, uint32_t original_size, static_huffman_method method,
                              bool by_bytes = false, std::size_t chunk = 0)
@@ -61,18 +61,12 @@ decode_outcome decode_member(std::span<const uint8_t> data, uint32_t original_si
     }
     static_huffman_start(decoder, *source, method, original_size);
     decode_outcome outcome;
-    if (by_bytes) {
-        for (int c; (c = static_huffman_next(decoder)) != -1;)
-            outcome.out.push_back(uint8_t(c));
-        EXPECT_EQ(static_huffman_next(decoder), -1) << "a member stays over";
-    } else {
-        const uint8_t* block;
-        for (uint32_t n; (n = static_huffman_block(decoder, &block)) > 0;) {
-            EXPECT_LE(outcome.out.size() + n, original_size);
-            outcome.out.insert(outcome.out.end(), block, block + n);
-        }
-        EXPECT_EQ(static_huffman_block(decoder, &block), 0u) << "a member stays over";
+    decode_amount amount = by_bytes ? decode_amount::least : decode_amount::block;
+    for (decode_step step; (step = static_huffman_produce(decoder, amount)).made > 0;) {
+        EXPECT_LE(outcome.out.size() + step.made, original_size);
+        outcome.out.insert(outcome.out.end(), step.bytes, step.bytes + step.made);
     }
+    EXPECT_EQ(static_huffman_produce(decoder, amount).made, 0u) << "a member stays over";
     outcome.status = static_huffman_result(decoder);
     outcome.left_at = byte_source_position(*source);
     return outcome;
@@ -134,8 +128,7 @@ TEST(StaticHuffmanDecoder, DecodesFromASourceRefilledAFewBytesAtATime)
     }
 }
 
-// Two decoders, each with its own source, taking turns a block or a byte at
-// a time: nothing of one member's state lives outside its decoder.
+// Two decoders, each with its own source, taking turns a step at a time: nothing of one member's state lives outside its decoder.
 TEST(StaticHuffmanDecoder, TwoMembersDecodeAtOnceTakingTurns)
 {
     level0_member text = fixture_members(fixture_archives[1])[0];     // -lh5- TEXT.TXT
@@ -151,16 +144,14 @@ TEST(StaticHuffmanDecoder, TwoMembersDecodeAtOnceTakingTurns)
     bool text_over = false, binary_over = false;
     while (!text_over || !binary_over) {
         if (!text_over) {
-            const uint8_t* block;
-            uint32_t n = static_huffman_block(*first, &block);
-            text_out.insert(text_out.end(), block, block + n);
-            text_over = n == 0;
+            decode_step step = static_huffman_produce(*first, decode_amount::block);
+            text_out.insert(text_out.end(), step.bytes, step.bytes + step.made);
+            text_over = step.made == 0;
         }
-        for (int k = 0; k < 5000 && !binary_over; ++k) {
-            int c = static_huffman_next(*second);
-            binary_over = c < 0;
-            if (c >= 0)
-                binary_out.push_back(uint8_t(c));
+        if (!binary_over) {
+            decode_step step = static_huffman_produce(*second, decode_amount::least);
+            binary_out.insert(binary_out.end(), step.bytes, step.bytes + step.made);
+            binary_over = step.made == 0;
         }
     }
     EXPECT_EQ(static_huffman_result(*first), static_huffman_status::complete);
@@ -540,9 +531,8 @@ TEST(StaticHuffmanDecoder, TheLargestMemberEndsAtItsSize)
     byte_source source = span_source(data);
     static_huffman_start(decoder, source, static_huffman_method::lh5, uint32_t(size));
     uint64_t produced = 0;
-    const uint8_t* block;
-    for (uint32_t n; (n = static_huffman_block(decoder, &block)) > 0;)
-        produced += n;
+    for (decode_step step; (step = static_huffman_produce(decoder, decode_amount::block)).made > 0;)
+        produced += step.made;
     EXPECT_EQ(produced, size);
     EXPECT_EQ(static_huffman_result(decoder), static_huffman_status::complete);
 }

@@ -9,10 +9,10 @@ std::vector<uint8_t> bload_image(uint16_t segment, uint16_t offset, uint16_t len
 {
     bload_header header{};
     header.marker = bload_marker;
-    set_le16(header.segment, segment);
+    store_le16(header.segment, segment);
     header.offset_low = static_cast<uint8_t>(offset);
     header.offset_high = static_cast<uint8_t>(offset >> 8);
-    set_le16(header.length, length);
+    store_le16(header.length, length);
     std::vector<uint8_t> image(sizeof header + data.size());
     std::memcpy(image.data(), &header, sizeof header);
     if (!data.empty())

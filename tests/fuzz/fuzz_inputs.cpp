@@ -357,6 +357,16 @@ extract_outcome extract_fuzz_input(const uint8_t* data, std::size_t size)
     return outcome;
 }
 
+// The member's next byte from the decoder's showing, one taken at a time.
+static int16_t next_member_byte(member_decoder& decoder)
+{
+    const uint8_t* byte = nullptr;
+    if (member_decoder_ready(decoder, 0, &byte) == 0)
+        return -1;
+    member_decoder_take(decoder, 1);
+    return *byte;
+}
+
 bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
 {
     if (size < 3)
@@ -368,9 +378,10 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
     member_method method = data[2] >> 7 ? member_method::stored : member_method::lh1;
     run.started = member_decoder_start(*decoder, method, source, run.original_size, decoder_carry{});
     if (run.started) {
-        while (member_decoder_next(*decoder) >= 0)
+        while (next_member_byte(*decoder) >= 0)
             ++run.produced;
-        run.stays_ended = member_decoder_next(*decoder) == -1;
+        const uint8_t* block = nullptr;
+        run.stays_ended = next_member_byte(*decoder) == -1 && member_decoder_block(*decoder, &block) == 0;
         run.data_ended = member_decoder_data_ended(*decoder);
     }
     member_decoder_finish(*decoder);
@@ -404,10 +415,24 @@ struct ring_pull {
     bool stays_ended = false;
 };
 
-static uint32_t ring_block(lzs_decoder& d, const uint8_t** b) { return lzs_block(d, b); }
-static uint32_t ring_block(lz5_decoder& d, const uint8_t** b) { return lz5_block(d, b); }
-static int16_t ring_next(lzs_decoder& d) { return lzs_next(d); }
-static int16_t ring_next(lz5_decoder& d) { return lz5_next(d); }
+static decode_step ring_produce(lzs_decoder& d, decode_amount amount) { return lzs_produce(d, amount); }
+static decode_step ring_produce(lz5_decoder& d, decode_amount amount) { return lz5_produce(d, amount); }
+
+template <typename Decoder>
+static uint32_t ring_block(Decoder& d, const uint8_t** b)
+{
+    decode_step step = ring_produce(d, decode_amount::block);
+    *b = step.bytes;
+    return step.made;
+}
+
+// The least step, which makes one byte.
+template <typename Decoder>
+static int16_t ring_next(Decoder& d)
+{
+    decode_step step = ring_produce(d, decode_amount::least);
+    return step.made == 0 ? -1 : step.bytes[step.made - 1];
+}
 static void ring_start(lzs_decoder& d, byte_source& s, uint32_t size) { lzs_start(d, s, size); }
 static void ring_start(lz5_decoder& d, byte_source& s, uint32_t size) { lz5_start(d, s, size); }
 
@@ -573,18 +598,11 @@ bool static_huffman_fuzz_input(const uint8_t* data, std::size_t size, std::strin
     }
     static_huffman_start(*decoder, *source, method, original_size);
     std::vector<uint8_t> out;
-    if (flags & static_huffman_by_bytes) {
-        for (int c; (c = static_huffman_next(*decoder)) >= 0 && out.size() <= original_size;)
-            out.push_back(uint8_t(c));
-        if (static_huffman_next(*decoder) != -1)
-            problem = "a byte after the member's end";
-    } else {
-        const uint8_t* block;
-        for (uint32_t n; (n = static_huffman_block(*decoder, &block)) > 0 && out.size() <= original_size;)
-            out.insert(out.end(), block, block + n);
-        if (static_huffman_block(*decoder, &block) != 0)
-            problem = "a block after the member's end";
-    }
+    decode_amount amount = flags & static_huffman_by_bytes ? decode_amount::least : decode_amount::block;
+    for (decode_step step; (step = static_huffman_produce(*decoder, amount)).made > 0 && out.size() <= original_size;)
+        out.insert(out.end(), step.bytes, step.bytes + step.made);
+    if (static_huffman_produce(*decoder, amount).made != 0)
+        problem = "bytes after the member's end";
     static_huffman_status status = static_huffman_result(*decoder);
     if (out.size() > original_size)
         problem = "more than the original size";

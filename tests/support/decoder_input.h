@@ -10,6 +10,18 @@
 #include <memory>
 #include <optional>
 
+// The member's next byte, or -1 once it is over: the decoder shows its next
+// bytes (making them by its least step when none are left) and one is
+// taken, so that it reads no more of the data than this byte needs.
+inline int16_t next_member_byte(member_decoder& decoder)
+{
+    const uint8_t* byte = nullptr;
+    if (member_decoder_ready(decoder, 0, &byte) == 0)
+        return -1;
+    member_decoder_take(decoder, 1);
+    return *byte;
+}
+
 struct memory_member {
     bytes data;
     byte_source source;
@@ -35,7 +47,7 @@ struct memory_member {
     // The next byte, or -1 at the end, where the member is finished.
     int16_t next()
     {
-        int16_t byte = member_decoder_next(*decoder);
+        int16_t byte = next_member_byte(*decoder);
         if (byte < 0)
             finish();
         return byte;
