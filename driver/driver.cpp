@@ -9,15 +9,18 @@
 #include "dos/dos_search.h"
 #include "dos/extract_tree.h"
 #include "dos/signal_cleanup.h"
+#include "names/charsets.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
+#include <langinfo.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -86,6 +89,13 @@ static constexpr char help_text[] =
     "  --overwrite=ask|always|never\n"
     "                   an existing file: ask (the default; the end of input\n"
     "                   answers N), replace it, or keep it\n"
+    "  --names=auto|raw|CHARSET\n"
+    "                   how stored names are read: auto (the default) takes a\n"
+    "                   member's UTF-16 name or code page where it has one, else\n"
+    "                   decides per archive between UTF-8, Shift_JIS and the\n"
+    "                   system's Western code page; raw keeps the stored bytes;\n"
+    "                   or one set for every name: cp437, cp850, cp932 (also\n"
+    "                   sjis), euc-jp, cp1252, latin1, macroman or utf-8\n"
     "\n"
     "  @HEADER,DATA,SIZE,NUMBER,NAME\n"
     "            one member by its place: the byte offsets of its header and of\n"
@@ -207,6 +217,32 @@ static overwrite_rule overwrite_rule_named(const char* value)
     usage();
 }
 
+// The --names= value: "auto", "raw" or a character set's spelling; any
+// other is named, then the usage text ends the run.
+static names_setting names_setting_named(const char* value)
+{
+    if (std::optional<names_setting> setting = names_setting_of(value))
+        return *setting;
+    std::fprintf(stderr,
+                 "kavrel: unknown --names value '%s' (use auto, raw, cp437, cp850, cp932, sjis, euc-jp, "
+                 "cp1252, latin1, macroman or utf-8)\n",
+                 terminal_safe(stderr, value));
+    usage();
+}
+
+// The character set of the locale the environment names (LC_ALL, LC_CTYPE,
+// LANG), as an iconv name. The program itself stays in the "C" locale:
+// nothing else it does changes with the environment's.
+static std::string locale_charset_read()
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string kept = current ? current : "C";
+    std::setlocale(LC_CTYPE, "");
+    std::string set = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, kept.c_str());
+    return set;
+}
+
 // Takes the long option at argv[next] into the settings and moves past it;
 // false when argv[next] does not begin with "--". An unknown one, or one
 // without its value, is a usage error.
@@ -226,6 +262,8 @@ static bool long_option_taken(int argc, char** argv, int& next, run_settings& op
         options.target_directory = directory;
     } else if (const char* rule = long_option_value("--overwrite", argc, argv, next))
         options.overwrite = overwrite_rule_named(rule);
+    else if (const char* names = long_option_value("--names", argc, argv, next))
+        options.names = names_setting_named(names);
     else
         usage();
     ++next;
@@ -395,6 +433,7 @@ static run_settings options_from(int argc, char** argv, std::string& spec, scree
     mode_t mask = ::umask(022);
     ::umask(mask);
     options.umask = static_cast<uint16_t>(mask);
+    options.locale_charset = locale_charset_read();
     if (options.output == output_kind::pictures)
         read_picture_environment(options, displays);
     return options;

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The patterns, in the order of the arguments; none selects every member.
@@ -23,3 +25,16 @@ bool member_selected(const char* name, const member_selection& selection);
 // Sets `matched[i]` for each pattern i that matches the member's name;
 // `matched` grows to one entry per pattern.
 void mark_matching_patterns(const char* name, const member_selection& selection, std::vector<bool>& matched);
+
+// The same for a member that also has a converted name (its UTF-8 name, or
+// its text in the shell's character set; none under --names=raw): a
+// pattern selects it when it matches the stored bytes as above, or the
+// converted name by the same rules, as if the archive had stored that name
+// in UTF-8: its UTF-8 bytes say whether an MS-DOS file could have it, "?"
+// and "*" step by whole UTF-8 characters, and only a to z fold. An ASCII
+// name is matched alike both ways.
+bool member_selected(const char* name, std::optional<std::string_view> converted,
+                     const member_selection& selection);
+
+void mark_matching_patterns(const char* name, std::optional<std::string_view> converted,
+                            const member_selection& selection, std::vector<bool>& matched);

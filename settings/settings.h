@@ -3,6 +3,7 @@
 // changes them.
 #pragma once
 
+#include "names/charsets.h"
 #include "pc/card_kind.h"
 #include "settings/selection.h"
 
@@ -53,6 +54,12 @@ struct run_settings {
     bool direct_member = false;   // an "@" argument was given
     direct_member_spec direct;
     member_selection selection;
+    // --names=: how the stored names are read (decided per archive by
+    // default), and the character set of the locale (LC_CTYPE) as an iconv
+    // name, read once by driver/: "UTF-8" on any current system, the "C"
+    // locale's "ANSI_X3.4-1968" when none is set.
+    names_setting names;
+    std::string locale_charset = "ANSI_X3.4-1968";
     // Extraction: where files go (empty for the current directory), whether
     // the stored directories are made under it, and what an existing file
     // gets.

@@ -502,6 +502,33 @@ TEST_F(CollectionE2e, LongOptionsAndFrictions)
         EXPECT_EQ(r.out, usage_text) << ::testing::PrintToString(args);
         EXPECT_EQ(r.status, 1) << ::testing::PrintToString(args);
     }
+    // --names= takes "auto", "raw" and the character sets, as one argument
+    // or two; any other value is named before the usage text.
+    const run_result plain = kavrel({"-m", "A"});
+    ASSERT_EQ(plain.out, "ONE.TXT\n");
+    for (const std::vector<std::string>& names :
+         std::vector<std::vector<std::string>>{{"--names=auto"},  {"--names=raw"},      {"--names=cp437"},
+                                               {"--names=cp850"}, {"--names=cp932"},    {"--names=sjis"},
+                                               {"--names=euc-jp"}, {"--names=cp1252"},  {"--names=latin1"},
+                                               {"--names=macroman"}, {"--names=utf-8"}, {"--names", "cp932"}}) {
+        std::vector<std::string> args = names;
+        args.insert(args.end(), {"-m", "A"});
+        run_result r = kavrel(args);
+        EXPECT_EQ(r.out, plain.out) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.err, "") << ::testing::PrintToString(args);
+        EXPECT_EQ(r.status, 0) << ::testing::PrintToString(args);
+    }
+    EXPECT_EQ(kavrel({"--names=raw", "--json", "A"}).out, kavrel({"--json", "A"}).out);
+    for (std::string value : {"", "bogus", "CP932", "utf-16le", "utf8x", "auto,raw"}) {
+        run_result r = kavrel({"--names=" + value, "A"});
+        EXPECT_EQ(r.out, usage_text) << value;
+        EXPECT_EQ(r.err, "kavrel: unknown --names value '" + value +
+                             "' (use auto, raw, cp437, cp850, cp932, sjis, euc-jp, cp1252, latin1, macroman or "
+                             "utf-8)\n")
+            << value;
+        EXPECT_EQ(r.status, 1) << value;
+    }
+    EXPECT_EQ(kavrel({"--names"}).out, usage_text);   // no value
     run_result x = kavrel({"x", "A"});
     EXPECT_EQ(x.err, "qmt:  ERROR -- could not find any archive files matching 'x'.\n"
                      "kavrel: options begin with \"-\": kavrel -x ...\n");

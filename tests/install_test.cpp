@@ -166,6 +166,8 @@ TEST(ManualPages, RenderWithoutWarningsAndCoverTheReference)
           "number Read and kept",
           "name The member is taken",
           "PATTERNS",
+          "NAMES",
+          "--names=auto|raw|charset",
           "ARCHIVE NAMES",
           "LIST LINES",
           "file exists; overwrite (y/n)?",

@@ -134,6 +134,8 @@ TEST_F(ListE2e, HelpTellsEverything)
         "KAVREL_SCREEN", "png:DIR",  "window",    "terminal",     "KAVREL_ADAPTER", "KAVREL_VIEW",
         "vga",           "cga",      "hercules",  "Exit status",  "\n  0 ",
         "\n  1 to 254 ", "\n  255 ", "\n  mode ", "man kavrel",
+        "--names=auto|raw|CHARSET", "cp437", "cp850", "cp932", "sjis", "euc-jp", "cp1252", "latin1",
+        "macroman", "utf-8",
     };
     for (const char* part : parts)
         EXPECT_NE(more.find(part), std::string::npos) << "--help does not tell \"" << part << "\"";

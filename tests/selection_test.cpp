@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct pattern_case {
@@ -146,4 +148,90 @@ TEST(PatternList, EachSelectionStandsAlone)
     member_selection everything = selection_of(0, nullptr);
     EXPECT_FALSE(member_selected("A.TXT", documents));
     EXPECT_TRUE(member_selected("A.TXT", everything));
+}
+
+// A member's stored bytes, its converted name (none under --names=raw) and
+// one pattern, as typed in a UTF-8 shell.
+struct converted_case {
+    const char* stored;
+    const char* converted;   // null: none
+    const char* pattern;
+    bool selected;
+};
+
+// テスト.txt in Shift_JIS and in UTF-8; café.txt in ISO-8859-1 and UTF-8.
+#define SJIS_TESUTO "\x83\x65\x83\x58\x83\x67"
+#define UTF8_TESUTO "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88"
+#define UTF8_TE "\xE3\x83\x86"
+#define UTF8_SU "\xE3\x82\xB9"
+#define UTF8_TO "\xE3\x83\x88"
+
+static const converted_case converted_cases[] = {
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", UTF8_TE "?" UTF8_TO "*",
+     true},                                                               // "?" covers one whole character
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", UTF8_TESUTO "*", true},      // nine bytes: the shell's "*" too
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", UTF8_TESUTO ".TXT", true},   // a to z fold
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", "???.txt", true},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", "??.txt", false},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", "????.txt", false},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", UTF8_TE "?.txt", false},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", "*" UTF8_TO ".txt", true},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", UTF8_SU "*", false},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", UTF8_TESUTO, false},
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", "*.txt", true},
+    {SJIS_TESUTO ".txt", nullptr, UTF8_TE "?" UTF8_TO "*", false},   // --names=raw: the bytes only
+    {SJIS_TESUTO ".txt", nullptr, "\x83\x65*.*", true},              // the bytes still select
+    {SJIS_TESUTO ".txt", UTF8_TESUTO ".txt", "\x83\x65*.*", true},
+    {"DIR\\" SJIS_TESUTO ".txt", "DIR\\" UTF8_TESUTO ".txt", UTF8_TESUTO ".txt", true},   // the bare name
+    {"DIR\\" SJIS_TESUTO ".txt", "DIR/" UTF8_TESUTO ".txt", "DIR*", false},
+    {UTF8_TE ".txt", UTF8_TE ".txt", UTF8_TE "*",
+     false},   // six bytes, an MS-DOS shape: "*" stops at the dot
+    {UTF8_TE ".txt", UTF8_TE ".txt", UTF8_TE "*.*", true},
+    {UTF8_TE ".txt", UTF8_TE ".txt", "?.txt", true},   // stored in UTF-8: one character all the same
+    {UTF8_TE ".txt", nullptr, "?.txt", false},         // the bytes alone are three
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt", true},
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "CAF\xC3\xA9.TXT", true},
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "CAF\xC3\x89.TXT", false},   // only a to z fold
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "caf?.txt", true},
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "ca?.txt", false},
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "c*", false},   // five bytes: an MS-DOS shape, as cafe.txt
+    {"cafe.txt", "cafe.txt", "c*", false},
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "c*.*", true},
+    {"caf\xE9.txt", nullptr, "caf\xC3\xA9.txt", false},
+    {"caf\xE9.txt", "caf\xC3\xA9.txt", "caf\xE9.txt", true},   // the stored bytes typed as they are
+    {"README.TXT", "README.TXT", "*", false},                  // the same in both: the rules of MS-DOS alone
+    {"README.TXT", "README.TXT", "readme.*", true},
+    {"README", "README", "*.*", true},
+    {"notes.v2.txt", "notes.v2.txt", "*.TXT", true},
+    {"LONGNAME.DOC", "LONGNAME.DOC", "LONG*", false},
+    {"FILE.TXT;1", "FILE.TXT;1", "FILE.TXT", true},
+    {"A.TXT", "\xFF\x80.TXT", "??.TXT", true},   // bytes that begin no character stand alone
+    {"AB.TXT", "\xE3.TXT", "?.TXT", true},       // ... as does a lead byte without its continuation
+    {"A.TXT", "\x80\x80.TXT", "??.TXT", true},   // ... and a continuation without its lead
+};
+
+TEST(ConvertedNameMatchesPattern, Table)
+{
+    for (const converted_case& c : converted_cases) {
+        std::optional<std::string_view> converted;
+        if (c.converted)
+            converted = c.converted;
+        member_selection selection{{c.pattern}};
+        EXPECT_EQ(member_selected(c.stored, converted, selection), c.selected)
+            << "name '" << c.stored << "' pattern '" << c.pattern << "'";
+        std::vector<bool> matched;
+        mark_matching_patterns(c.stored, converted, selection, matched);
+        EXPECT_EQ(matched, std::vector<bool>{c.selected})
+            << "name '" << c.stored << "' pattern '" << c.pattern << "'";
+    }
+}
+
+// Each pattern is marked by whichever name it matches.
+TEST(ConvertedNameMatchesPattern, MarksByEitherName)
+{
+    member_selection selection{{UTF8_TESUTO "*", "\x83\x65*.*", "NONE*"}};
+    std::vector<bool> matched;
+    mark_matching_patterns(SJIS_TESUTO ".txt", std::string_view(UTF8_TESUTO ".txt"), selection, matched);
+    EXPECT_EQ(matched, (std::vector<bool>{true, true, false}));
+    EXPECT_TRUE(member_selected("ANY.TXT", std::nullopt, member_selection{}));
 }
