@@ -1,0 +1,32 @@
+// Canonical prefix codes as the rarer methods send them (-pm2-, -lh3-): a
+// code length per symbol, shorter codes first and equal lengths in symbol
+// order. Decoded a bit at a time: these methods are rare, and their tables
+// change too often for large lookup tables to pay.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/rare_bits.h"
+
+inline constexpr unsigned canonical_longest = 16;
+inline constexpr unsigned canonical_most_symbols = 286;
+
+struct canonical_code {
+    uint16_t counts[canonical_longest + 1];        // codes of each length (entry 0 unused)
+    uint16_t symbols[canonical_most_symbols];      // the symbols in code order
+    int16_t single;                                // a symbol decoded with no bits, or -1
+    bool empty;                                    // no symbol has a code
+};
+
+// The code of `n` symbols (at most canonical_most_symbols) with these lengths
+// (0 unused, 1 to 16); false when they over-fill the code space.
+bool canonical_build(canonical_code& code, const uint8_t* lengths, unsigned n);
+
+// A code of one symbol that takes no bits.
+void canonical_single(canonical_code& code, uint16_t symbol);
+
+enum class canonical_read : uint8_t { ok, ended, unused };
+
+// The next symbol: `ended` when the input ends inside its code, `unused`
+// for bits that no symbol's code starts with.
+canonical_read canonical_decode(const canonical_code& code, rare_bits& bits, uint16_t& symbol);
