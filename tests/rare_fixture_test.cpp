@@ -4,10 +4,13 @@
 // the member's data ends.
 #include "archive/crc16.h"
 #include "archive/header_levels.h"
+#include "decoder/static_huffman_decoder.h"
+#include "tests/support/chunked_source.h"
 #include "tests/support/rare_decode.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -68,5 +71,78 @@ INSTANTIATE_TEST_SUITE_P(fixtures, rare_fixture_test, ::testing::ValuesIn(rare_f
                                      c = '_';
                              return name;
                          });
+
+// The member's data in its archive, found from its header.
+struct located_member {
+    member_header header;
+    std::span<const uint8_t> data;
+};
+
+located_member locate_member(const bytes& archive)
+{
+    header_extent extent = header_extent_of(archive);
+    EXPECT_EQ(extent.state, header_state::complete);
+    located_member m{parse_header(std::span(archive).first(extent.length)), {}};
+    EXPECT_LE(m.header.data_offset + uint64_t(m.header.packed_size), archive.size());
+    m.data = std::span(archive).subspan(m.header.data_offset, std::size_t(m.header.packed_size));
+    return m;
+}
+
+bytes decode_static_huffman(static_huffman_decoder& d, byte_source& source, static_huffman_method method,
+                            uint64_t size)
+{
+    static_huffman_start(d, source, method, size);
+    bytes out;
+    const uint8_t* block;
+    while (uint32_t n = static_huffman_block(d, &block))
+        out.insert(out.end(), block, block + n);
+    return out;
+}
+
+TEST(rare_fixture, lhx_decodes_with_its_half_megabyte_window)
+{
+    const bytes archive = read_file(rare_path("lhx.lzh"));
+    const bytes plain = read_file(rare_path("plain/GPL-2"));
+    located_member m = locate_member(archive);
+    EXPECT_EQ(m.header.method, "-lhx-");
+    auto method = static_huffman_method_named(m.header.method);
+    ASSERT_TRUE(method.has_value());
+    auto decoder = std::make_unique<static_huffman_decoder>();
+    for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(13)}) {
+        SCOPED_TRACE("refilled by " + std::to_string(chunk));
+        auto chunked = std::make_unique<chunked_source>();
+        byte_source memory = span_source(m.data);
+        if (chunk > 0)
+            chunked_source_start(*chunked, m.data, chunk);
+        byte_source& source = chunk > 0 ? chunked->source : memory;
+        bytes out = decode_static_huffman(*decoder, source, *method, plain.size());
+        EXPECT_EQ(static_huffman_result(*decoder), static_huffman_status::complete);
+        EXPECT_EQ(out, plain);
+        EXPECT_EQ(crc16_update(0, out.data(), out.size()), m.header.crc);
+        EXPECT_EQ(static_huffman_finish(*decoder), uint64_t(m.header.packed_size));
+    }
+}
+
+// The large window is allocated by the first -lhx- member only, and an
+// -lh5- member after it decodes in the decoder's own line again.
+TEST(rare_fixture, only_lhx_members_allocate_the_large_window)
+{
+    const bytes lh5_archive = read_file(std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/lzh/5-2.lzh");
+    const bytes lhx_archive = read_file(rare_path("lhx.lzh"));
+    located_member lh5 = locate_member(lh5_archive);
+    located_member lhx = locate_member(lhx_archive);
+    auto decoder = std::make_unique<static_huffman_decoder>();
+    byte_source first = span_source(lh5.data);
+    decode_static_huffman(*decoder, first, static_huffman_method::lh5, uint64_t(lh5.header.original_size));
+    EXPECT_EQ(static_huffman_result(*decoder), static_huffman_status::complete);
+    EXPECT_EQ(decoder->large_line, nullptr);
+    byte_source second = span_source(lhx.data);
+    decode_static_huffman(*decoder, second, static_huffman_method::lhx, uint64_t(lhx.header.original_size));
+    EXPECT_NE(decoder->large_line, nullptr);
+    byte_source third = span_source(lh5.data);
+    bytes again = decode_static_huffman(*decoder, third, static_huffman_method::lh5, uint64_t(lh5.header.original_size));
+    EXPECT_EQ(static_huffman_result(*decoder), static_huffman_status::complete);
+    EXPECT_EQ(crc16_update(0, again.data(), again.size()), lh5.header.crc);
+}
 
 }  // namespace
