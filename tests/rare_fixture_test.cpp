@@ -23,7 +23,7 @@ struct rare_fixture {
 
 constexpr rare_fixture rare_fixtures[] = {
     {"pm1.pma", "COPYING.TXT", 0}, {"pm2.pma", "GPL-2.", 0}, {"pm2-comment.pma", "HELLO.TXT", 0},
-    {"lh3.lzh", "LICENSE.MIT", 2},
+    {"lh2.lzh", "LICENSE.MIT", 2}, {"lh3.lzh", "LICENSE.MIT", 2},
 };
 
 std::string rare_path(const std::string& name)

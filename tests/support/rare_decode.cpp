@@ -1,5 +1,6 @@
 #include "tests/support/rare_decode.h"
 
+#include "decoder/lh2_decoder.h"
 #include "decoder/lh3_decoder.h"
 #include "decoder/pmarc_decoder.h"
 #include "tests/support/chunked_source.h"
@@ -42,6 +43,12 @@ static void run_to_end(Decoder& decoder, Produce produce, Finish finish, rare_ru
 static rare_run decode_from(rare_method method, byte_source& source, uint64_t original_size)
 {
     rare_run run;
+    if (method == rare_method::lh2) {
+        auto decoder = std::make_unique<lh2_decoder>();
+        lh2_start(*decoder, source, original_size);
+        run_to_end(*decoder, lh2_produce, lh2_finish, run);
+        return run;
+    }
     if (method == rare_method::lh3) {
         auto decoder = std::make_unique<lh3_decoder>();
         lh3_start(*decoder, source, original_size);
