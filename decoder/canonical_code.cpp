@@ -1,5 +1,7 @@
 #include "decoder/canonical_code.h"
 
+#include <algorithm>
+
 bool canonical_build(canonical_code& c, const uint8_t* lengths, unsigned n)
 {
     for (uint16_t& count : c.counts)
@@ -7,13 +9,18 @@ bool canonical_build(canonical_code& c, const uint8_t* lengths, unsigned n)
     for (unsigned s = 0; s < n; ++s)
         ++c.counts[lengths[s]];
     c.counts[0] = 0;
-    // The code space left at each length: negative once over-filled.
+    // The code space left at each length, in codes of that length: negative
+    // once over-filled. Once it passes every symbol there is it cannot turn
+    // negative, and is held there so that it does not overflow.
     int32_t left = 1;
     for (unsigned length = 1; length <= canonical_longest; ++length) {
-        left = left * 2 - c.counts[length];
+        left = std::min<int32_t>(left * 2 - c.counts[length], 1 << 20);
         if (left < 0)
             return false;
     }
+    c.longer[canonical_longest + 1] = 0;
+    for (unsigned length = canonical_longest; length >= 1; --length)
+        c.longer[length] = uint16_t(c.longer[length + 1] + c.counts[length]);
     uint16_t offsets[canonical_longest + 2] = {};
     for (unsigned length = 1; length <= canonical_longest; ++length)
         offsets[length + 1] = uint16_t(offsets[length] + c.counts[length]);
@@ -21,7 +28,7 @@ bool canonical_build(canonical_code& c, const uint8_t* lengths, unsigned n)
         if (lengths[s] != 0)
             c.symbols[offsets[lengths[s]]++] = uint16_t(s);
     c.single = -1;
-    c.empty = left == (1 << canonical_longest);
+    c.empty = c.longer[1] == 0;
     return true;
 }
 
@@ -33,8 +40,11 @@ void canonical_single(canonical_code& c, uint16_t symbol)
     c.empty = false;
 }
 
-// The codes of one length are consecutive numbers, from `first` on; the
-// next length's start where they end, doubled.
+// The codes of one length are consecutive numbers, the first of them where
+// the shorter ones end, doubled. `past` is how far the bits read so far lie
+// past the first code of their length: below that length's count they are
+// a code; at or past the count of all codes of that length and longer, no
+// code starts with them, however many bits follow.
 canonical_read canonical_decode(const canonical_code& c, rare_bits& bits, uint16_t& symbol)
 {
     if (c.single >= 0) {
@@ -43,20 +53,21 @@ canonical_read canonical_decode(const canonical_code& c, rare_bits& bits, uint16
     }
     if (c.empty)
         return canonical_read::unused;
-    int32_t code = 0, first = 0, index = 0;
+    uint32_t past = 0, index = 0;
     for (unsigned length = 1; length <= canonical_longest; ++length) {
         uint32_t bit;
         if (!rare_bits_read(bits, 1, bit))
             return canonical_read::ended;
-        code |= int32_t(bit);
-        int32_t count = c.counts[length];
-        if (code - first < count) {
-            symbol = c.symbols[index + code - first];
+        past = past * 2 + bit;
+        if (past >= c.longer[length])
+            return canonical_read::unused;
+        uint32_t count = c.counts[length];
+        if (past < count) {
+            symbol = c.symbols[index + past];
             return canonical_read::ok;
         }
         index += count;
-        first = (first + count) << 1;
-        code <<= 1;
+        past -= count;
     }
     return canonical_read::unused;
 }

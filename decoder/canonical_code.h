@@ -8,18 +8,22 @@
 
 #include "decoder/rare_bits.h"
 
-inline constexpr unsigned canonical_longest = 16;
+// -lh3- sends lengths of 1 to 16; -pm2- lengths m + v - 1 of up to
+// 7 + 127 - 1 bits, which no complete code of its 31 symbols needs but an
+// incomplete one may have.
+inline constexpr unsigned canonical_longest = 133;
 inline constexpr unsigned canonical_most_symbols = 286;
 
 struct canonical_code {
     uint16_t counts[canonical_longest + 1];        // codes of each length (entry 0 unused)
+    uint16_t longer[canonical_longest + 2];        // codes of each length and longer
     uint16_t symbols[canonical_most_symbols];      // the symbols in code order
     int16_t single;                                // a symbol decoded with no bits, or -1
     bool empty;                                    // no symbol has a code
 };
 
 // The code of `n` symbols (at most canonical_most_symbols) with these lengths
-// (0 unused, 1 to 16); false when they over-fill the code space.
+// (0 unused, 1 to canonical_longest); false when they over-fill the code space.
 bool canonical_build(canonical_code& code, const uint8_t* lengths, unsigned n);
 
 // A code of one symbol that takes no bits.

@@ -265,7 +265,7 @@ static rare_status pm2_main_table(pmarc_decoder& d)
     for (uint32_t s = 0; s < n; ++s) {
         uint32_t v;
         RARE_TRY(read_bits(d, w, v));
-        lengths[s] = uint8_t(v == 0 ? 0 : m + v - 1);
+        lengths[s] = uint8_t(v == 0 ? 0 : m + v - 1);   // up to canonical_longest
     }
     return canonical_build(d.main_code, lengths, n) ? rare_status::more : rare_status::damaged;
 }

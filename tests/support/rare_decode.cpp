@@ -3,6 +3,7 @@
 #include "decoder/lh2_decoder.h"
 #include "decoder/lh3_decoder.h"
 #include "decoder/pmarc_decoder.h"
+#include "decoder/static_huffman_decoder.h"
 #include "tests/support/chunked_source.h"
 
 #include <memory>
@@ -20,6 +21,8 @@ rare_method rare_method_named(const std::string& name)
         return rare_method::lh2;
     if (name == "-lh3-")
         return rare_method::lh3;
+    if (name == "-lhx-")
+        return rare_method::lhx;
     throw std::invalid_argument("not a rare method: " + name);
 }
 
@@ -43,6 +46,22 @@ static void run_to_end(Decoder& decoder, Produce produce, Finish finish, rare_ru
 static rare_run decode_from(rare_method method, byte_source& source, uint64_t original_size)
 {
     rare_run run;
+    if (method == rare_method::lhx) {
+        auto decoder = std::make_unique<static_huffman_decoder>();
+        static_huffman_start(*decoder, source, static_huffman_method::lhx, original_size);
+        const uint8_t* block;
+        while (uint32_t n = static_huffman_block(*decoder, &block)) {
+            run.output.insert(run.output.end(), block, block + n);
+            ++run.calls;
+        }
+        static_huffman_status result = static_huffman_result(*decoder);
+        run.status = result == static_huffman_status::complete     ? rare_status::done
+                     : result == static_huffman_status::data_ended ? rare_status::data_ended
+                     : result == static_huffman_status::running    ? rare_status::more
+                                                                   : rare_status::damaged;
+        run.finish = static_huffman_finish(*decoder);
+        return run;
+    }
     if (method == rare_method::lh2) {
         auto decoder = std::make_unique<lh2_decoder>();
         lh2_start(*decoder, source, original_size);

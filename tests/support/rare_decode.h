@@ -11,7 +11,9 @@
 #include <span>
 #include <string>
 
-enum class rare_method : uint8_t { pm0, pm1, pm2, lh2, lh3 };
+// -lhx- is decoded by the static-Huffman decoder; its run says `done`,
+// `data_ended` or `damaged` as that decoder's result does.
+enum class rare_method : uint8_t { pm0, pm1, pm2, lh2, lh3, lhx };
 
 struct rare_run {
     bytes output;
