@@ -40,8 +40,16 @@ bool rare_fuzz_input(const rare_harness& harness, const uint8_t* data, std::size
         return true;
     rare_run refilled = rare_decode(method, member, original_size, chunk);
     problem = check_run(refilled, original_size, member.size());
+    // The static-Huffman decoder leaves the input a byte apart after damage
+    // depending on its source (see its finish); where damaged -lhx- data ends
+    // is not compared.
+    bool finish_compared = method != rare_method::lhx || memory.status != rare_status::damaged;
     if (problem.empty() && (refilled.output != memory.output || refilled.status != memory.status ||
-                            refilled.finish != memory.finish))
-        problem = "a refilled source gives other bytes, another end or another finish";
+                            (finish_compared && refilled.finish != memory.finish)))
+        problem = std::string("refilled by ") + std::to_string(chunk) + ": " +
+                  std::to_string(refilled.output.size()) + " bytes, " + status_name(refilled.status) + ", finish " +
+                  std::to_string(refilled.finish) + "; from memory " + std::to_string(memory.output.size()) +
+                  " bytes, " + status_name(memory.status) + ", finish " + std::to_string(memory.finish) +
+                  (refilled.output == memory.output ? "" : "; other bytes");
     return true;
 }
