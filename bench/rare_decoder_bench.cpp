@@ -5,6 +5,9 @@
 // (bench/rare_decoder_bench.sh).
 //
 // usage: rare_decoder_bench ARCHIVE...
+//   an ARCHIVE named as-lhx:PATH has its -lh7- members decoded as -lhx-
+//   (an -lh7- stream is an -lhx- stream of the same bytes: its position
+//   codes are a subset), for -lhx-'s speed per byte on members of any size
 #include "archive/crc16.h"
 #include "archive/header_levels.h"
 #include "decoder/lh1_decoder.h"
@@ -14,6 +17,8 @@
 #include "decoder/static_huffman_decoder.h"
 #include "tools/whole_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -117,12 +122,20 @@ int main(int argc, char** argv)
     decoders d;
     std::printf("%-28s %-6s %9s %10s\n", "archive", "method", "bytes", "MB/s");
     for (int a = 1; a < argc; ++a) {
+        const char* path = argv[a];
+        bool as_lhx = std::strncmp(path, "as-lhx:", 7) == 0;
+        if (as_lhx)
+            path += 7;
         std::vector<uint8_t> archive;
-        if (!read_whole_file(argv[a], archive)) {
-            std::fprintf(stderr, "%s: %s\n", argv[a], std::strerror(errno));
+        if (!read_whole_file(path, archive)) {
+            std::fprintf(stderr, "%s: %s\n", path, std::strerror(errno));
             return 2;
         }
         std::vector<bench_member> members = members_of(archive);
+        if (as_lhx)
+            for (bench_member& m : members)
+                if (m.method == "-lh7-")
+                    m.method = "-lhx-";
         if (members.empty())
             continue;
         double best = 0;
@@ -146,7 +159,8 @@ int main(int argc, char** argv)
             best = std::max(best, double(bytes) / seconds / 1e6);
         }
         const char* name = std::strrchr(argv[a], '/');
-        std::printf("%-28s %-6s %9llu %10.1f\n", name ? name + 1 : argv[a], members[0].method.c_str(),
+        std::string shown = std::string(as_lhx ? "as -lhx-: " : "") + (name ? name + 1 : path);
+        std::printf("%-28s %-6s %9llu %10.1f\n", shown.c_str(), members[0].method.c_str(),
                     static_cast<unsigned long long>(member_bytes), best);
     }
     return 0;
