@@ -45,9 +45,10 @@ TEST_P(rare_fixture_test, decodes_to_the_plain_file_with_its_crc)
     EXPECT_EQ(header.name, f.plain);
     // A PMarc header's comment after the CRC is not part of the data: the
     // data starts at the header's size byte + 2.
-    uint64_t data_offset = header.data_offset;
-    if (f.level == 0)
-        data_offset = uint64_t(archive[0]) + 2;
+    const uint64_t data_offset = header.data_offset;
+    if (f.level == 0) {
+        EXPECT_EQ(data_offset, uint64_t(archive[0]) + 2);
+    }
     ASSERT_EQ(uint64_t(header.original_size), plain.size());
     const uint64_t data_end = data_offset + uint64_t(header.packed_size);
     ASSERT_LE(data_end, archive.size());
