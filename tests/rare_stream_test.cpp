@@ -362,6 +362,16 @@ struct pm2_damage_case {
     uint32_t good_bytes;   // what decodes before the damage
 };
 
+// A main code of 31 symbols of 5 bits, a literal, then symbol s past the
+// copies (29 or 30; no table has a symbol 31).
+void past_the_copies(pm2_writer& w, unsigned s)
+{
+    w.main_table(5, 1, std::vector<unsigned>(31, 1));
+    w.distance_table(distance_lengths[0]);
+    w.literal('a');
+    w.symbol(s);
+}
+
 const pm2_damage_case pm2_damage_cases[] = {
     {"a single-symbol main table of no symbols", [](pm2_writer& w) { w.out.put(0, 5), w.out.put(0, 3); }, 0},
     {"an over-full main table", [](pm2_writer& w) { w.main_table(1, 1, {1, 1, 1}); }, 0},
@@ -371,14 +381,8 @@ const pm2_damage_case pm2_damage_cases[] = {
          w.distance_table({1, 1, 1, 0, 0});
      },
      0},
-    {"main symbol 30",
-     [](pm2_writer& w) {
-         w.main_table(5, 1, std::vector<unsigned>(31, 1));
-         w.distance_table(distance_lengths[0]);
-         w.literal('a');
-         w.symbol(30);
-     },
-     1},
+    {"main symbol 29", [](pm2_writer& w) { past_the_copies(w, 29); }, 1},
+    {"main symbol 30", [](pm2_writer& w) { past_the_copies(w, 30); }, 1},
     {"a main code no symbol has",
      [](pm2_writer& w) {
          w.main_table(5, 1, std::vector<unsigned>(31, 1));
