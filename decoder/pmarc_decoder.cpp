@@ -29,14 +29,22 @@ void pmarc_start(pmarc_decoder& d, byte_source& source, pmarc_method method, uin
     std::memset(d.ring, ' ', sizeof d.ring);
 }
 
-// The byte goes out and to the front of the list.
-static void emit(pmarc_decoder& d, uint8_t byte)
+// The byte at `place` in the list goes out and to the front.
+static void emit_from(pmarc_decoder& d, unsigned place)
 {
+    uint8_t byte = d.front[place];
     d.ring[d.write++] = byte;
     ++d.produced;
-    auto at = static_cast<uint8_t*>(std::memchr(d.front, byte, sizeof d.front));
-    std::memmove(d.front + 1, d.front, std::size_t(at - d.front));
+    std::memmove(d.front + 1, d.front, place);
     d.front[0] = byte;
+}
+
+// A copied byte is found in the list first: mostly near its front, having
+// just been produced.
+static void emit(pmarc_decoder& d, uint8_t byte)
+{
+    auto at = static_cast<const uint8_t*>(std::memchr(d.front, byte, sizeof d.front));
+    emit_from(d, unsigned(at - d.front));
 }
 
 static rare_status read_bits(pmarc_decoder& d, unsigned n, uint32_t& value)
@@ -59,7 +67,7 @@ static rare_status literal_at(pmarc_decoder& d, const pmarc_literal_class& c)
 {
     uint32_t extra;
     RARE_TRY(read_bits(d, c.bits, extra));
-    emit(d, d.front[c.base + extra]);
+    emit_from(d, c.base + extra);
     return rare_status::more;
 }
 
