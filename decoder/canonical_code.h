@@ -15,11 +15,11 @@ inline constexpr unsigned canonical_longest = 133;
 inline constexpr unsigned canonical_most_symbols = 286;
 
 struct canonical_code {
-    uint16_t counts[canonical_longest + 1];        // codes of each length (entry 0 unused)
-    uint16_t longer[canonical_longest + 2];        // codes of each length and longer
-    uint16_t symbols[canonical_most_symbols];      // the symbols in code order
-    int16_t single;                                // a symbol decoded with no bits, or -1
-    bool empty;                                    // no symbol has a code
+    uint16_t counts[canonical_longest + 1]{};      // codes of each length (entry 0 unused)
+    uint16_t longer[canonical_longest + 2]{};      // codes of each length and longer
+    uint16_t symbols[canonical_most_symbols]{};    // the symbols in code order
+    int16_t single = -1;                           // a symbol decoded with no bits, or -1
+    bool empty = true;                             // no symbol has a code
 };
 
 // The code of `n` symbols (at most canonical_most_symbols) with these lengths

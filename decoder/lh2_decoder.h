@@ -23,12 +23,12 @@ inline constexpr uint16_t lh2_leaf_flag = 0x100;
 struct lh2_position_tree {
     // Frequencies stay below 32,768 + the root's: the counter that rebuilds
     // the tree counts every increment.
-    uint16_t frequency[lh2_position_slots];
-    uint16_t content[lh2_position_slots];
-    uint8_t parent[lh2_position_slots];
-    uint8_t leaf_slot[lh2_position_leaves];
-    uint16_t leaves;    // K
-    uint16_t counter;   // C: updates since the start or the last rebuild, from the root's frequency
+    uint16_t frequency[lh2_position_slots]{};
+    uint16_t content[lh2_position_slots]{};
+    uint8_t parent[lh2_position_slots]{};
+    uint8_t leaf_slot[lh2_position_leaves]{};
+    uint16_t leaves = 1;  // K
+    uint16_t counter = 0;  // C: updates since the start or the last rebuild, from the root's frequency
 };
 
 // One leaf, h = 0, which is the root and takes no bits.
@@ -48,9 +48,9 @@ struct lh2_decoder {
     uint32_t write = 0;           // where the next byte goes in the ring
     uint32_t copy_distance = 0;   // a match in progress
     uint32_t copy_left = 0;
-    lh2_code_model codes;
-    lh2_position_tree positions;
-    uint8_t ring[lh2_window];     // spaces at the start
+    lh2_code_model codes{};
+    lh2_position_tree positions{};
+    uint8_t ring[lh2_window]{};   // spaces at the start
 };
 
 void lh2_start(lh2_decoder& decoder, byte_source& source, uint64_t original_size);

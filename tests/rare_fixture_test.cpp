@@ -31,9 +31,9 @@ std::string rare_path(const std::string& name)
     return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/rare/" + name;
 }
 
-class rare_fixture_test : public ::testing::TestWithParam<rare_fixture> {};
+class RareFixtureMember : public ::testing::TestWithParam<rare_fixture> {};
 
-TEST_P(rare_fixture_test, decodes_to_the_plain_file_with_its_crc)
+TEST_P(RareFixtureMember, DecodesToThePlainFileWithItsCrc)
 {
     const rare_fixture& f = GetParam();
     const bytes archive = read_file(rare_path(f.archive));
@@ -64,7 +64,7 @@ TEST_P(rare_fixture_test, decodes_to_the_plain_file_with_its_crc)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(fixtures, rare_fixture_test, ::testing::ValuesIn(rare_fixtures),
+INSTANTIATE_TEST_SUITE_P(Fixtures, RareFixtureMember, ::testing::ValuesIn(rare_fixtures),
                          [](const auto& info) {
                              std::string name = info.param.archive;
                              for (char& c : name)
@@ -100,7 +100,7 @@ bytes decode_static_huffman(static_huffman_decoder& d, byte_source& source, stat
     return out;
 }
 
-TEST(rare_fixture, lhx_decodes_with_its_half_megabyte_window)
+TEST(RareFixture, LhxDecodesWithItsHalfMegabyteWindow)
 {
     const bytes archive = read_file(rare_path("lhx.lzh"));
     const bytes plain = read_file(rare_path("plain/GPL-2"));
@@ -126,7 +126,7 @@ TEST(rare_fixture, lhx_decodes_with_its_half_megabyte_window)
 
 // The large window is allocated by the first -lhx- member only, and an
 // -lh5- member after it decodes in the decoder's own line again.
-TEST(rare_fixture, only_lhx_members_allocate_the_large_window)
+TEST(RareFixture, OnlyLhxMembersAllocateTheLargeWindow)
 {
     const bytes lh5_archive = read_file(std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/lzh/5-2.lzh");
     const bytes lhx_archive = read_file(rare_path("lhx.lzh"));

@@ -54,7 +54,7 @@ std::size_t bits_written(const bit_writer& out)
 
 // -pm1-
 
-TEST(pm1_stream, every_class_code_decodes_literals_of_each_of_its_classes)
+TEST(Pm1Stream, EveryClassCodeDecodesLiteralsOfEachOfItsClasses)
 {
     for (unsigned code = 0; code < 32; ++code) {
         SCOPED_TRACE("class code " + std::to_string(code));
@@ -118,7 +118,7 @@ void pm1_literals(pm1_writer& w, uint32_t n, std::mt19937& random)
         w.command(false);
 }
 
-TEST(pm1_stream, copies_of_every_kind_at_the_sizes_where_their_bits_change)
+TEST(Pm1Stream, CopiesOfEveryKindAtTheSizesWhereTheirBitsChange)
 {
     std::mt19937 random(28);
     unsigned index = 0;
@@ -142,7 +142,7 @@ TEST(pm1_stream, copies_of_every_kind_at_the_sizes_where_their_bits_change)
     }
 }
 
-TEST(pm1_stream, a_member_ending_inside_a_literal_run_reads_no_further)
+TEST(Pm1Stream, AMemberEndingInsideALiteralRunReadsNoFurther)
 {
     pm1_writer w(3);
     w.command(true);
@@ -156,7 +156,7 @@ TEST(pm1_stream, a_member_ending_inside_a_literal_run_reads_no_further)
     expect_decodes(rare_method::pm1, w.out.finish(), expected, int64_t((bits + 7) / 8));
 }
 
-TEST(pm1_stream, a_copy_from_before_the_start_is_damage)
+TEST(Pm1Stream, ACopyFromBeforeTheStartIsDamage)
 {
     for (unsigned kind : {0u, 2u, 3u}) {
         pm1_writer w(0);
@@ -169,7 +169,7 @@ TEST(pm1_stream, a_copy_from_before_the_start_is_damage)
     }
 }
 
-TEST(pm1_stream, data_that_runs_out_ends_the_member_early)
+TEST(Pm1Stream, DataThatRunsOutEndsTheMemberEarly)
 {
     pm1_writer w(9);
     std::mt19937 random(9);
@@ -253,7 +253,7 @@ pm2_member random_pm2_member(uint32_t seed, uint32_t target)
     return {w.out.finish(), expected};
 }
 
-TEST(pm2_stream, tables_resent_on_schedule_with_and_without_a_new_main_table)
+TEST(Pm2Stream, TablesResentOnScheduleWithAndWithoutANewMainTable)
 {
     for (uint32_t seed = 0; seed < 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -262,7 +262,7 @@ TEST(pm2_stream, tables_resent_on_schedule_with_and_without_a_new_main_table)
     }
 }
 
-TEST(pm2_stream, a_main_table_of_literals_and_short_copies_needs_no_distance_table)
+TEST(Pm2Stream, AMainTableOfLiteralsAndShortCopiesNeedsNoDistanceTable)
 {
     pm2_writer w;
     // Nine symbols: the eight literal classes and the copy of 6-bit distances.
@@ -287,7 +287,7 @@ TEST(pm2_stream, a_main_table_of_literals_and_short_copies_needs_no_distance_tab
     expect_decodes(rare_method::pm2, w.out.finish(), expected);
 }
 
-TEST(pm2_stream, single_symbol_tables_take_no_bits)
+TEST(Pm2Stream, SingleSymbolTablesTakeNoBits)
 {
     // Symbol 28 alone (n = 29, m = 0): 256 copies of the last byte, here the
     // spaces before the start; no distance table.
@@ -325,7 +325,7 @@ TEST(pm2_stream, single_symbol_tables_take_no_bits)
 
 // A point at the member's end reads nothing: the input is left after the
 // last code's bits, though bytes follow (as the next header would).
-TEST(pm2_stream, a_point_at_the_end_reads_no_tables)
+TEST(Pm2Stream, APointAtTheEndReadsNoTables)
 {
     for (uint32_t size : {1024u, 2048u, 4096u, 8192u}) {
         SCOPED_TRACE("a member of " + std::to_string(size));
@@ -407,7 +407,7 @@ const pm2_damage_case pm2_damage_cases[] = {
      0},
 };
 
-TEST(pm2_stream, damage_is_a_status)
+TEST(Pm2Stream, DamageIsAStatus)
 {
     for (const pm2_damage_case& c : pm2_damage_cases) {
         SCOPED_TRACE(c.name);
@@ -422,7 +422,7 @@ TEST(pm2_stream, damage_is_a_status)
     }
 }
 
-TEST(pm2_stream, data_that_runs_out_ends_the_member_early)
+TEST(Pm2Stream, DataThatRunsOutEndsTheMemberEarly)
 {
     pm2_member m = random_pm2_member(99, 9000);
     for (std::size_t cut : {m.data.size() - 2, m.data.size() / 3, std::size_t(1)}) {
@@ -458,7 +458,7 @@ void lh3_random_codes(lh3_writer& w, unsigned count, std::mt19937& random, unsig
     }
 }
 
-TEST(lh3_stream, the_fixed_position_code_and_sent_ones)
+TEST(Lh3Stream, TheFixedPositionCodeAndSentOnes)
 {
     for (uint32_t seed = 0; seed < 6; ++seed) {
         std::mt19937 random(seed);
@@ -478,7 +478,7 @@ TEST(lh3_stream, the_fixed_position_code_and_sent_ones)
     }
 }
 
-TEST(lh3_stream, single_symbol_code_and_position_tables)
+TEST(Lh3Stream, SingleSymbolCodeAndPositionTables)
 {
     lh3_writer w;
     w.single_code_block(50, 'A');
@@ -560,7 +560,7 @@ const lh3_damage_case lh3_damage_cases[] = {
      1},
 };
 
-TEST(lh3_stream, damage_is_a_status)
+TEST(Lh3Stream, DamageIsAStatus)
 {
     for (const lh3_damage_case& c : lh3_damage_cases) {
         SCOPED_TRACE(c.name);
@@ -574,7 +574,7 @@ TEST(lh3_stream, damage_is_a_status)
     }
 }
 
-TEST(lh3_stream, data_that_runs_out_ends_the_member_early)
+TEST(Lh3Stream, DataThatRunsOutEndsTheMemberEarly)
 {
     std::mt19937 random(3);
     lh3_writer w;
@@ -597,7 +597,7 @@ TEST(lh3_stream, data_that_runs_out_ends_the_member_early)
 // literals and long matches through the escape: past 32,768 codes and
 // position updates, so that both trees are rebuilt, and long enough for the
 // position tree to hold all 128 leaves.
-TEST(lh2_stream, both_trees_rebuilt_and_the_position_tree_full)
+TEST(Lh2Stream, BothTreesRebuiltAndThePositionTreeFull)
 {
     std::mt19937 random(2);
     lh2_writer w;
@@ -620,7 +620,7 @@ TEST(lh2_stream, both_trees_rebuilt_and_the_position_tree_full)
     expect_decodes(rare_method::lh2, w.out.finish(), expected);
 }
 
-TEST(lh2_stream, a_match_of_257_bytes_is_damage)
+TEST(Lh2Stream, AMatchOf257BytesIsDamage)
 {
     lh2_writer w;
     w.literal('a');
@@ -634,7 +634,7 @@ TEST(lh2_stream, a_match_of_257_bytes_is_damage)
     expect_stops(rare_method::lh2, w.out.finish(), 300, rare_status::damaged, prefix);
 }
 
-TEST(lh2_stream, data_that_runs_out_ends_the_member_early)
+TEST(Lh2Stream, DataThatRunsOutEndsTheMemberEarly)
 {
     std::mt19937 random(4);
     lh2_writer w;
@@ -656,7 +656,7 @@ TEST(lh2_stream, data_that_runs_out_ends_the_member_early)
 
 // -lhx-: random members of every table shape, their matches reaching up to
 // the whole 512 KiB window back, far before the start.
-TEST(lhx_stream, random_members_reach_the_whole_window)
+TEST(LhxStream, RandomMembersReachTheWholeWindow)
 {
     for (uint32_t seed = 0; seed < 40; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
