@@ -2,11 +2,13 @@
 
 #include <cstddef>
 
-// Nodes are positions 0 to 626, kept in order of non-decreasing weight. An
-// internal node's children sit side by side, the first at the lower position;
-// a child entry of 627 or more marks a leaf and holds 627 + its symbol. The
-// root stays at 626.
-// Entry 627 of the weights, above the root, weighs nothing: the root's
+#include "decoder/lh2_format.h"
+
+// Nodes are positions 0 to M::nodes - 1, kept in order of non-decreasing
+// weight. An internal node's children sit side by side, the first at the
+// lower position; a child entry of M::nodes or more marks a leaf and holds
+// M::nodes + its symbol. The root stays at M::root.
+// The weight entry above the root weighs nothing: the root's
 // increment always finds itself heavier than it, which is where the update's
 // climb ends. No exchange ever looks that far: a node below the root never
 // outgrows the root, even after its increment.
@@ -15,15 +17,17 @@ static constexpr uint16_t weight_sentinel = 0;
 // The root, the sum of all leaves, never weighs more than 32768, so every
 // weight and every sum of two weights fits in 16 bits unsigned.
 // Positions are held in unsigned locals in the hot paths; they never wrap.
+template <class M>
 static constexpr bool is_leaf(unsigned child)
 {
-    return child >= node_count;
+    return child >= M::nodes;
 }
 
-static void link_children(huffman_model& m, unsigned child, uint16_t parent)
+template <class M>
+static void link_children(M& m, unsigned child, uint16_t parent)
 {
     m.parent[child] = parent;
-    if (!is_leaf(child))
+    if (!is_leaf<M>(child))
         m.parent[child + 1] = parent;
 }
 
@@ -34,12 +38,12 @@ static void link_children(huffman_model& m, unsigned child, uint16_t parent)
 // whenever an exchange changes one of those, and rebuilt with the tree.
 // Fills the entries under position `pos`, reached by the `depth` bits of
 // `code`, and marks the positions on the way.
-template <unsigned depth_limit>
-static constexpr void fill_walk(huffman_model& m, unsigned pos, unsigned code, unsigned depth)
+template <unsigned depth_limit, class M>
+static constexpr void fill_walk(M& m, unsigned pos, unsigned code, unsigned depth)
 {
     m.near_root[pos] = 1;
     unsigned n = m.child[pos];
-    if (is_leaf(n) || depth == depth_limit) {
+    if (is_leaf<M>(n) || depth == depth_limit) {
         unsigned first = code << (walk_bits - depth);
         for (unsigned e = first; e < first + (1u << (walk_bits - depth)); ++e)
             m.walk[e] = uint16_t(n | depth << walk_used_shift);
@@ -49,24 +53,24 @@ static constexpr void fill_walk(huffman_model& m, unsigned pos, unsigned code, u
     fill_walk<depth_limit>(m, n + 1, code * 2 + 1, depth + 1);
 }
 
-template <unsigned depth_limit>
-static constexpr void rebuild_walk_table(huffman_model& m)
+template <unsigned depth_limit, class M>
+static constexpr void rebuild_walk_table(M& m)
 {
     for (uint8_t& mark : m.near_root)
         mark = 0;
     m.walk_depth = depth_limit;
-    unsigned n = m.child[root_node];
+    unsigned n = m.child[M::root];
     fill_walk<depth_limit>(m, n, 0, 1);
     fill_walk<depth_limit>(m, n + 1, 1, 1);
 }
 
 // The subtree at `pos` has changed: its code, found on the way up, tells
 // which entries to fill again when it lies within the table's levels.
-template <unsigned depth_limit>
-static void patch_walk(huffman_model& m, unsigned pos)
+template <unsigned depth_limit, class M>
+static void patch_walk(M& m, unsigned pos)
 {
     unsigned code = 0, depth = 0;
-    for (unsigned x = pos; x != root_node; ++depth) {
+    for (unsigned x = pos; x != M::root; ++depth) {
         if (depth == depth_limit) {
             m.near_root[pos] = 0;
             return;
@@ -80,32 +84,35 @@ static void patch_walk(huffman_model& m, unsigned pos)
 
 // Each new node pairs the next two nodes from the bottom, so the leaves are
 // paired two by two and the pairs again until the root.
-static constexpr huffman_model fresh_model()
+template <class M>
+static constexpr M fresh_model()
 {
-    huffman_model m{};
-    for (uint16_t s = 0; s < symbol_count; ++s) {
+    M m{};
+    for (uint16_t s = 0; s < M::symbols; ++s) {
         m.weight[s] = 1;
-        m.child[s] = node_count + s;
-        m.parent[node_count + s] = s;
+        m.child[s] = uint16_t(M::nodes + s);
+        m.parent[M::nodes + s] = s;
     }
     uint16_t i = 0;
-    for (uint16_t j = symbol_count; j < node_count; ++j, i += 2) {
+    for (uint16_t j = M::symbols; j < M::nodes; ++j, i += 2) {
         m.weight[j] = uint16_t(m.weight[i] + m.weight[i + 1]);
         m.child[j] = i;
         m.parent[i] = m.parent[i + 1] = j;
     }
-    m.weight[node_count] = weight_sentinel;
-    m.parent[root_node] = 0;
+    m.weight[M::nodes] = weight_sentinel;
+    m.parent[M::root] = 0;
     rebuild_walk_table<early_walk_bits>(m);
     return m;
 }
 
 // Built by the compiler: a member's start costs one copy of some 5 KB.
-static constexpr huffman_model start_model = fresh_model();
+template <class M>
+static constexpr M start_model = fresh_model<M>();
 
-void model_reset(huffman_model& m)
+template <int16_t symbols>
+void model_reset(adaptive_model<symbols>& m)
 {
-    m = start_model;
+    m = start_model<adaptive_model<symbols>>;
 }
 
 // Halves the leaf weights (rounding up, so no leaf drops to 0) and builds the
@@ -118,21 +125,22 @@ void model_reset(huffman_model& m)
 // sorted queues, the leaves and the new nodes, a leaf first on equal weights;
 // a new node's place is always above the pair it joins, so its weight is
 // known by the time the merge reaches it.
-[[gnu::noinline]] static void model_rebuild(huffman_model& m)
+template <class M>
+[[gnu::noinline]] static void model_rebuild(M& m)
 {
     // The leaves, taken in position order, are already sorted by weight.
-    uint16_t leaf_weight[symbol_count];
-    uint16_t leaf_child[symbol_count];
+    uint16_t leaf_weight[M::symbols];
+    uint16_t leaf_child[M::symbols];
     unsigned leaves = 0;
-    for (unsigned i = 0; i < node_count; ++i) {
-        if (is_leaf(m.child[i])) {
+    for (unsigned i = 0; i < M::nodes; ++i) {
+        if (is_leaf<M>(m.child[i])) {
             leaf_weight[leaves] = uint16_t((m.weight[i] + 1) / 2);
             leaf_child[leaves] = m.child[i];
             ++leaves;
         }
     }
     unsigned next_leaf = 0, next_pair = 0;
-    for (unsigned p = 0; p < node_count; ++p) {
+    for (unsigned p = 0; p < M::nodes; ++p) {
         bool pair_ready = 2 * next_pair + 1 < p;
         uint16_t f = pair_ready ? uint16_t(m.weight[2 * next_pair] + m.weight[2 * next_pair + 1]) : 0;
         if (next_leaf < leaves && (!pair_ready || leaf_weight[next_leaf] <= f)) {
@@ -145,7 +153,7 @@ void model_reset(huffman_model& m)
             ++next_pair;
         }
     }
-    for (uint16_t n = 0; n < node_count; ++n)
+    for (uint16_t n = 0; n < M::nodes; ++n)
         link_children(m, m.child[n], n);
     rebuild_walk_table<walk_bits>(m);
 }
@@ -153,8 +161,8 @@ void model_reset(huffman_model& m)
 // Positions n and l have just been exchanged, one of them marked near the
 // root. A grown tree's table is always the full one; a young tree's may
 // still be the early one.
-template <model_age age>
-[[gnu::noinline]] static void patch_walk_pair(huffman_model& m, unsigned n, unsigned l)
+template <model_age age, class M>
+[[gnu::noinline]] static void patch_walk_pair(M& m, unsigned n, unsigned l)
 {
     if (age == model_age::young && m.walk_depth != walk_bits) {
         if (m.near_root[n])
@@ -171,7 +179,8 @@ template <model_age age>
 
 // Swaps the subtrees hanging at positions n and l; each position keeps its
 // own parent. The node at n has just grown to weight k.
-static void exchange(huffman_model& m, unsigned n, unsigned l, uint16_t k)
+template <class M>
+static void exchange(M& m, unsigned n, unsigned l, uint16_t k)
 {
     m.weight[n] = m.weight[l];
     m.weight[l] = k;
@@ -186,7 +195,8 @@ static void exchange(huffman_model& m, unsigned n, unsigned l, uint16_t k)
 // The last position from `from` on whose weight is below k, the weight at
 // `from` being below it and the root's not (so neither loop passes the
 // root). Mostly it is `from` or the next one: a plain scan.
-static unsigned scan_last_below(const huffman_model& m, unsigned from, uint16_t k)
+template <class M>
+static unsigned scan_last_below(const M& m, unsigned from, uint16_t k)
 {
     const uint16_t* upper = &m.weight[from];
     while (upper[1] < k)
@@ -197,13 +207,14 @@ static unsigned scan_last_below(const huffman_model& m, unsigned from, uint16_t 
 // The same in a young tree, where a weight is shared by up to 300
 // positions: past the first two, steps that double, then halving of the
 // last one.
-static unsigned search_last_below(const huffman_model& m, unsigned from, uint16_t k)
+template <class M>
+static unsigned search_last_below(const M& m, unsigned from, uint16_t k)
 {
     if (m.weight[from + 1] >= k)
         return from;
     if (m.weight[from + 2] >= k)
         return from + 1;
-    unsigned below = from + 2, above = root_node;   // weight[below] < k <= weight[above]
+    unsigned below = from + 2, above = M::root;   // weight[below] < k <= weight[above]
     for (unsigned step = 1; below + step < above; step *= 2) {
         if (m.weight[below + step] >= k) {
             above = below + step;
@@ -224,8 +235,8 @@ static unsigned search_last_below(const huffman_model& m, unsigned from, uint16_
 // The node at n has just grown to weight k, past its upper neighbour: it
 // moves past all nodes of its old weight, to the last of them, and that
 // position is returned. Out of line, so that the update's loop stays short.
-template <model_age age>
-[[gnu::noinline]] static unsigned move_up(huffman_model& m, unsigned n)
+template <model_age age, class M>
+[[gnu::noinline]] static unsigned move_up(M& m, unsigned n)
 {
     uint16_t k = m.weight[n];
     unsigned l = age == model_age::young ? search_last_below(m, n + 1, k) : scan_last_below(m, n + 1, k);
@@ -235,19 +246,20 @@ template <model_age age>
     return l;
 }
 
-template <model_age age>
-void model_update(huffman_model& m, int16_t symbol)
+template <model_age age, int16_t symbols>
+void model_update(adaptive_model<symbols>& m, int16_t symbol)
 {
-    if (m.weight[root_node] == weight_limit)
+    using M = adaptive_model<symbols>;
+    if (m.weight[M::root] == weight_limit)
         model_rebuild(m);
     // Indexes as wide as a pointer, so that n + 1 is an address offset.
-    std::size_t n = m.parent[node_count + symbol];
+    std::size_t n = m.parent[M::nodes + symbol];
     for (;;) {
         uint16_t k = ++m.weight[n];
         // Only a strictly heavier node breaks the order; the root always
         // seems to, and ends the climb.
         if (k > m.weight[n + 1]) [[unlikely]] {
-            if (n == root_node)
+            if (n == M::root)
                 break;
             n = move_up<age>(m, n);
         }
@@ -255,10 +267,8 @@ void model_update(huffman_model& m, int16_t symbol)
     }
 }
 
-template void model_update<model_age::young>(huffman_model& m, int16_t symbol);
-template void model_update<model_age::grown>(huffman_model& m, int16_t symbol);
-
-void model_update(huffman_model& m, int16_t symbol)
+template <int16_t symbols>
+void model_update(adaptive_model<symbols>& m, int16_t symbol)
 {
     if (model_age_of(m) == model_age::young)
         model_update<model_age::young>(m, symbol);
@@ -266,36 +276,42 @@ void model_update(huffman_model& m, int16_t symbol)
         model_update<model_age::grown>(m, symbol);
 }
 
-void model_grow_up(huffman_model& m)
+template <int16_t symbols>
+void model_grow_up(adaptive_model<symbols>& m)
 {
-    if (m.walk_depth != walk_bits && m.weight[root_node] >= grown_up_weight)
+    using M = adaptive_model<symbols>;
+    if (m.walk_depth != walk_bits && m.weight[M::root] >= M::grown_up_weight)
         rebuild_walk_table<walk_bits>(m);
 }
 
-int16_t model_walk(const huffman_model& m, uint64_t bits, unsigned& length)
+template <int16_t symbols>
+int16_t model_walk(const adaptive_model<symbols>& m, uint64_t bits, unsigned& length)
 {
+    using M = adaptive_model<symbols>;
     unsigned entry = m.walk[bits >> (64 - walk_bits)];
     std::size_t n = entry & ((1u << walk_used_shift) - 1);
     unsigned used = entry >> walk_used_shift;
-    if (!is_leaf(n)) {
+    if (!is_leaf<M>(n)) {
         bits <<= used;
         do {
             n = m.child[n + std::size_t(bits >> 63)];
             bits <<= 1;
             ++used;
-        } while (!is_leaf(n));
+        } while (!is_leaf<M>(n));
     }
     length = used;
-    return int16_t(n - node_count);
+    return int16_t(n - M::nodes);
 }
 
 // A tree whose root weighs at most 32768 is never deeper than about 23
 // levels, so a code always fits in 32 bits.
-symbol_code model_symbol_code(const huffman_model& m, int16_t symbol)
+template <int16_t symbols>
+symbol_code model_symbol_code(const adaptive_model<symbols>& m, int16_t symbol)
 {
+    using M = adaptive_model<symbols>;
     symbol_code code{0, 0};
-    uint16_t n = m.parent[node_count + symbol];
-    while (n != root_node) {
+    uint16_t n = m.parent[M::nodes + symbol];
+    while (n != M::root) {
         uint16_t parent = m.parent[n];
         code.bits |= uint32_t(n - m.child[parent]) << code.length;
         ++code.length;
@@ -303,3 +319,15 @@ symbol_code model_symbol_code(const huffman_model& m, int16_t symbol)
     }
     return code;
 }
+
+// The models in use: -lh1-'s, and -lh2-'s code tree of 286 symbols.
+#define KAVREL_ADAPTIVE_MODEL(symbols)                                                          \
+    template void model_reset(adaptive_model<symbols>& m);                                      \
+    template int16_t model_walk(const adaptive_model<symbols>& m, uint64_t bits, unsigned& length); \
+    template void model_update<model_age::young>(adaptive_model<symbols>& m, int16_t symbol);   \
+    template void model_update<model_age::grown>(adaptive_model<symbols>& m, int16_t symbol);   \
+    template void model_update(adaptive_model<symbols>& m, int16_t symbol);                     \
+    template void model_grow_up(adaptive_model<symbols>& m);                                    \
+    template symbol_code model_symbol_code(const adaptive_model<symbols>& m, int16_t symbol);
+KAVREL_ADAPTIVE_MODEL(symbol_count)
+KAVREL_ADAPTIVE_MODEL(lh2_code_symbols)

@@ -1,5 +1,7 @@
-// The adaptive Huffman model of the 314 symbols: 256 literal bytes and the
-// 58 match lengths 3 to 60 (symbols 256 to 313).
+// The adaptive Huffman model: a tree of `symbols` leaves whose codes change
+// with every symbol counted. -lh1- uses it with its 314 symbols (256
+// literal bytes and the 58 match lengths 3 to 60, symbols 256 to 313);
+// other methods with their own counts, under the same rules.
 #pragma once
 
 #include <cstdint>
@@ -18,20 +20,27 @@ inline constexpr unsigned walk_used_shift = 10;   // child entries are below 102
 // decoder finds the root at grown_up_weight or more between two stretches
 // of symbols (model_grow_up), or when the tree is rebuilt.
 inline constexpr unsigned early_walk_bits = 3;
-inline constexpr uint16_t grown_up_weight = symbol_count + 4096;
+inline constexpr uint16_t grown_up_extra_weight = 4096;
 
-// The tree as tables. Nodes are positions 0 to 626, in order of
-// non-decreasing weight; the root stays at 626. The tables lie in one block,
-// so that the update's loop reaches them all from one register.
-struct huffman_model {
-    // 628 weights: entry 627, above the root, is a sentinel that weighs nothing.
-    uint16_t weight[node_count + 1];
+// The tree as tables. Nodes are positions 0 to nodes - 1 (626 for -lh1-), in
+// order of non-decreasing weight; the root stays at the top. The tables lie
+// in one block, so that the update's loop reaches them all from one register.
+template <int16_t symbol_total>
+struct adaptive_model {
+    static constexpr int16_t symbols = symbol_total;
+    static constexpr uint16_t nodes = 2 * symbol_total - 1;
+    static constexpr uint16_t root = nodes - 1;
+    static constexpr uint16_t grown_up_weight = symbol_total + grown_up_extra_weight;
+    static_assert(nodes + symbols <= 1u << walk_used_shift, "child entries fit below the walk's bit count");
+
+    // nodes + 1 weights: the entry above the root is a sentinel that weighs nothing.
+    uint16_t weight[nodes + 1];
     // An internal node's children sit side by side, the first at the lower
-    // position; an entry of 627 or more marks a leaf and holds 627 + its symbol.
-    uint16_t child[node_count];
-    // Entries 0 to 626: the parent of each position (the root's is 0);
-    // entry 627 + s: the position of the leaf of symbol s.
-    uint16_t parent[node_count + symbol_count];
+    // position; an entry of `nodes` or more marks a leaf and holds nodes + its symbol.
+    uint16_t child[nodes];
+    // Entries below `nodes`: the parent of each position (the root's is 0);
+    // entry nodes + s: the position of the leaf of symbol s.
+    uint16_t parent[nodes + symbols];
     // For each value of a code's first 6 bits, the child entry the walk
     // reaches within walk_depth levels (a leaf, or the pair to go on from)
     // and, above walk_used_shift, the bits it took. Patched whenever an
@@ -41,23 +50,31 @@ struct huffman_model {
     // some deeper ones that were once: an exchange of two positions without
     // the mark leaves the walk table as it is. A stale mark is cleared when
     // its exchange finds it deep.
-    uint8_t near_root[node_count];
+    uint8_t near_root[nodes];
     uint8_t walk_depth;   // early_walk_bits, walk_bits from the first rebuild on
 };
 
+// The -lh1- model.
+using huffman_model = adaptive_model<symbol_count>;
+static_assert(huffman_model::nodes == node_count && huffman_model::root == root_node);
+inline constexpr uint16_t grown_up_weight = huffman_model::grown_up_weight;
+
 // A fresh tree, as at the start of every member: a copy of one made once.
-void model_reset(huffman_model& model);
+template <int16_t symbols>
+void model_reset(adaptive_model<symbols>& model);
 
 // The symbol whose code starts at the top bit of `bits` (at least 24 valid
 // bits: no code is longer than 21), and the length of its code. The model
 // is not changed.
-int16_t model_walk(const huffman_model& model, uint64_t bits, unsigned& length);
+template <int16_t symbols>
+int16_t model_walk(const adaptive_model<symbols>& model, uint64_t bits, unsigned& length);
 
 // Counts one occurrence of the symbol, rebuilding the tree first when the
 // root has reached the weight limit. The decoder calls it after each symbol;
 // an encoder calls it after writing each symbol so that both trees change in
 // step.
-void model_update(huffman_model& model, int16_t symbol);
+template <int16_t symbols>
+void model_update(adaptive_model<symbols>& model, int16_t symbol);
 
 // The same, for a caller that knows the tree's age for a stretch of
 // symbols. A grown node moves past the nodes of its old weight: in a young
@@ -67,17 +84,19 @@ void model_update(huffman_model& model, int16_t symbol);
 // table stays true to it; each is only faster at its own age.
 enum class model_age : uint8_t { young, grown };
 
-inline model_age model_age_of(const huffman_model& model)
+template <int16_t symbols>
+inline model_age model_age_of(const adaptive_model<symbols>& model)
 {
     return model.walk_depth == walk_bits ? model_age::grown : model_age::young;
 }
 
-template <model_age age>
-void model_update(huffman_model& model, int16_t symbol);
+template <model_age age, int16_t symbols>
+void model_update(adaptive_model<symbols>& model, int16_t symbol);
 
 // A young tree whose root weighs grown_up_weight or more takes its full
 // walk table and is grown from then on; any other tree stays as it is.
-void model_grow_up(huffman_model& model);
+template <int16_t symbols>
+void model_grow_up(adaptive_model<symbols>& model);
 
 // The symbol's code in the tree as it stands: the code's bits in the low
 // `length` bits of the result, the first bit to send most significant.
@@ -85,4 +104,5 @@ struct symbol_code {
     uint32_t bits;
     int16_t length;
 };
-symbol_code model_symbol_code(const huffman_model& model, int16_t symbol);
+template <int16_t symbols>
+symbol_code model_symbol_code(const adaptive_model<symbols>& model, int16_t symbol);

@@ -1,6 +1,6 @@
 // Why this decoder is fast:
 //  - A 64-bit bit buffer, topped up by one unaligned 8-byte load without a
-//    branch, holds enough bits for a whole match (47 at most) or for two
+//    branch, holds enough bits for a whole match (50 at most) or for two
 //    table lookups of literals.
 //  - One lookup of the next 12 bits resolves most literal/length codes, and
 //    two literals at once where both codes fit in those 12 bits; a second,
@@ -44,12 +44,12 @@ static constexpr uint32_t two_literals = 2u << literal_count_shift;
 static constexpr uint32_t literal_flags = 3u << literal_count_shift;
 static_assert(one_literal + one_literal == two_literals, "a pair's entry is its first literal's plus a count of one");
 
-static_assert(longest_code_bits + longest_code_bits + longest_extra_bits <= 56 - 8,
-              "a refill holds a whole match, with a byte to spare");
+static_assert(longest_code_bits + longest_code_bits + longest_extra_bits <= 64 - 14,
+              "a match refills when more than 14 bits are used, and a refill leaves at most 7");
 static_assert(2 * literal_table_bits <= 56, "two pair lookups fit one refill");
 static_assert(std::endian::native == std::endian::little, "loads and stores of several bytes are little-endian");
 
-// The fast loop's worst cases per pass: it takes at most 12 + 47 bits, less
+// The fast loop's worst cases per pass: it takes at most 12 + 50 bits, less
 // than 8 bytes, so that its last load starts at most 7 bytes after the byte
 // of the pass's first bit (15 bytes read in all); two lookups of up to 4
 // codes; output of 4 literals, or 2 literals and the longest match with its
@@ -72,7 +72,7 @@ static constexpr uint32_t smallest_decode = 4096;
 constexpr bool position_symbols_decide_the_window()
 {
     for (auto method : {static_huffman_method::lh4, static_huffman_method::lh5, static_huffman_method::lh6,
-                        static_huffman_method::lh7}) {
+                        static_huffman_method::lh7, static_huffman_method::lhx}) {
         static_huffman_sizes sizes = static_huffman_method_sizes(method);
         for (unsigned p = 2; p < sizes.position_codes; ++p) {
             uint32_t nearest = (1u << (p - 1)) + 1, farthest = (1u << p);
@@ -85,6 +85,7 @@ constexpr bool position_symbols_decide_the_window()
 static_assert(position_symbols_decide_the_window());
 // The slide moves the last window to the front; the two never overlap.
 static_assert(line_bytes >= 2 * largest_window + smallest_decode);
+static_assert(lhx_line_bytes >= 2 * static_huffman_method_sizes(static_huffman_method::lhx).window_bytes + smallest_decode);
 
 // The first failure of a member is the one it keeps.
 static void fail(static_huffman_decoder& d, static_huffman_status status)
@@ -553,7 +554,7 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                     bit_consume(c, entry);
                     continue;
                 }
-                // A match may need 47 bits, and 45 or more are left.
+                // A match may need 50 bits, and 45 or more are left.
                 if (bit_used(c) > 64 - match_bits_most)
                     bit_refill(c);
             }
@@ -704,13 +705,13 @@ static void produce(static_huffman_decoder& d)
 {
     if (!running(d))
         return;
-    if (d.write + smallest_decode > line_bytes) {
+    if (d.write + smallest_decode > d.line_size) {
         uint32_t window = d.sizes.window_bytes;
         copy_chunks(d.line, d.line + d.write - window, window);
         d.write = d.read = d.ready_end = window;
     }
     uint64_t handed = d.decoded;   // everything decoded so far was ready
-    decode_more(d, uint32_t(std::min<uint64_t>(line_bytes - d.write, d.original_size - d.decoded)));
+    decode_more(d, uint32_t(std::min<uint64_t>(d.line_size - d.write, d.original_size - d.decoded)));
     uint32_t fresh = uint32_t(std::min<uint64_t>(d.decoded, d.original_size) - handed);
     d.ready_end = d.read + fresh;
     if (d.decoded >= d.original_size)
@@ -726,6 +727,15 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
     d.decoded = 0;
     d.left_in_block = 0;
     d.finished = false;
+    if (method == static_huffman_method::lhx) {
+        if (!d.large_line)
+            d.large_line.reset(new uint8_t[lhx_line_bytes + line_slack]);
+        d.line = d.large_line.get();
+        d.line_size = lhx_line_bytes;
+    } else {
+        d.line = d.own_line;
+        d.line_size = line_bytes;
+    }
     // Before the member's first byte the window holds spaces.
     uint32_t window = d.sizes.window_bytes;
     fill_chunks(d.line, ' ', window);

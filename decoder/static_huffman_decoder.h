@@ -2,7 +2,8 @@
 // (decoder/static_huffman_format.h): a value holding its window, its code
 // tables and its place in the input, so that it can decode from a file or
 // from memory, and two members at once. It is large (some 330 KB): make one
-// and start it anew for each member; a member allocates nothing.
+// and start it anew for each member; a member allocates nothing, but for
+// the first -lhx- member, which allocates its 2 MiB line.
 //
 // A member yields exactly its original size in bytes, a stretch at a time,
 // unless its data ends first or cannot be a stream of the
@@ -15,6 +16,7 @@
 #include "decoder/static_huffman_format.h"
 
 #include <cstdint>
+#include <memory>
 
 // A decode table entry, 32 bits (64 for positions):
 //   bits 0-7    bits to take: the code's length (of both codes for a pair of
@@ -42,10 +44,13 @@ inline constexpr unsigned small_subtable_entries = small_code_symbols << positio
 // The window as a line: the method's window before the write index, then
 // the bytes being decoded; when the line is full its last window slides to
 // the front, so that the larger the line the less is moved per byte.
-// Behind it, room for the longest match and its last chunk.
+// Behind it, room for the longest match and its last chunk. The decoder
+// holds the line of the windows up to -lh7-'s; -lhx-'s, eight times as
+// large, is allocated by the first -lhx- member and kept for the next.
 inline constexpr uint32_t largest_window = 65536;
 inline constexpr uint32_t line_bytes = 4 * largest_window;
 inline constexpr uint32_t line_slack = 512;
+inline constexpr uint32_t lhx_line_bytes = 4 * static_huffman_method_sizes(static_huffman_method::lhx).window_bytes;
 
 struct static_huffman_decoder {
     bit_reader input;
@@ -76,7 +81,10 @@ struct static_huffman_decoder {
     uint64_t position_sub[small_subtable_entries];
     uint8_t lengths[literal_length_codes];
 
-    uint8_t line[line_bytes + line_slack];
+    uint8_t* line = nullptr;        // own_line, or large_line for -lhx-
+    uint32_t line_size = line_bytes;   // without the slack
+    std::unique_ptr<uint8_t[]> large_line;
+    uint8_t own_line[line_bytes + line_slack];
 };
 
 // Starts a member whose data begins at the source's next byte.

@@ -1,7 +1,7 @@
 // The numbers of the static-Huffman codings "-lh4-" to "-lh7-", each stated
 // once: the decoder, the packer and the tests take them from here.
 //
-// One algorithm with four window sizes. The data is a run of blocks, each a
+// One algorithm with five window sizes. The data is a run of blocks, each a
 // count of codes and three canonical code tables (a pre-code that codes the
 // literal/length code lengths, the literal/length code, the position code),
 // then the codes. A literal/length symbol below 256 is a byte; above, a match
@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-enum class static_huffman_method : uint8_t { lh4, lh5, lh6, lh7 };
+enum class static_huffman_method : uint8_t { lh4, lh5, lh6, lh7, lhx };
 
 struct static_huffman_sizes {
     uint32_t window_bytes;          // the farthest a match may reach back
@@ -28,6 +28,7 @@ constexpr static_huffman_sizes static_huffman_method_sizes(static_huffman_method
     case static_huffman_method::lh5: return {8192, 14, 4};
     case static_huffman_method::lh6: return {32768, 16, 5};
     case static_huffman_method::lh7: return {65536, 17, 5};
+    case static_huffman_method::lhx: return {524288, 20, 5};
     }
     return {8192, 14, 4};
 }
@@ -43,6 +44,8 @@ constexpr std::optional<static_huffman_method> static_huffman_method_named(std::
         return static_huffman_method::lh6;
     if (name == "-lh7-")
         return static_huffman_method::lh7;
+    if (name == "-lhx-")
+        return static_huffman_method::lhx;
     return std::nullopt;
 }
 
@@ -80,15 +83,15 @@ inline constexpr unsigned pre_length_bias = 2;
 
 // The position code: symbol p < 2 is the distance p; p >= 2 is 2^(p-1) and
 // p - 1 bits more. A match copies from distance + 1 bytes back.
-inline constexpr unsigned most_position_codes = 17;
+inline constexpr unsigned most_position_codes = 20;
 inline constexpr unsigned longest_extra_bits = most_position_codes - 2;
 
 static_assert(longest_match == 256 && length_symbol_bias == 253);
 static_assert(short_zero_run_base + (1u << short_zero_run_bits) - 1 < long_zero_run_base);
 static_assert(pre_length_bias + longest_code_bits + 1 == pre_codes);
 static_assert((uint32_t(1) << (most_position_codes - 2)) + (uint32_t(1) << longest_extra_bits) ==
-                  static_huffman_method_sizes(static_huffman_method::lh7).window_bytes,
-              "the farthest -lh7- distance + 1 is its window");
+                  static_huffman_method_sizes(static_huffman_method::lhx).window_bytes,
+              "the farthest -lhx- distance + 1 is its window");
 
 // How a member's decoding ended, or that it goes on. Every kind but
 // `complete` and `running` fails the member.

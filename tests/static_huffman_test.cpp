@@ -30,7 +30,9 @@ constexpr fixture_archive fixture_archives[] = {
 };
 
 constexpr static_huffman_method all_methods[] = {static_huffman_method::lh4, static_huffman_method::lh5,
-                                                 static_huffman_method::lh6, static_huffman_method::lh7};
+                                                 static_huffman_method::lh6, static_huffman_method::lh7,
+                                                 static_huffman_method::lhx};
+constexpr const char* method_names[] = {"-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lhx-"};
 
 // One decoder for the whole test program, as the program keeps one: every
 // member starts it anew.
@@ -167,7 +169,7 @@ TEST(StaticHuffmanDecoder, RandomMembersDecodeAsTheReferenceDoes)
     for (static_huffman_method method : all_methods) {
         for (uint32_t seed = 1; seed <= 150; ++seed) {
             generated_member member = random_static_huffman_member(seed, method);
-            SCOPED_TRACE("method " + std::to_string(int(method) + 4) + " seed " + std::to_string(seed));
+            SCOPED_TRACE(std::string(method_names[int(method)]) + " seed " + std::to_string(seed));
             reference_lhx_result reference = reference_lhx_decode(member.data, member.original_size, method);
             ASSERT_EQ(reference.status, static_huffman_status::complete);
             ASSERT_TRUE(reference.bytes == member.expected);
@@ -195,7 +197,7 @@ TEST(StaticHuffmanDecoder, CutMembersEndAsTheReferenceDoes)
             for (std::size_t k = 1; k <= 6; ++k)
                 cuts.push_back(member.data.size() * k / 7);
             for (std::size_t cut : cuts) {
-                SCOPED_TRACE("method " + std::to_string(int(method) + 4) + " seed " + std::to_string(seed) +
+                SCOPED_TRACE(std::string(method_names[int(method)]) + " seed " + std::to_string(seed) +
                              " cut at " + std::to_string(cut));
                 std::span<const uint8_t> data(member.data.data(), cut);
                 reference_lhx_result reference = reference_lhx_decode(data, member.original_size, method);
@@ -321,6 +323,12 @@ const damage_case damage_cases[] = {
      [](bit_writer& out) {
          put_pre_and_literals(out, 5, abm_lengths);
          out.put(18, 5);
+     },
+     static_huffman_status::count_too_large, "", true},
+    {"a -lhx- position count above 20", static_huffman_method::lhx, 10,
+     [](bit_writer& out) {
+         put_pre_and_literals(out, 5, abm_lengths);
+         out.put(21, 5);
      },
      static_huffman_status::count_too_large, "", true},
     {"a pre-code length of 17", static_huffman_method::lh5, 10,

@@ -3,6 +3,7 @@
 // Each must run to its end (a crash, a sanitizer report or a hang fails the
 // run) and pass the harness's own check.
 #include "tests/fuzz/fuzz_inputs.h"
+#include "tests/fuzz/rare_fuzz_input.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using input_bytes = std::vector<uint8_t>;
@@ -119,6 +121,15 @@ static std::string static_huffman_check(const kept_input& input)
     return problem;
 }
 
+template <std::size_t index>
+static std::string rare_check(const kept_input& input)
+{
+    std::string problem;
+    rare_fuzz_input(rare_harnesses[index], input.content.data(), input.content.size(), problem);
+    return problem;
+}
+static_assert(std::string_view(rare_harnesses[0].name) == "pmarc" && std::string_view(rare_harnesses[3].name) == "lhx");
+
 struct harness_check {
     const char* harness;
     std::string (*check)(const kept_input&);
@@ -132,6 +143,10 @@ static constexpr harness_check checks[] = {
     {"extract", extract_check},
     {"viewer", viewer_check},
     {"static_huffman", static_huffman_check},
+    {"pmarc", rare_check<0>},
+    {"lh2", rare_check<1>},
+    {"lh3", rare_check<2>},
+    {"lhx", rare_check<3>},
 };
 
 TEST(FuzzRegressions, EveryKeptInputPassesItsHarness)

@@ -1,0 +1,35 @@
+// The decoder of "-lh3-" (decoder/lh3_format.h): a value holding its
+// window, its tables and its bit reader, fed by a byte source, so that it
+// decodes from a file or from memory, and two members at once.
+#pragma once
+
+#include <cstdint>
+
+#include "decoder/canonical_code.h"
+#include "decoder/lh3_format.h"
+#include "decoder/rare_bits.h"
+
+struct lh3_decoder {
+    rare_bits input;
+    uint64_t original_size = 0;
+    uint64_t produced = 0;
+    rare_status status = rare_status::done;
+    uint32_t left_in_block = 0;   // codes of the block still to come
+    uint32_t write = 0;           // where the next byte goes in the ring
+    uint32_t copy_distance = 0;   // a match in progress
+    uint32_t copy_left = 0;
+    canonical_code codes;
+    canonical_code positions;
+    uint8_t ring[lh3_window]{};   // spaces at the start
+};
+
+void lh3_start(lh3_decoder& decoder, byte_source& source, uint64_t original_size);
+
+// Decodes the next bytes, up to the ring's end; `more` while bytes are to come.
+rare_output lh3_produce(lh3_decoder& decoder);
+
+// The input offset one past the byte that holds the last bit used.
+inline uint64_t lh3_finish(const lh3_decoder& decoder)
+{
+    return rare_bits_finish(decoder.input);
+}

@@ -1,0 +1,20 @@
+// libFuzzer harness of the decoder of -lh2-: whatever the data, a member
+// ends, gives at most its original size and exactly that when done, and the
+// same from memory as from a source refilled in small pieces.
+#include "tests/fuzz/rare_fuzz_input.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    std::string problem;
+    if (!rare_fuzz_input(rare_harnesses[1], data, size, problem))
+        return -1;
+    if (!problem.empty()) {
+        std::fprintf(stderr, "lh2 decoder: %s\n", problem.c_str());
+        std::abort();
+    }
+    return 0;
+}
