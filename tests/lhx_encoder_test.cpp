@@ -1,9 +1,9 @@
 #include "decoder/static_huffman_decoder.h"
 #include "tests/support/reference_lhx_decoder.h"
 #include "tests/support/test_data.h"
-#include "tools/lhx_encoder.h"
-#include "tools/match_finder.h"
-#include "tools/static_huffman.h"
+#include "encoder/lhx_encoder.h"
+#include "encoder/match_finder.h"
+#include "encoder/static_huffman.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // lzhpack: writes an LZH archive from the files named on the command line
 // and the files under the directories named there, each compressed by the
 // method asked for or stored as "-lh0-", with headers of the level asked for.
-#include "tools/packer.h"
+#include "encoder/packer.h"
 #include "tools/whole_file.h"
 
 #include "dos/dos_attributes.h"

@@ -5,11 +5,11 @@
 // so blocks end where the statistics of the data change (and at 65,535
 // codes, the most a block can count). Every cost is the exact number of
 // bits the block would take, tables included.
-#include "tools/lhx_encoder.h"
+#include "encoder/lhx_encoder.h"
 
-#include "tools/bit_writer.h"
-#include "tools/match_finder.h"
-#include "tools/static_huffman.h"
+#include "encoder/bit_writer.h"
+#include "encoder/match_finder.h"
+#include "encoder/static_huffman.h"
 
 #include <algorithm>
 #include <array>

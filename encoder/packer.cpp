@@ -1,7 +1,7 @@
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include "archive/crc16.h"
-#include "tools/lhx_encoder.h"
+#include "encoder/lhx_encoder.h"
 
 #include <cstring>
 #include <limits>

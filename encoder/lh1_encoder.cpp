@@ -4,9 +4,9 @@
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_format.h"
 #include "decoder/position_code.h"
-#include "tools/bit_writer.h"
-#include "tools/match_finder.h"
-#include "tools/packer.h"
+#include "encoder/bit_writer.h"
+#include "encoder/match_finder.h"
+#include "encoder/packer.h"
 
 #include <algorithm>
 #include <array>
