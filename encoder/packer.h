@@ -8,6 +8,7 @@
 #include "archive/header_format.h"
 #include "dos/dos_attributes.h"
 #include "dos/dos_date_time.h"
+#include "encoder/piece_text.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,8 @@ packed_member pack_member_parts(const pack_source& source, const pack_options& o
 // The member's data coded as "-lh1-": the bit stream, padded with zero bits
 // to a whole byte.
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data);
+// The same for a member of `size` bytes read in pieces (see piece_text.h).
+bool lh1_compress_pieces(std::size_t size, const read_piece& read, const write_piece& write);
 
 // One member: its header at the options' level followed by its data, coded
 // by the options' method when that is shorter than the original, else

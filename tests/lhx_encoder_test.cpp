@@ -428,15 +428,17 @@ TEST_P(LhxRoundTrip, BothDecodersGiveTheBytesBack)
     reference_lhx_result reference = reference_lhx_decode(stream, size, method);
     EXPECT_EQ(reference.status, static_huffman_status::complete);
     EXPECT_TRUE(reference.bytes == data) << "reference decoder";
-    EXPECT_GT(reference.bits_used, 8 * (stream.size() - 1)) << "the last byte holds the last code";
-    EXPECT_LE(reference.bits_used, 8 * stream.size());
+    // The last code ends in the byte before the padding byte of zero bits.
+    EXPECT_EQ(stream.back(), 0) << "the padding byte";
+    EXPECT_GT(reference.bits_used, 8 * (stream.size() - 2)) << "the byte before the padding holds the last code";
+    EXPECT_LE(reference.bits_used, 8 * (stream.size() - 1));
 
     static_huffman_status status = static_huffman_status::running;
     uint64_t left_at = 0;
     const bytes decoded = program_decode(stream, size, method, status, left_at);
     EXPECT_EQ(status, static_huffman_status::complete);
     EXPECT_TRUE(decoded == data) << "program's decoder";
-    EXPECT_EQ(left_at, stream.size());
+    EXPECT_EQ(left_at, stream.size() - 1) << "the decoder reads the padding byte without using it";
 }
 
 INSTANTIATE_TEST_SUITE_P(MethodsAndData, LhxRoundTrip, testing::ValuesIn(trip_params()),
