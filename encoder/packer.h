@@ -17,6 +17,10 @@
 // A level-0 header's size byte counts at most 98 bytes, 22 of them fixed.
 inline constexpr std::size_t max_name_bytes = longest_member_name;
 
+// What a member stands for: a file's bytes, a directory ("-lhd-", no
+// data), or a symbolic link ("-lhd-" with "NAME|TARGET" as its name).
+enum class entry_kind : uint8_t { file, directory, link };
+
 struct pack_source {
     std::string name;   // the path, its parts separated by "\"
     std::vector<uint8_t> data;
@@ -24,6 +28,11 @@ struct pack_source {
     uint16_t dos_date = dos_date_word(1980, 1, 1);   // MS-DOS form
     uint8_t attributes = dos_attribute_archive;
     uint32_t unix_time = 315532800;   // level 2: seconds since 1970, UTC (here 1980-01-01)
+    entry_kind kind = entry_kind::file;
+    std::string link_target = {};   // a link's target, as the link holds it
+    // Level 2: the st_mode bits (file type and permissions) in extension
+    // 0x50; 0 stores none.
+    uint16_t unix_mode = 0;
 };
 
 enum class pack_method : uint8_t { lh0, lh1, lh5, lh6, lh7 };
@@ -42,6 +51,29 @@ bool pack_method_named(const char* name, pack_method& method);
 // at most 76 bytes; at level 1 its last part in at most 230 bytes (the
 // directory goes in an extension); at level 2 the whole header in 65,535.
 bool name_fits(const std::string& name, uint8_t level);
+
+// What the header says of a member's data once it is coded.
+struct member_facts {
+    const char* method;       // the five bytes, "-lh5-"
+    uint64_t packed_size;     // the data as stored
+    uint64_t original_size;
+    uint16_t crc;             // CRC-16 of the original data
+};
+
+// The largest size a header of the level can state: 4 GiB less one byte at
+// levels 0 and 1; at level 2 any, sizes of 4 GiB and more in extension 0x42.
+uint64_t largest_member_size(uint8_t level);
+
+// The member's header at the level (0 to 2) with these facts; empty when
+// the name or the sizes do not fit it. Its length depends on the source and
+// on whether the sizes need extension 0x42, not on the facts' values
+// otherwise, so a writer can keep the header's place before the data is
+// coded.
+std::vector<uint8_t> member_header(const pack_source& source, const member_facts& facts, uint8_t level);
+
+// The name a directory or link entry is stored under: a directory's path
+// with "\" at its end at level 0, a link's "NAME|TARGET".
+std::string entry_stored_name(const pack_source& source);
 
 // A member as its header and its data (coded or stored); both empty when
 // it cannot be stored (see pack_member).
