@@ -256,7 +256,7 @@ uint64_t largest_member_size(uint8_t level)
     return level == 2 ? UINT64_MAX : UINT32_MAX;
 }
 
-std::vector<uint8_t> member_header(const pack_source& source, const member_facts& facts, uint8_t level)
+std::vector<uint8_t> pack_header(const pack_source& source, const member_facts& facts, uint8_t level)
 {
     if (level > 2)
         return {};
@@ -302,7 +302,7 @@ packed_member pack_member_parts(const pack_source& source, const pack_options& o
     const char* method = source.kind != entry_kind::file ? "-lhd-" : shrunk ? pack_method_name(options.method) : "-lh0-";
     const uint16_t crc = crc16_update(0, member.data.empty() ? nullptr : source.data.data(),
                                       source.kind == entry_kind::file ? source.data.size() : 0);
-    member.header = member_header(source, {method, member.data.size(), member.data.empty() ? 0 : source.data.size(), crc},
+    member.header = pack_header(source, {method, member.data.size(), member.data.empty() ? 0 : source.data.size(), crc},
                                   options.level);
     if (member.header.empty())
         member.data.clear();

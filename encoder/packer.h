@@ -69,7 +69,7 @@ uint64_t largest_member_size(uint8_t level);
 // on whether the sizes need extension 0x42, not on the facts' values
 // otherwise, so a writer can keep the header's place before the data is
 // coded.
-std::vector<uint8_t> member_header(const pack_source& source, const member_facts& facts, uint8_t level);
+std::vector<uint8_t> pack_header(const pack_source& source, const member_facts& facts, uint8_t level);
 
 // The name a directory or link entry is stored under: a directory's path
 // with "\" at its end at level 0, a link's "NAME|TARGET".
