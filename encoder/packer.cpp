@@ -1,6 +1,7 @@
 #include "encoder/packer.h"
 
 #include "archive/crc16.h"
+#include "decoder/little_endian.h"
 #include "encoder/lhx_encoder.h"
 
 #include <cstring>
@@ -125,8 +126,8 @@ static std::vector<extended_header> path_and_attributes(const pack_source& sourc
                               {static_cast<uint8_t>(source.unix_mode), static_cast<uint8_t>(source.unix_mode >> 8)}});
     if (level == 2 && needs_large_sizes(facts)) {
         std::vector<uint8_t> sizes(16);
-        write_le(&sizes[0], 8, facts.packed_size);
-        write_le(&sizes[8], 8, facts.original_size);
+        store_le(&sizes[0], 8, facts.packed_size);
+        store_le(&sizes[8], 8, facts.original_size);
         extensions.push_back({extension::large_sizes, sizes});
     }
     return extensions;
