@@ -91,9 +91,10 @@ bool lh1_compress_pieces(std::size_t size, const read_piece& read, const write_p
 
 // One member: its header at the options' level followed by its data, coded
 // by the options' method when that is shorter than the original, else
-// "-lh0-". Empty when the name does not fit the level (name_fits) or the
-// data does not fit a 32-bit size (a member is never empty otherwise: its
-// header alone is 24 bytes or more).
+// "-lh0-" (a directory or link entry as "-lhd-" without data). Empty when
+// the name does not fit the level (name_fits) or the data is larger than
+// the level's sizes hold (largest_member_size); a member is never empty
+// otherwise: its header alone is 24 bytes or more.
 std::vector<uint8_t> pack_member(const pack_source& source, const pack_options& options = {});
 
 // A whole archive: every member in order, then the closing 0 byte. Empty
