@@ -44,7 +44,7 @@ best_time() {
     shift
     for ((run = 0; run < runs; ++run)); do
         start=$(now)
-        "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+        "$@" > /dev/null 2> "$work/err" || { echo "failed: $*: $(cat "$work/err")" >&2; return 1; }
         end=$(now)
         t=$(elapsed "$start" "$end")
         best=$(awk -v a="$t" -v b="$best" 'BEGIN { print (b == "" || a < b) ? a : b }')
@@ -94,7 +94,7 @@ for corpus in TEXT.TXT BINARY.BIN MIX; do
     fi
     for method in "${methods[@]}"; do
         for workers in 1 "$cores"; do
-            t=$(best_time $runs "$lzhpack" -q -j "$workers" -m "$method" "$work/OUT.LZH" "$corpus")
+            t=$(best_time $runs "$lzhpack" -q -j "$workers" -m "$method" "$work/OUT.LZH" "$corpus") || exit 1
             packed=$(wc -c < "$work/OUT.LZH")
             printf "%-10s %-26s %9s %9s\n" "$corpus" "lzhpack -m $method -j $workers" "$(share "$packed" "$bytes")" \
                 "$(mb_per_s "$bytes" "$t")"

@@ -121,7 +121,7 @@ protected:
 TEST_F(Archiver, AFailingWriteLeavesTheArchiveThatWasThere)
 {
     const bytes before = old_archive();
-    write_file(path("noise.bin"), random_bytes(1 << 20, 3));
+    write_file(path("noise.bin"), random_bytes(600000, 3));
     run_options options;
     options.file_size_limit = 200000;
     run_result r = pack({"-q", "OUT.LZH", "noise.bin"}, options);

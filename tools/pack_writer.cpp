@@ -30,7 +30,11 @@ unsigned available_processors()
 // A member's coded stream: in memory while it is small, then in an unnamed
 // file in the archive's directory, so that workers that run ahead of the
 // writer hold a few megabytes each, whatever the members' sizes.
-static constexpr std::size_t spool_memory_bytes = std::size_t{4} << 20;
+static constexpr std::size_t spool_memory_bytes = std::size_t{1} << 20;
+// Members a worker may be ahead of the writer: enough that a large member
+// does not hold the others up, few enough that their spools and open files
+// stay bounded (a megabyte and a descriptor or two each).
+static constexpr std::size_t members_ahead = 8;
 
 struct spool {
     std::vector<uint8_t> memory;
@@ -296,7 +300,7 @@ static bool copy_stored(safe_output& output, const pack_input& input, member_wor
 {
     if (lseek(work.fd, 0, SEEK_SET) != 0)
         return fail(input.path, std::strerror(errno));
-    std::vector<uint8_t> buffer(std::size_t{1} << 20);
+    std::vector<uint8_t> buffer(std::size_t{64} << 10);
     file_reader reader{work.fd, state};
     while (reader.count < input.size) {
         std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), input.size - reader.count));
@@ -377,7 +381,7 @@ bool write_members(safe_output& output, const std::vector<pack_input>& inputs, c
     const unsigned workers = std::max(1u, run.workers);
     std::vector<std::jthread> pool;
     for (unsigned i = 0; i < workers; ++i)
-        pool.emplace_back([&state, workers] { worker(state, 2 * std::size_t{workers}); });
+        pool.emplace_back([&state, workers] { worker(state, members_ahead * std::size_t{workers}); });
     bool ok = true;
     uint64_t offset = 0;
     for (std::size_t index = 0; ok && index < inputs.size(); ++index) {
