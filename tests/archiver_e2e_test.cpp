@@ -479,3 +479,33 @@ TEST_F(Archiver, AMemberOfFourGibAndMoreRoundTrips)
     std::string expected = std::string(64 - tail.size(), '\0') + tail;
     EXPECT_EQ(typed.out, expected);
 }
+
+// A progress line goes to standard error when it is a terminal and the input
+// is large: rewritten in place with a carriage return, and cleared at the
+// end; -q silences it, and a small input or an error that is no terminal
+// gets none.
+TEST_F(Archiver, AProgressLineOnATerminalForALargeInput)
+{
+    write_file(path("large.txt"), word_text(96 << 20, 11));
+    write_file(path("small.txt"), word_text(1 << 20, 12));
+    run_result r = run_with_terminal_error(LZHPACK_BINARY, {"-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"}, dir, 60);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.rfind("\rlzhpack: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(" of 96 MB, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" MB/s, "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" left "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - 62), "\r" + std::string(60, ' ') + "\r") << "the line is cleared";
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-q", "-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"},
+          std::vector<std::string>{"-j", "1", "-m", "lh7", "OUT.LZH", "small.txt"}}) {
+        r = run_with_terminal_error(LZHPACK_BINARY, arguments, dir, 60);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "") << arguments[arguments.size() - 1];
+    }
+    run_options options;
+    options.time_limit_s = 60;
+    r = pack({"-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << "standard error is no terminal";
+}
