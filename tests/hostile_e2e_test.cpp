@@ -6,7 +6,7 @@
 #include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_test.h"
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include <gtest/gtest.h>
 

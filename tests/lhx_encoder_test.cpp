@@ -1,9 +1,10 @@
 #include "decoder/static_huffman_decoder.h"
 #include "tests/support/reference_lhx_decoder.h"
 #include "tests/support/test_data.h"
-#include "tools/lhx_encoder.h"
-#include "tools/match_finder.h"
-#include "tools/static_huffman.h"
+#include "encoder/lhx_encoder.h"
+#include "encoder/match_finder.h"
+#include "encoder/piece_text.h"
+#include "encoder/static_huffman.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,57 @@ TEST_P(MatchFinderWindow, MatchesStopAtTheEndOfTheText)
     EXPECT_EQ(found.length, 0);
 }
 
+// A text read in pieces through the sliding buffer parses exactly as the
+// whole text does: the same literals and matches in the same order, across
+// every slide (a text of several pieces, repeats reaching back over a slide,
+// and a reader that gives odd amounts at a time).
+TEST_P(MatchFinderWindow, APieceByPieceParseEqualsTheWholeParse)
+{
+    const finder_case& c = GetParam();
+    const match_limits limits = {c.window, 256, 64, 256, 15, c.chain_bytes};
+    const lazy_rules rules = {32, 16, c.chain_bytes == 4};
+    bytes text = word_text(3 * text_piece_bytes + 12345, 77);
+    const bytes noise = random_bytes(c.window / 2, 78);
+    for (std::size_t at = text_piece_bytes - 1000; at + 2 * noise.size() < text.size(); at += text_piece_bytes) {
+        std::copy(noise.begin(), noise.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+        std::copy(noise.begin(), noise.end(), text.begin() + static_cast<std::ptrdiff_t>(at + noise.size() + 7));
+    }
+    std::vector<uint64_t> whole, pieces;
+    auto recorder = [](std::vector<uint64_t>& into) {
+        return std::pair{[&into](uint8_t byte) { into.push_back(byte); },
+                         [&into](match found) { into.push_back(uint64_t{found.length} << 32 | found.distance); }};
+    };
+    match_finder finder;
+    match_finder_start(finder, limits, text.data(), text.size(), 0);
+    auto [whole_literal, whole_match] = recorder(whole);
+    lazy_parse(finder, 0, rules, whole_literal, whole_match);
+
+    std::size_t at = 0;
+    read_piece read = [&](std::span<uint8_t> piece) {
+        std::size_t given = std::min({piece.size(), text.size() - at, std::size_t{99991}});
+        std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at), given, piece.begin());
+        at += given;
+        return given;
+    };
+    match_finder piece_finder;
+    piece_text buffer = piece_text_for(text.size(), limits);
+    ASSERT_LT(buffer.buffer.size(), text.size() / 2) << "the text takes several slides";
+    auto [piece_literal, piece_match] = recorder(pieces);
+    int flushes = 0;
+    EXPECT_TRUE(lazy_parse_pieces(piece_finder, limits, buffer, 0, rules, read, piece_literal, piece_match,
+                                  [&] { ++flushes; }));
+    EXPECT_GT(flushes, 2);
+    EXPECT_TRUE(whole == pieces) << whole.size() << " codes whole, " << pieces.size() << " in pieces";
+
+    // A reader that ends before the size it promised ends the parse.
+    at = 0;
+    text.resize(text.size() - 1);
+    piece_text short_buffer = piece_text_for(text.size() + 1, limits);
+    match_finder short_finder;
+    EXPECT_FALSE(lazy_parse_pieces(short_finder, limits, short_buffer, 0, rules, read, [](uint8_t) {},
+                                   [](match) {}, [] {}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Chains, MatchFinderWindow, testing::ValuesIn(finder_cases),
                          [](const testing::TestParamInfo<finder_case>& info) { return info.param.label; });
 
@@ -427,15 +479,17 @@ TEST_P(LhxRoundTrip, BothDecodersGiveTheBytesBack)
     reference_lhx_result reference = reference_lhx_decode(stream, size, method);
     EXPECT_EQ(reference.status, static_huffman_status::complete);
     EXPECT_TRUE(reference.bytes == data) << "reference decoder";
-    EXPECT_GT(reference.bits_used, 8 * (stream.size() - 1)) << "the last byte holds the last code";
-    EXPECT_LE(reference.bits_used, 8 * stream.size());
+    // The last code ends in the byte before the padding byte of zero bits.
+    EXPECT_EQ(stream.back(), 0) << "the padding byte";
+    EXPECT_GT(reference.bits_used, 8 * (stream.size() - 2)) << "the byte before the padding holds the last code";
+    EXPECT_LE(reference.bits_used, 8 * (stream.size() - 1));
 
     static_huffman_status status = static_huffman_status::running;
     uint64_t left_at = 0;
     const bytes decoded = program_decode(stream, size, method, status, left_at);
     EXPECT_EQ(status, static_huffman_status::complete);
     EXPECT_TRUE(decoded == data) << "program's decoder";
-    EXPECT_EQ(left_at, stream.size());
+    EXPECT_EQ(left_at, stream.size() - 1) << "the decoder reads the padding byte without using it";
 }
 
 INSTANTIATE_TEST_SUITE_P(MethodsAndData, LhxRoundTrip, testing::ValuesIn(trip_params()),

@@ -5,7 +5,7 @@
 #include "tests/support/decode_bytes.h"
 #include "tests/support/scratch_test.h"
 #include "tests/support/test_data.h"
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include <gtest/gtest.h>
 
@@ -581,7 +581,9 @@ TEST_F(PackerCommand, HelpAndVersion)
     ASSERT_EQ(run({"--help"}), 0);
     std::string usage = last.out;
     EXPECT_EQ(
-        usage.rfind("usage: lzhpack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n", 0),
+        usage.rfind("usage: lzhpack [-v] [-q] [-f] [-j N] [--links] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2]\n"
+                    "               OUT.lzh FILE|DIRECTORY...\n",
+                    0),
         0u)
         << usage;
     EXPECT_NE(usage.find("names are limited to 76 bytes"), std::string::npos) << usage;

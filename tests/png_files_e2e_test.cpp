@@ -7,7 +7,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_test.h"
 #include "tools/bload_image.h"
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tests/support/live_screen.h"
 #include "tests/support/scratch.h"
 #include "tools/bload_image.h"
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "tests/support/scratch_test.h"
 #include "tests/support/static_huffman_stream.h"
 #include "tools/bload_image.h"
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include <gtest/gtest.h>
 

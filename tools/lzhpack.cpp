@@ -1,202 +1,63 @@
 // lzhpack: writes an LZH archive from the files named on the command line
-// and the files under the directories named there, each compressed by the
-// method asked for or stored as "-lh0-", with headers of the level asked for.
-#include "tools/packer.h"
-#include "tools/whole_file.h"
+// and everything under the directories named there, each file compressed by
+// the method asked for or stored as "-lh0-", with headers of the level asked
+// for. The archive is written under a temporary name and replaces OUT only
+// when it is whole.
+#include "archive/header_levels.h"
+#include "encoder/packer.h"
+#include "tools/pack_inputs.h"
+#include "tools/pack_writer.h"
+#include "tools/safe_output.h"
 
-#include "dos/dos_attributes.h"
-#include "dos/dos_date_time.h"
-
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
-#include <system_error>
+#include <string>
+#include <vector>
 
 static const char usage_text[] =
-    "usage: lzhpack [-v] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n"
+    "usage: lzhpack [-v] [-q] [-f] [-j N] [--links] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2]\n"
+    "               OUT.lzh FILE|DIRECTORY...\n"
     "       lzhpack --help | --version\n"
-    "Packs each FILE, and the files under each DIRECTORY in byte order of\n"
-    "their paths, into OUT.lzh. A member keeps its path as given, with \"\\\"\n"
-    "between the parts.\n"
-    "-m codes each member by that method (default lh5), or stores it as -lh0-\n"
+    "Packs each FILE, and each DIRECTORY with everything under it in byte order\n"
+    "of the paths, into OUT.lzh. A member keeps its path as given, with \"\\\"\n"
+    "between the parts. Directories are -lhd- entries at levels 1 and 2.\n"
+    "-m codes each file by that method (default lh5), or stores it as -lh0-\n"
     "   when that would not be smaller.\n"
     "-l writes headers of that level: by default 2 for lh5 to lh7, 0 for lh0\n"
     "   and lh1. At level 0 names are limited to 76 bytes; levels 1 and 2\n"
     "   keep the directory apart, and level 1 limits the last part to 230.\n"
-    "-v prints the name, both sizes and the method of each member.\n";
+    "   Level 2 stores each member's Unix mode and files of 4 GiB and more.\n"
+    "-j N codes N members at once (default: the processors available); the\n"
+    "   archive is the same for every N.\n"
+    "-f replaces an OUT that is not an LZH archive.\n"
+    "--links stores a symbolic link as a -lhd- link entry (else it is refused).\n"
+    "-v prints the name, both sizes and the method of each member.\n"
+    "-q prints no progress line (shown on a terminal for large inputs).\n";
 static_assert(max_name_bytes == 76 && level1_longest_name == 230, "the usage text states the limits");
 
-struct dos_words {
-    uint16_t time;
-    uint16_t date;
-};
-
-// MS-DOS dates count years from 1980 in 7 bits, so 1980 to 2107; times keep
-// seconds in 2-second steps.
-static dos_words dos_words_from(std::time_t when)
-{
-    std::tm local{};
-    if (localtime_r(&when, &local) == nullptr || local.tm_year + 1900 < 1980)
-        return {dos_time_word(0, 0, 0), dos_date_word(1980, 1, 1)};
-    if (local.tm_year + 1900 > 2107)
-        return {dos_time_word(23, 59, 58), dos_date_word(2107, 12, 31)};
-    int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;   // a leap second
-    return {dos_time_word(local.tm_hour, local.tm_min, seconds),
-            dos_date_word(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday)};
-}
-
-// Archives of the time separate directories with '\\'. A leading "./" says
-// nothing about the member and is left out.
-static std::string stored_name(const std::string& path)
-{
-    std::string name = path;
-    while (name.size() > 2 && name[0] == '.' && name[1] == '/')
-        name.erase(0, name.find_first_not_of('/', 1));
-    for (char& c : name)
-        if (c == '/')
-            c = '\\';
-    return name;
-}
-
-static bool refuse(const std::string& path, const char* why)
-{
-    std::fprintf(stderr, "lzhpack: %s: %s\n", path.c_str(), why);
-    return false;
-}
-
-// Why a name does not fit the level's header.
-static const char* name_limit_text(uint8_t level)
-{
-    static_assert(max_name_bytes == 76 && level1_longest_name == 230, "the texts state the limits");
-    if (level == 0)
-        return "name longer than 76 bytes";
-    if (level == 1)
-        return "last part of the name longer than 230 bytes";
-    return "name longer than a header holds";
-}
-
-// Level 2 stores the time as a 32-bit count of seconds since 1970.
-static uint32_t unix_seconds(std::time_t when)
-{
-    if (when < 0)
-        return 0;
-    if (static_cast<uint64_t>(when) > UINT32_MAX)
-        return UINT32_MAX;
-    return static_cast<uint32_t>(when);
-}
-
-// Reads one input and its stamp; prints why on failure.
-static bool load_source(const std::string& path, uint8_t level, pack_source& source)
-{
-    source.name = stored_name(path);
-    if (!name_fits(source.name, level))
-        return refuse(path, name_limit_text(level));
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0)
-        return refuse(path, std::strerror(errno));
-    if (!read_whole_file(path.c_str(), source.data))
-        return refuse(path, std::strerror(errno));
-    if (source.data.size() > UINT32_MAX)
-        return refuse(path, "larger than 4 GB");
-    dos_words stamp = dos_words_from(status.st_mtime);
-    source.dos_time = stamp.time;
-    source.dos_date = stamp.date;
-    source.unix_time = unix_seconds(status.st_mtime);
-    source.attributes = dos_attribute_archive;
-    if (!(status.st_mode & S_IWUSR))
-        source.attributes |= dos_attribute_read_only;   // the owner cannot write
-    return true;
-}
-
-static void report_member(const pack_source& source, const packed_member& member)
-{
-    std::size_t packed = member.data.size();
-    double percent = source.data.empty() ? 100.0 : 100.0 * packed / source.data.size();
-    std::printf("%-40s %10zu %10zu %5.1f%% %.5s\n", source.name.c_str(), source.data.size(), packed, percent,
-                reinterpret_cast<const char*>(&member.header[header_field::method]));
-}
-
-static bool write_archive(const char* path, const std::vector<pack_source>& sources,
-                          const pack_options& options, bool verbose)
-{
-    std::FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) {
-        std::fprintf(stderr, "lzhpack: %s: %s\n", path, std::strerror(errno));
-        return false;
-    }
-    // An empty vector may have no address, which fwrite may not be given.
-    auto put = [&](const std::vector<uint8_t>& bytes) {
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    };
-    bool ok = true;
-    for (const pack_source& source : sources) {
-        packed_member member = pack_member_parts(source, options);
-        ok = ok && put(member.header) && put(member.data);
-        if (verbose)
-            report_member(source, member);
-    }
-    ok = ok && std::fputc(0, out) != EOF;   // the closing size byte of 0
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "lzhpack: %s: write failed\n", path);
-        std::remove(path);
-    }
-    return ok;
-}
-
-// The files under a directory, in byte order of their paths. Symbolic links
-// to directories are not followed, so that no walk can loop; anything that
-// is neither a file nor a directory is refused rather than left out.
-static bool files_under(const std::string& directory, std::vector<std::string>& paths)
-{
-    namespace fs = std::filesystem;
-    std::vector<std::string> found;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(directory, error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-        const std::string path = walk->path().string();
-        std::error_code kind_error;
-        if (walk->is_directory(kind_error) && walk->is_symlink(kind_error))
-            return refuse(path, "link to a directory, not followed");
-        if (walk->is_directory(kind_error))
-            continue;
-        if (!walk->is_regular_file(kind_error))
-            return refuse(path, kind_error ? kind_error.message().c_str() : "not a file or a directory");
-        found.push_back(path);
-    }
-    if (error)
-        return refuse(directory, error.message().c_str());
-    std::sort(found.begin(), found.end());   // std::string compares bytes as unsigned
-    paths.insert(paths.end(), found.begin(), found.end());
-    return true;
-}
-
-// The inputs named on the command line, each directory replaced by the files
-// under it.
-static bool input_paths(int count, char** arguments, std::vector<std::string>& paths)
-{
-    for (int i = 0; i < count; ++i) {
-        struct stat status {};
-        if (stat(arguments[i], &status) == 0 && S_ISDIR(status.st_mode)) {
-            if (!files_under(arguments[i], paths))
-                return false;
-        } else {
-            paths.push_back(arguments[i]);   // load_source reports what is wrong with it
-        }
-    }
-    return true;
-}
-
 struct command_line {
-    pack_options options{pack_method::lh5, 2};
-    bool verbose = false;
+    pack_run run{{pack_method::lh5, 2}, 0, false, true};
+    input_rules rules;
+    bool force = false;
     int first = 1;   // the archive's argument
 };
+
+static bool parse_workers(const char* text, unsigned& workers)
+{
+    char* end = nullptr;
+    errno = 0;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 1024 || text[0] == '-')
+        return false;
+    workers = static_cast<unsigned>(value);
+    return true;
+}
 
 // The options before the archive, then the archive and at least one input.
 static bool parse_options(int argc, char** argv, command_line& line)
@@ -206,25 +67,91 @@ static bool parse_options(int argc, char** argv, command_line& line)
     for (; at < argc && argv[at][0] == '-'; ++at) {
         std::string option = argv[at];
         if (option == "-v") {
-            line.verbose = true;
+            line.run.verbose = true;
+        } else if (option == "-q") {
+            line.run.progress = false;
+        } else if (option == "-f") {
+            line.force = true;
+        } else if (option == "--links") {
+            line.rules.links = true;
+        } else if (option == "-j" && at + 1 < argc) {
+            if (!parse_workers(argv[++at], line.run.workers))
+                return false;
         } else if (option == "-m" && at + 1 < argc) {
-            if (!pack_method_named(argv[++at], line.options.method))
+            if (!pack_method_named(argv[++at], line.run.options.method))
                 return false;
         } else if (option == "-l" && at + 1 < argc) {
             std::string level = argv[++at];
             if (level.size() != 1 || level[0] < '0' || level[0] > '2')
                 return false;
-            line.options.level = static_cast<uint8_t>(level[0] - '0');
+            line.run.options.level = static_cast<uint8_t>(level[0] - '0');
             level_given = true;
         } else {
             return false;
         }
     }
+    pack_method method = line.run.options.method;
     if (!level_given)
-        line.options.level =
-            line.options.method == pack_method::lh0 || line.options.method == pack_method::lh1 ? 0 : 2;
+        line.run.options.level = method == pack_method::lh0 || method == pack_method::lh1 ? 0 : 2;
+    line.rules.level = line.run.options.level;
     line.first = at;
     return argc - at >= 2;
+}
+
+static bool refuse(const std::string& path, const char* why)
+{
+    std::fprintf(stderr, "lzhpack: %s: %s\n", path.c_str(), why);
+    return false;
+}
+
+// Whether the file's first header holds: what an archive that may be
+// replaced starts with. An empty file and a lone closing 0 byte are archives
+// with no members.
+static bool holds_an_archive(int fd)
+{
+    std::vector<uint8_t> bytes(smallest_header_size);
+    ssize_t got = read(fd, bytes.data(), bytes.size());
+    if (got <= 0)
+        return got == 0;
+    bytes.resize(static_cast<std::size_t>(got));
+    if (bytes[0] == 0)
+        return bytes.size() == 1;
+    struct context_t {
+        int fd;
+    } context{fd};
+    auto reader = [](void* context, uint8_t* into, std::size_t wanted) -> std::size_t {
+        ssize_t more = read(static_cast<context_t*>(context)->fd, into, wanted);
+        return more > 0 ? static_cast<std::size_t>(more) : 0;
+    };
+    if (read_header_bytes(bytes, reader, &context) != header_bytes_read::complete)
+        return false;
+    member_header header = parse_header(bytes);
+    return header.header_ok && header.method.size() == 5 && header.method[0] == '-' && header.method[4] == '-';
+}
+
+// What is at OUT may be replaced: nothing, a link (replaced itself, never
+// followed), an archive, or with -f any regular file; never a file among the
+// inputs.
+static bool output_may_be_replaced(const std::string& path, bool force, const std::vector<pack_input>& inputs)
+{
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0)
+        return errno == ENOENT ? true : refuse(path, std::strerror(errno));
+    if (S_ISLNK(status.st_mode))
+        return true;
+    if (!S_ISREG(status.st_mode))
+        return refuse(path, "exists and is not a regular file");
+    for (const pack_input& input : inputs)
+        if (input.device == status.st_dev && input.inode == status.st_ino)
+            return refuse(path, "is one of the inputs");
+    if (force)
+        return true;
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return refuse(path, std::strerror(errno));
+    bool archive = holds_an_archive(fd);
+    close(fd);
+    return archive ? true : refuse(path, "exists and is not an LZH archive (-f replaces it)");
 }
 
 int main(int argc, char** argv)
@@ -242,12 +169,29 @@ int main(int argc, char** argv)
         std::fputs(usage_text, stderr);
         return 1;
     }
-    std::vector<std::string> paths;
-    if (!input_paths(argc - line.first - 1, argv + line.first + 1, paths))
+    if (line.run.workers == 0)
+        line.run.workers = available_processors();
+    line.run.progress = line.run.progress && isatty(STDERR_FILENO);
+    const std::string out = argv[line.first];
+    std::vector<std::string> arguments(argv + line.first + 1, argv + argc);
+    std::vector<pack_input> inputs;
+    if (!gather_inputs(arguments, line.rules, inputs))
+        return 1;   // no archive is written when an input is unusable
+    if (!output_may_be_replaced(out, line.force, inputs))
         return 1;
-    std::vector<pack_source> sources(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        if (!load_source(paths[i], line.options.level, sources[i]))
-            return 1;   // no archive is written when an input is unusable
-    return write_archive(argv[line.first], sources, line.options, line.verbose) ? 0 : 1;
+    safe_output output;
+    if (!safe_output_open(output, out)) {
+        std::fprintf(stderr, "lzhpack: %s: %s\n", out.c_str(), std::strerror(errno));
+        return 1;
+    }
+    if (!write_members(output, inputs, line.run)) {
+        safe_output_abandon(output);
+        return 1;
+    }
+    if (std::fflush(stdout) != 0 || !safe_output_commit(output)) {
+        std::fprintf(stderr, "lzhpack: %s: write failed: %s\n", out.c_str(), std::strerror(errno));
+        safe_output_abandon(output);
+        return 1;
+    }
+    return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "decoder/lh2_decoder.h"
 #include "tests/support/scratch.h"
-#include "tools/bit_writer.h"
+#include "encoder/bit_writer.h"
 
 #include <cstdint>
 #include <string>

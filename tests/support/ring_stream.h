@@ -5,7 +5,7 @@
 #pragma once
 
 #include "decoder/lz_ring_format.h"
-#include "tools/bit_writer.h"
+#include "encoder/bit_writer.h"
 
 #include <cstddef>
 #include <cstdint>

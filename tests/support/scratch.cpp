@@ -100,7 +100,8 @@ static std::string slurp(const std::string& path)
 {
     std::string out_path = options.stdout_path.empty() ? io + "/stdout" : options.stdout_path;
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open((io + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string err_path = options.stderr_path.empty() ? io + "/stderr" : options.stderr_path;
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(cwd.c_str()) != 0)
         _exit(127);
@@ -300,8 +301,10 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
     return run;
 }
 
-run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
-                                    const std::string& cwd, const terminal_size_report& size)
+// The terminal on standard output, or on standard error.
+static run_result run_with_terminal(const std::string& binary, const std::vector<std::string>& args,
+                                    const std::string& cwd, const terminal_size_report& size, bool on_error,
+                                    int time_limit_s)
 {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -315,9 +318,10 @@ run_result run_with_terminal_output(const std::string& binary, const std::vector
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     run_options options;
-    options.stdout_path = ttyname(slave);
+    (on_error ? options.stderr_path : options.stdout_path) = ttyname(slave);
     std::string io = make_scratch_dir();
     write_file(io + "/stdin", bytes{});
+    write_file(io + (on_error ? "/stderr" : "/stdout"), bytes{});   // the terminal takes their place
     pid_t child = fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
@@ -343,7 +347,7 @@ run_result run_with_terminal_output(const std::string& binary, const std::vector
     run_result result;
     int wait_status = 0;
     bool ended = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(time_limit_s);
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         drain();
         ended = waitpid(child, &wait_status, WNOHANG) == child;
@@ -358,6 +362,18 @@ run_result run_with_terminal_output(const std::string& binary, const std::vector
     close(master);
     result.status = ended && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
     collect_output(io, result);
-    result.out = received;
+    (on_error ? result.err : result.out) = received;
     return result;
+}
+
+run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
+                                    const std::string& cwd, const terminal_size_report& size)
+{
+    return run_with_terminal(binary, args, cwd, size, false, 20);
+}
+
+run_result run_with_terminal_error(const std::string& binary, const std::vector<std::string>& args,
+                                   const std::string& cwd, int time_limit_s)
+{
+    return run_with_terminal(binary, args, cwd, {}, true, time_limit_s);
 }

@@ -38,6 +38,7 @@ struct run_options {
     bool stdin_closed = false;         // descriptor 0 closed
     bool stdout_closed = false;        // descriptor 1 closed
     std::string stdout_path;           // a file standard output goes to instead (e.g. /dev/full)
+    std::string stderr_path;           // a file standard error goes to instead of being kept
     bool stdout_reader_gone = false;   // standard output is a pipe whose reading end is closed
     bool sigpipe_ignored = false;      // SIGPIPE ignored, as the child inherits it
     long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
@@ -84,6 +85,10 @@ struct terminal_size_report {
 };
 run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
                                     const std::string& cwd, const terminal_size_report& size = {});
+// The same with the terminal as standard error instead (`err` holds what it
+// received), killed after `time_limit_s` seconds.
+run_result run_with_terminal_error(const std::string& binary, const std::vector<std::string>& args,
+                                   const std::string& cwd, int time_limit_s);
 
 // Runs `binary` with a terminal as its standard input; `key` is typed once
 // the program has put the terminal into raw mode. `terminal_restored` tells

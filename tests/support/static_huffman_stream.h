@@ -9,7 +9,7 @@
 
 #include "decoder/static_huffman_format.h"
 #include "tests/support/scratch.h"
-#include "tools/bit_writer.h"
+#include "encoder/bit_writer.h"
 
 #include <cstdint>
 #include <vector>

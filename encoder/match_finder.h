@@ -27,7 +27,11 @@ struct match_limits {
 };
 
 struct match_finder {
+    // The bytes at hand: text[0] is the byte at position `base`. A text read
+    // in pieces keeps the window behind the parse and the look ahead in front
+    // of it (match_finder_move); positions and `size` count the whole text.
     const uint8_t* text = nullptr;
+    std::size_t base = 0;
     std::size_t size = 0;
     match_limits limits{};
     // The most recent position whose three bytes hash to each value.
@@ -45,6 +49,15 @@ struct match_finder {
 // are entered into the chains at once. The text must outlive the search.
 void match_finder_start(match_finder& finder, const match_limits& limits, const uint8_t* text,
                         std::size_t size, std::size_t data_start);
+
+// The text's bytes from `base` on are now at `text`: the buffer that holds
+// them has moved or slid forward. Every position the search may still reach
+// (a window back from the parse) must be there.
+inline void match_finder_move(match_finder& finder, const uint8_t* text, std::size_t base)
+{
+    finder.text = text;
+    finder.base = base;
+}
 
 // The longest match for the bytes at `position` among the positions entered
 // so far, then enters `position` itself. Positions are given in increasing
@@ -86,20 +99,41 @@ inline bool lazy_match_wins(match next, match held, const lazy_rules& rules)
     return next_gain > held_gain + 2;
 }
 
-// Greedy with one step of lookahead over the finder's text from `start`:
-// a match is put off by a literal when the next byte starts a longer one.
-// Every position is entered into the chains; put_literal(byte) and
-// put_match(match) receive the parse in order.
-template <class Literal, class Match>
-void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules, Literal put_literal,
-                Match put_match)
+// Where a lazy parse stands: the next position to code and the match found
+// there (found for the position before it is coded).
+struct lazy_state {
+    std::size_t position = 0;
+    match current{0, 0};
+    bool started = false;
+};
+
+// The most bytes past a position that the parse reads while it stands
+// there: a match found there, and then the look one byte further, whose
+// match may run to the longest again, with the eight-byte compare and the
+// four hashed bytes past the last.
+inline std::size_t lazy_parse_reach(uint16_t longest_match)
 {
-    const uint8_t* text = finder.text;
-    std::size_t position = start;
-    match current = find_match(finder, position);
-    while (position < finder.size) {
+    return 2 * std::size_t{longest_match} + 16;
+}
+
+// Greedy with one step of lookahead over the finder's text: a match is put
+// off by a literal when the next byte starts a longer one. The parse goes on
+// from where `state` stands until it reaches `stop` or the text's end; it
+// reads up to lazy_parse_reach bytes past the position it stops at, so a
+// text read in pieces gives the same parse as a whole one. Every position is
+// entered into the chains; put_literal(byte) and put_match(match) receive
+// the parse in order.
+template <class Literal, class Match>
+void lazy_parse_to(match_finder& finder, lazy_state& state, std::size_t stop, const lazy_rules& rules,
+                   Literal put_literal, Match put_match)
+{
+    std::size_t position = state.position;
+    match current = state.started ? state.current : find_match(finder, position);
+    state.started = true;
+    auto byte_at = [&](std::size_t at) { return finder.text[at - finder.base]; };
+    while (position < finder.size && position < stop) {
         if (current.length < min_match_bytes) {
-            put_literal(text[position]);
+            put_literal(byte_at(position));
             current = find_match(finder, ++position);
             continue;
         }
@@ -111,7 +145,7 @@ void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules
             match next = find_longer_match(finder, position + 1, current.length, steps);
             inserted = position + 2;
             if (lazy_match_wins(next, current, rules)) {
-                put_literal(text[position]);
+                put_literal(byte_at(position));
                 ++position;
                 current = next;
                 continue;
@@ -123,4 +157,16 @@ void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules
         position += current.length;
         current = find_match(finder, position);
     }
+    state.position = position;
+    state.current = current;
+}
+
+// The whole text at once, from `start`.
+template <class Literal, class Match>
+void lazy_parse(match_finder& finder, std::size_t start, const lazy_rules& rules, Literal put_literal,
+                Match put_match)
+{
+    lazy_state state;
+    state.position = start;
+    lazy_parse_to(finder, state, finder.size, rules, put_literal, put_match);
 }

@@ -1,4 +1,4 @@
-#include "tools/static_huffman.h"
+#include "encoder/static_huffman.h"
 
 #include <algorithm>
 #include <array>

@@ -5,11 +5,12 @@
 // so blocks end where the statistics of the data change (and at 65,535
 // codes, the most a block can count). Every cost is the exact number of
 // bits the block would take, tables included.
-#include "tools/lhx_encoder.h"
+#include "encoder/lhx_encoder.h"
 
-#include "tools/bit_writer.h"
-#include "tools/match_finder.h"
-#include "tools/static_huffman.h"
+#include "encoder/bit_writer.h"
+#include "encoder/match_finder.h"
+#include "encoder/piece_text.h"
+#include "encoder/static_huffman.h"
 
 #include <algorithm>
 #include <array>
@@ -365,21 +366,51 @@ static void put_match(lhx_coder& coder, match found)
                      static_cast<uint16_t>(found.distance - 1)});
 }
 
-std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, static_huffman_method method)
+bool lhx_compress_pieces(std::size_t size, static_huffman_method method, const read_piece& read,
+                         const write_piece& write)
 {
     const static_huffman_sizes format = static_huffman_method_sizes(method);
-    if (data.empty())
-        return {};
+    if (size == 0)
+        return true;
     lhx_coder coder{format, {}, {}, {}, {}, 0};
-    coder.bits.bytes.reserve(data.size() / 3 + 64);
     coder.codes.reserve(lhx_block_codes + chunk_codes);
     const match_limits search = {format.window_bytes, longest_match, lhx_chain_steps,
                                  longest_match,       lhx_hash_bits, lhx_chain_bytes};
-    match_finder_start(coder.finder, search, data.data(), data.size(), 0);
-    lazy_parse(
-        coder.finder, 0, lhx_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
-        [&](match found) { put_match(coder, found); });
+    piece_text text = piece_text_for(size, search);
+    auto hand_on = [&] {
+        if (!coder.bits.bytes.empty())
+            write(coder.bits.bytes);
+        coder.bits.bytes.clear();
+    };
+    bool whole = lazy_parse_pieces(
+        coder.finder, search, text, 0, lhx_lazy_rules, read, [&](uint8_t byte) { put_literal(coder, byte); },
+        [&](match found) { put_match(coder, found); }, hand_on);
+    if (!whole)
+        return false;
     take_chunk(coder);
     close_block(coder);
-    return coder.bits.finish();
+    // One byte of zero bits follows the last code, inside the packed size,
+    // so that a reader that fetches a byte ahead of the code it decodes
+    // never reads past the member's data.
+    std::vector<uint8_t> last = coder.bits.finish();
+    last.push_back(0);
+    write(last);
+    return true;
+}
+
+std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, static_huffman_method method)
+{
+    std::vector<uint8_t> stream;
+    stream.reserve(data.size() / 3 + 64);
+    std::size_t at = 0;
+    lhx_compress_pieces(
+        data.size(), method,
+        [&](std::span<uint8_t> piece) {
+            std::size_t given = std::min(piece.size(), data.size() - at);
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), given, piece.begin());
+            at += given;
+            return given;
+        },
+        [&](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); });
+    return stream;
 }

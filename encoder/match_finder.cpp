@@ -1,4 +1,4 @@
-#include "tools/match_finder.h"
+#include "encoder/match_finder.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,15 +9,15 @@ static constexpr int64_t no_position = -1;
 
 static uint32_t hash_of_three(const match_finder& finder, std::size_t position)
 {
-    const uint8_t* text = finder.text;
-    uint32_t three = text[position] | text[position + 1] << 8 | text[position + 2] << 16;
+    const uint8_t* at = finder.text + (position - finder.base);
+    uint32_t three = at[0] | at[1] << 8 | at[2] << 16;
     return (three * 2654435761u) >> (32 - finder.limits.hash_bits);
 }
 
 static uint32_t hash_of_four(const match_finder& finder, std::size_t position)
 {
     uint32_t four;
-    std::memcpy(&four, finder.text + position, 4);
+    std::memcpy(&four, finder.text + (position - finder.base), 4);
     return (four * 2654435761u) >> (32 - finder.limits.hash_bits);
 }
 
@@ -71,6 +71,7 @@ void match_finder_start(match_finder& finder, const match_limits& limits, const 
                         std::size_t size, std::size_t data_start)
 {
     finder.text = text;
+    finder.base = 0;
     finder.size = size;
     finder.limits = limits;
     finder.chain_head.assign(std::size_t{1} << limits.hash_bits, no_position);
@@ -87,8 +88,7 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
     std::size_t left = finder.size - position;
     if (left < min_match_bytes)
         return best;
-    const uint8_t* text = finder.text;
-    const uint8_t* here = text + position;
+    const uint8_t* here = finder.text + (position - finder.base);
     const uint32_t mask = finder.limits.window_bytes - 1;
     uint16_t limit = static_cast<uint16_t>(std::min<std::size_t>(finder.limits.longest_match, left));
     uint16_t enough = std::min(limit, finder.limits.enough_length);
@@ -101,7 +101,7 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
     if (best_length >= limit)
         return best;
     for (int step = 0; step < steps && candidate != no_position && candidate >= lowest; ++step) {
-        const uint8_t* older = text + candidate;
+        const uint8_t* older = finder.text + (static_cast<std::size_t>(candidate) - finder.base);
         if (older[best_length] == here[best_length]) {
             uint16_t length = common_length(older, here, limit);
             if (length > best_length) {
@@ -118,7 +118,8 @@ static match search_chain(const match_finder& finder, std::size_t position, uint
     if (finder.limits.chain_bytes == 4 && best.length == 0 && best_length < min_match_bytes) {
         int64_t older = finder.three_head[hash_of_three(finder, position)];
         if (older != no_position && older >= lowest) {
-            uint16_t length = common_length(text + older, here, limit);
+            uint16_t length =
+                common_length(finder.text + (static_cast<std::size_t>(older) - finder.base), here, limit);
             if (length >= min_match_bytes)
                 best = {length, static_cast<uint32_t>(position - static_cast<std::size_t>(older))};
         }

@@ -4,9 +4,10 @@
 #include "decoder/huffman_model.h"
 #include "decoder/lh1_format.h"
 #include "decoder/position_code.h"
-#include "tools/bit_writer.h"
-#include "tools/match_finder.h"
-#include "tools/packer.h"
+#include "encoder/bit_writer.h"
+#include "encoder/match_finder.h"
+#include "encoder/packer.h"
+#include "encoder/piece_text.h"
 
 #include <algorithm>
 #include <array>
@@ -78,18 +79,50 @@ static void put_match(lh1_coder& coder, match found)
     coder.bits.put(code.bits, static_cast<unsigned>(code.length));
 }
 
+bool lh1_compress_pieces(std::size_t size, const read_piece& read, const write_piece& write)
+{
+    // The text is the window's spaces followed by the member's bytes.
+    std::size_t spaces_given = 0;
+    read_piece text_read = [&](std::span<uint8_t> piece) {
+        if (spaces_given == initial_spaces)
+            return read(piece);
+        std::size_t given = std::min(piece.size(), initial_spaces - spaces_given);
+        std::fill_n(piece.begin(), given, initial_window_byte);
+        spaces_given += given;
+        return given;
+    };
+    lh1_coder coder;
+    model_reset(coder.model);
+    piece_text text = piece_text_for(initial_spaces + size, lh1_limits);
+    auto hand_on = [&] {
+        if (!coder.bits.bytes.empty())
+            write(coder.bits.bytes);
+        coder.bits.bytes.clear();
+    };
+    bool whole = lazy_parse_pieces(
+        coder.finder, lh1_limits, text, initial_spaces, lh1_lazy_rules, text_read,
+        [&](uint8_t byte) { put_literal(coder, byte); }, [&](match found) { put_match(coder, found); }, hand_on);
+    if (!whole)
+        return false;
+    std::vector<uint8_t> last = coder.bits.finish();
+    if (!last.empty())
+        write(last);
+    return true;
+}
+
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
 {
-    std::vector<uint8_t> text;
-    text.reserve(initial_spaces + data.size());
-    text.assign(initial_spaces, initial_window_byte);
-    text.insert(text.end(), data.begin(), data.end());
-    lh1_coder coder;
-    coder.bits.bytes.reserve(data.size() / 2 + 16);
-    model_reset(coder.model);
-    match_finder_start(coder.finder, lh1_limits, text.data(), text.size(), initial_spaces);
-    lazy_parse(
-        coder.finder, initial_spaces, lh1_lazy_rules, [&](uint8_t byte) { put_literal(coder, byte); },
-        [&](match found) { put_match(coder, found); });
-    return coder.bits.finish();
+    std::vector<uint8_t> stream;
+    stream.reserve(data.size() / 2 + 16);
+    std::size_t at = 0;
+    lh1_compress_pieces(
+        data.size(),
+        [&](std::span<uint8_t> piece) {
+            std::size_t given = std::min(piece.size(), data.size() - at);
+            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), given, piece.begin());
+            at += given;
+            return given;
+        },
+        [&](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); });
+    return stream;
 }

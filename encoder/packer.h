@@ -8,6 +8,7 @@
 #include "archive/header_format.h"
 #include "dos/dos_attributes.h"
 #include "dos/dos_date_time.h"
+#include "encoder/piece_text.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,10 @@
 // A level-0 header's size byte counts at most 98 bytes, 22 of them fixed.
 inline constexpr std::size_t max_name_bytes = longest_member_name;
 
+// What a member stands for: a file's bytes, a directory ("-lhd-", no
+// data), or a symbolic link ("-lhd-" with "NAME|TARGET" as its name).
+enum class entry_kind : uint8_t { file, directory, link };
+
 struct pack_source {
     std::string name;   // the path, its parts separated by "\"
     std::vector<uint8_t> data;
@@ -23,6 +28,11 @@ struct pack_source {
     uint16_t dos_date = dos_date_word(1980, 1, 1);   // MS-DOS form
     uint8_t attributes = dos_attribute_archive;
     uint32_t unix_time = 315532800;   // level 2: seconds since 1970, UTC (here 1980-01-01)
+    entry_kind kind = entry_kind::file;
+    std::string link_target = {};   // a link's target, as the link holds it
+    // Level 2: the st_mode bits (file type and permissions) in extension
+    // 0x50; 0 stores none.
+    uint16_t unix_mode = 0;
 };
 
 enum class pack_method : uint8_t { lh0, lh1, lh5, lh6, lh7 };
@@ -42,6 +52,29 @@ bool pack_method_named(const char* name, pack_method& method);
 // directory goes in an extension); at level 2 the whole header in 65,535.
 bool name_fits(const std::string& name, uint8_t level);
 
+// What the header says of a member's data once it is coded.
+struct member_facts {
+    const char* method;       // the five bytes, "-lh5-"
+    uint64_t packed_size;     // the data as stored
+    uint64_t original_size;
+    uint16_t crc;             // CRC-16 of the original data
+};
+
+// The largest size a header of the level can state: 4 GiB less one byte at
+// levels 0 and 1; at level 2 any, sizes of 4 GiB and more in extension 0x42.
+uint64_t largest_member_size(uint8_t level);
+
+// The member's header at the level (0 to 2) with these facts; empty when
+// the name or the sizes do not fit it. Its length depends on the source and
+// on whether the sizes need extension 0x42, not on the facts' values
+// otherwise, so a writer can keep the header's place before the data is
+// coded.
+std::vector<uint8_t> pack_header(const pack_source& source, const member_facts& facts, uint8_t level);
+
+// The name a directory or link entry is stored under: a directory's path
+// with "\" at its end at level 0, a link's "NAME|TARGET".
+std::string entry_stored_name(const pack_source& source);
+
 // A member as its header and its data (coded or stored); both empty when
 // it cannot be stored (see pack_member).
 struct packed_member {
@@ -53,12 +86,15 @@ packed_member pack_member_parts(const pack_source& source, const pack_options& o
 // The member's data coded as "-lh1-": the bit stream, padded with zero bits
 // to a whole byte.
 std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data);
+// The same for a member of `size` bytes read in pieces (see piece_text.h).
+bool lh1_compress_pieces(std::size_t size, const read_piece& read, const write_piece& write);
 
 // One member: its header at the options' level followed by its data, coded
 // by the options' method when that is shorter than the original, else
-// "-lh0-". Empty when the name does not fit the level (name_fits) or the
-// data does not fit a 32-bit size (a member is never empty otherwise: its
-// header alone is 24 bytes or more).
+// "-lh0-" (a directory or link entry as "-lhd-" without data). Empty when
+// the name does not fit the level (name_fits) or the data is larger than
+// the level's sizes hold (largest_member_size); a member is never empty
+// otherwise: its header alone is 24 bytes or more.
 std::vector<uint8_t> pack_member(const pack_source& source, const pack_options& options = {});
 
 // A whole archive: every member in order, then the closing 0 byte. Empty

@@ -1,7 +1,8 @@
-#include "tools/packer.h"
+#include "encoder/packer.h"
 
 #include "archive/crc16.h"
-#include "tools/lhx_encoder.h"
+#include "decoder/little_endian.h"
+#include "encoder/lhx_encoder.h"
 
 #include <cstring>
 #include <limits>
@@ -76,17 +77,59 @@ struct extended_header {
     std::vector<uint8_t> data;
 };
 
+// Extension 0x50: the Unix mode, 2 bytes of st_mode.
+static constexpr uint8_t unix_mode_extension = 0x50;
+
+// The name as the header holds it: a directory entry's whole path is its
+// directory part (an empty file name after it), except at level 0, which has
+// no directory part and keeps the path with a separator at its end.
+std::string entry_stored_name(const pack_source& source)
+{
+    if (source.kind == entry_kind::link)
+        return source.name + "|" + source.link_target;
+    return source.name;
+}
+
+static split_name stored_parts(const pack_source& source)
+{
+    if (source.kind == entry_kind::directory)
+        return {source.name, ""};
+    return split(entry_stored_name(source));
+}
+
+static std::string level0_name(const pack_source& source)
+{
+    if (source.kind == entry_kind::directory)
+        return source.name + "\\";
+    return entry_stored_name(source);
+}
+
+static bool needs_large_sizes(const member_facts& facts)
+{
+    return facts.packed_size > UINT32_MAX || facts.original_size > UINT32_MAX;
+}
+
 // The extensions of a level-1 or level-2 header after the common one.
-static std::vector<extended_header> path_and_attributes(const pack_source& source, uint8_t level)
+static std::vector<extended_header> path_and_attributes(const pack_source& source, uint8_t level,
+                                                        const member_facts& facts)
 {
     std::vector<extended_header> extensions;
-    split_name parts = split(source.name);
+    split_name parts = stored_parts(source);
     if (level == 2)
         extensions.push_back({extension::file_name, {parts.file.begin(), parts.file.end()}});
     if (!parts.directory.empty())
         extensions.push_back({extension::directory, directory_parts(parts.directory)});
     if (source.attributes != plain_attribute_byte)
         extensions.push_back({extension::attributes, {source.attributes, 0}});
+    if (level == 2 && source.unix_mode != 0)
+        extensions.push_back({unix_mode_extension,
+                              {static_cast<uint8_t>(source.unix_mode), static_cast<uint8_t>(source.unix_mode >> 8)}});
+    if (level == 2 && needs_large_sizes(facts)) {
+        std::vector<uint8_t> sizes(16);
+        store_le(&sizes[0], 8, facts.packed_size);
+        store_le(&sizes[8], 8, facts.original_size);
+        extensions.push_back({extension::large_sizes, sizes});
+    }
     return extensions;
 }
 
@@ -116,46 +159,40 @@ static std::size_t first_size(const std::vector<extended_header>& extensions)
     return extensions.empty() ? 0 : extension_frame_bytes + extensions.front().data.size();
 }
 
-static uint16_t data_crc(const pack_source& source)
+static std::vector<uint8_t> level0_header(const pack_source& source, const member_facts& facts)
 {
-    return crc16_update(0, source.data.data(), source.data.size());
-}
-
-static std::vector<uint8_t> level0_header(const pack_source& source, const char* method,
-                                          std::size_t packed_size)
-{
-    std::size_t name_length = source.name.size();
+    const std::string name = level0_name(source);
+    std::size_t name_length = name.size();
     std::size_t counted = fixed_counted_bytes + name_length;
     std::vector<uint8_t> header(uncounted_bytes + counted);
     header[header_field::size] = static_cast<uint8_t>(counted);
-    std::memcpy(&header[header_field::method], method, method_length);
-    write_le(&header[header_field::packed_size], 4, static_cast<uint32_t>(packed_size));
-    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
+    std::memcpy(&header[header_field::method], facts.method, method_length);
+    write_le(&header[header_field::packed_size], 4, static_cast<uint32_t>(facts.packed_size));
+    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(facts.original_size));
     write_le(&header[header_field::time], 2, source.dos_time);
     write_le(&header[header_field::date], 2, source.dos_date);
     header[header_field::attributes] = source.attributes;
     header[header_field::level] = 0;
     header[header_field::name_length] = static_cast<uint8_t>(name_length);
-    std::memcpy(&header[header_field::name], source.name.data(), name_length);
-    write_le(&header[header_field::name + name_length], crc_length, data_crc(source));
+    std::memcpy(&header[header_field::name], name.data(), name_length);
+    write_le(&header[header_field::name + name_length], crc_length, facts.crc);
     header[header_field::checksum] = header_sum(&header[uncounted_bytes], counted);
     return header;
 }
 
 // The base header holds the last part of the name; its checksum covers the
 // base header alone, and the skip size counts the extensions with the data.
-static std::vector<uint8_t> level1_header(const pack_source& source, const char* method,
-                                          std::size_t packed_size)
+static std::vector<uint8_t> level1_header(const pack_source& source, const member_facts& facts)
 {
-    const std::string file = split(source.name).file;
-    const std::vector<extended_header> extensions = path_and_attributes(source, 1);
+    const std::string file = stored_parts(source).file;
+    const std::vector<extended_header> extensions = path_and_attributes(source, 1, facts);
     std::size_t base = (uncounted_bytes + level1_fixed_size) + file.size();
     std::vector<uint8_t> header(base);
     header[header_field::size] = static_cast<uint8_t>(base - uncounted_bytes);
-    std::memcpy(&header[header_field::method], method, method_length);
+    std::memcpy(&header[header_field::method], facts.method, method_length);
     write_le(&header[header_field::packed_size], 4,
-             static_cast<uint32_t>(packed_size + chain_bytes(extensions)));
-    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
+             static_cast<uint32_t>(facts.packed_size + chain_bytes(extensions)));
+    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(facts.original_size));
     write_le(&header[header_field::time], 2, source.dos_time);
     write_le(&header[header_field::date], 2, source.dos_date);
     header[header_field::attributes] = plain_attribute_byte;
@@ -163,7 +200,7 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const char*
     header[header_field::name_length] = static_cast<uint8_t>(file.size());
     std::memcpy(&header[header_field::name], file.data(), file.size());
     std::size_t after_name = header_field::name + file.size();
-    write_le(&header[after_name + level_field::level1_crc_after_name], crc_length, data_crc(source));
+    write_le(&header[after_name + level_field::level1_crc_after_name], crc_length, facts.crc);
     header[after_name + level_field::level1_os_id_after_name] = os_id_ms_dos;
     write_le(&header[after_name + level_field::level1_first_extension_after_name], extension_size_bytes,
              static_cast<uint32_t>(first_size(extensions)));
@@ -175,19 +212,20 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const char*
 // The common extension comes first and holds the CRC-16 of the whole
 // header, taken with its own two bytes 0. A total whose low byte is 0 would
 // read as the end of the archive, so such a header takes one byte more.
-static std::vector<uint8_t> level2_header(const pack_source& source, const char* method,
-                                          std::size_t packed_size)
+static std::vector<uint8_t> level2_header(const pack_source& source, const member_facts& facts)
 {
-    std::vector<extended_header> extensions = path_and_attributes(source, 2);
+    std::vector<extended_header> extensions = path_and_attributes(source, 2, facts);
     extensions.insert(extensions.begin(), {extension::header_crc, {0, 0}});
     std::vector<uint8_t> header(level2_fixed_size);
-    std::memcpy(&header[header_field::method], method, method_length);
-    write_le(&header[header_field::packed_size], 4, static_cast<uint32_t>(packed_size));
-    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(source.data.size()));
+    // Sizes of 4 GiB and more are whole in extension 0x42; these fields
+    // keep their low 32 bits.
+    std::memcpy(&header[header_field::method], facts.method, method_length);
+    write_le(&header[header_field::packed_size], 4, static_cast<uint32_t>(facts.packed_size));
+    write_le(&header[header_field::original_size], 4, static_cast<uint32_t>(facts.original_size));
     write_le(&header[level_field::unix_time], 4, source.unix_time);
     header[header_field::attributes] = plain_attribute_byte;
     header[header_field::level] = 2;
-    write_le(&header[level_field::data_crc], crc_length, data_crc(source));
+    write_le(&header[level_field::data_crc], crc_length, facts.crc);
     header[level_field::os_id] = os_id_ms_dos;
     write_le(&header[level_field::level2_first_extension], extension_size_bytes,
              static_cast<uint32_t>(first_size(extensions)));
@@ -207,10 +245,34 @@ bool name_fits(const std::string& name, uint8_t level)
     if (level == 1)
         return split(name).file.size() <= level1_longest_name &&
                split(name).directory.size() + 1 + extension_frame_bytes <= 0xFFFF;
-    // The name, the directory, the attributes and the CRC, and a padding byte.
+    // The name, the directory, the attributes, the mode, the 64-bit sizes
+    // and the CRC, and a padding byte.
     return level == 2 &&
-           level2_fixed_size + name.size() + 1 + 4 * extension_frame_bytes + 2 + crc_length + 1 <=
+           level2_fixed_size + name.size() + 1 + 6 * extension_frame_bytes + 2 + 2 + 16 + crc_length + 1 <=
                level2_largest_header;
+}
+
+uint64_t largest_member_size(uint8_t level)
+{
+    return level == 2 ? UINT64_MAX : UINT32_MAX;
+}
+
+std::vector<uint8_t> pack_header(const pack_source& source, const member_facts& facts, uint8_t level)
+{
+    if (level > 2)
+        return {};
+    if (source.kind == entry_kind::directory && level == 0 ? !name_fits(level0_name(source), 0)
+                                                           : !name_fits(entry_stored_name(source), level))
+        return {};
+    if (facts.original_size > largest_member_size(level) || facts.packed_size > largest_member_size(level))
+        return {};
+    if (level == 1 && facts.packed_size + chain_bytes(path_and_attributes(source, 1, facts)) > UINT32_MAX)
+        return {};   // the skip size counts the extensions too
+    switch (level) {
+    case 0: return level0_header(source, facts);
+    case 1: return level1_header(source, facts);
+    default: return level2_header(source, facts);
+    }
 }
 
 static std::vector<uint8_t> compress(const std::vector<uint8_t>& data, pack_method method)
@@ -227,27 +289,24 @@ static std::vector<uint8_t> compress(const std::vector<uint8_t>& data, pack_meth
 
 packed_member pack_member_parts(const pack_source& source, const pack_options& options)
 {
-    if (options.level > 2 || !name_fits(source.name, options.level))
+    if (source.data.size() > largest_member_size(options.level))
         return {};
-    if (source.data.size() > std::numeric_limits<uint32_t>::max())
-        return {};   // the sizes are 32-bit fields
-    // An empty member has nothing to code and is stored with sizes 0.
+    // An empty member has nothing to code and is stored with sizes 0; so
+    // are directory and link entries, whose method says what they are.
     packed_member member;
-    if (!source.data.empty() && options.method != pack_method::lh0)
+    bool coded = source.kind == entry_kind::file && !source.data.empty() && options.method != pack_method::lh0;
+    if (coded)
         member.data = compress(source.data, options.method);
-    bool shrunk =
-        !source.data.empty() && options.method != pack_method::lh0 && member.data.size() < source.data.size();
+    bool shrunk = coded && member.data.size() < source.data.size();
     if (!shrunk)
-        member.data = source.data;
-    const char* method = shrunk ? pack_method_name(options.method) : "-lh0-";
-    if (options.level == 1 && member.data.size() + chain_bytes(path_and_attributes(source, 1)) >
-                                  std::numeric_limits<uint32_t>::max())
-        return {};   // the skip size counts the extensions too
-    switch (options.level) {
-    case 0: member.header = level0_header(source, method, member.data.size()); break;
-    case 1: member.header = level1_header(source, method, member.data.size()); break;
-    default: member.header = level2_header(source, method, member.data.size()); break;
-    }
+        member.data = source.kind == entry_kind::file ? source.data : std::vector<uint8_t>{};
+    const char* method = source.kind != entry_kind::file ? "-lhd-" : shrunk ? pack_method_name(options.method) : "-lh0-";
+    const uint16_t crc = crc16_update(0, member.data.empty() ? nullptr : source.data.data(),
+                                      source.kind == entry_kind::file ? source.data.size() : 0);
+    member.header = pack_header(source, {method, member.data.size(), member.data.empty() ? 0 : source.data.size(), crc},
+                                  options.level);
+    if (member.header.empty())
+        member.data.clear();
     return member;
 }
 

@@ -1,0 +1,150 @@
+#include "tools/safe_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+// A signal handler can reach nothing but what is at file scope: the one
+// temporary of the run, its path in a fixed buffer that the handler passes
+// to unlink, which is safe in a handler. Empty while there is none.
+static char pending_temporary[4096];
+static std::atomic<bool> temporary_armed{false};
+
+// Every signal whose default action ends the process (SIGKILL and SIGSTOP
+// cannot be caught; SIGXFSZ is ignored instead, below).
+static constexpr std::array ending_signals = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
+    SIGSYS,
+};
+
+static void remove_and_end(int signal_number)
+{
+    if (temporary_armed.load())
+        unlink(pending_temporary);
+    std::signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+static void arm(const std::string& temporary)
+{
+    std::snprintf(pending_temporary, sizeof pending_temporary, "%s", temporary.c_str());
+    temporary_armed.store(true);
+    struct sigaction action {};
+    action.sa_handler = remove_and_end;
+    sigfillset(&action.sa_mask);
+    for (int signal_number : ending_signals)
+        sigaction(signal_number, &action, nullptr);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        sigaction(signal_number, &action, nullptr);
+    // A write past the file size limit then fails with EFBIG, which is
+    // reported and removes the temporary like any failed write.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+static void disarm()
+{
+    temporary_armed.store(false);
+}
+
+static std::string directory_of(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool safe_output_open(safe_output& output, const std::string& path)
+{
+    if (path.size() + 32 >= sizeof pending_temporary) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    output.path = path;
+    const std::string directory = directory_of(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, "/.lzhpack-%ld-%d.tmp", static_cast<long>(getpid()), attempt);
+        std::string temporary = directory + suffix;
+        // The handler must know the name before the file exists, so that a
+        // signal between the two leaves nothing behind.
+        arm(temporary);
+        int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            output.fd = fd;
+            output.temporary = temporary;
+            return true;
+        }
+        disarm();
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool safe_output_write_at(safe_output& output, uint64_t offset, std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = pwrite(output.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        offset += static_cast<uint64_t>(written);
+    }
+    return true;
+}
+
+bool safe_output_write(safe_output& output, std::span<const uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t written = write(output.fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+bool safe_output_commit(safe_output& output)
+{
+    int fd = output.fd;
+    output.fd = -1;
+    if (close(fd) != 0 || rename(output.temporary.c_str(), output.path.c_str()) != 0) {
+        int saved = errno;
+        unlink(output.temporary.c_str());
+        disarm();
+        errno = saved;
+        return false;
+    }
+    disarm();
+    return true;
+}
+
+void safe_output_abandon(safe_output& output)
+{
+    if (output.fd >= 0)
+        close(output.fd);
+    output.fd = -1;
+    if (!output.temporary.empty())
+        unlink(output.temporary.c_str());
+    disarm();
+}
