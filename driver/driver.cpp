@@ -334,7 +334,7 @@ void kavrel_main(int argc, char** argv)
 
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
-    if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
+    if (find_first_named(search_pattern_of(spec), archive_search_attributes, search) != 0) {
         std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n",
                      terminal_safe(stderr, spec.c_str()));
         std::exit(fatal_status);
