@@ -126,13 +126,22 @@ static void remove_and_reraise(int signal_number)
 
 void temporary_file_signals_start()
 {
+    // Each handler goes in with the call that tells the one before it, and
+    // one that was ignored is put back. The signals are held meanwhile, so
+    // that an ignored one cannot arrive between the two calls and end the
+    // run: putting back SIG_IGN discards it.
+    sigset_t removing, before;
+    sigemptyset(&removing);
+    for (int signal_number : removing_signals)
+        sigaddset(&removing, signal_number);
+    sigprocmask(SIG_BLOCK, &removing, &before);
     struct sigaction action {};
     action.sa_handler = remove_and_reraise;
     sigemptyset(&action.sa_mask);
     for (int signal_number : removing_signals) {
-        struct sigaction current {};
-        if (sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
-            continue;
-        sigaction(signal_number, &action, nullptr);
+        struct sigaction previous {};
+        if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+            sigaction(signal_number, &previous, nullptr);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
