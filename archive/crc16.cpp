@@ -54,6 +54,7 @@ static uint16_t crc16_slices(uint16_t crc, const uint8_t* data, std::size_t size
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+#include <sys/platform/x86.h>
 
 // x^n modulo the polynomial x^16 + x^15 + x^2 + 1, highest power first.
 static constexpr uint64_t power_modulo(unsigned n)
@@ -141,15 +142,18 @@ static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
     return fold_all(crc, data, size);
 }
 
+// The features that the dynamic loader found at the start of the process,
+// not __builtin_cpu_supports, whose constructor asks the processor again
+// with CPUID instructions that a virtual machine traps.
 static bool folding_available()
 {
-    static const bool available = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    static const bool available = CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
     return available;
 }
 
 static bool avx_available()
 {
-    static const bool available = __builtin_cpu_supports("avx");
+    static const bool available = CPU_FEATURE_ACTIVE(AVX);
     return available;
 }
 #endif

@@ -607,15 +607,21 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <sys/platform/x86.h>
+
 [[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
 {
     return fast_loop(d, cur, out, stop);
 }
 
+// The features that the dynamic loader found at the start of the process:
+// __builtin_cpu_supports would link in a constructor that asks the processor
+// again, a dozen CPUID instructions that a virtual machine traps, some 50
+// microseconds of every run.
 static bool bmi2_available()
 {
-    static const bool available = __builtin_cpu_supports("bmi2");
+    static const bool available = CPU_FEATURE_ACTIVE(BMI2);
     return available;
 }
 #endif

@@ -127,9 +127,14 @@ int16_t read_key_no_echo()
 
 void standard_descriptors_start()
 {
-    // open takes the lowest free descriptor, which is the closed one.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDONLY) != fd)
+    // One poll that does not wait tells all three: a closed descriptor comes
+    // back as POLLNVAL. open takes the lowest free descriptor, which is the
+    // closed one.
+    pollfd standard[3] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (poll(standard, 3, 0) < 0)
+        return;
+    for (const pollfd& descriptor : standard) {
+        if ((descriptor.revents & POLLNVAL) && open("/dev/null", O_RDONLY) != descriptor.fd)
             return;
     }
 }

@@ -85,6 +85,38 @@ int16_t find_first(std::string_view pattern, uint16_t attributes, find_record& r
     return find_next(record);
 }
 
+// A name whose matches are the names equal to it but for case. Without a
+// "." a pattern also matches the same name with a "." after it, and a "."
+// at the end matches the name without it ("ARC." finds "ARC").
+static bool names_one_file(std::string_view name, uint16_t attributes)
+{
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == name.size())
+        return false;
+    if (name.find_first_of("*?") != std::string_view::npos)
+        return false;
+    return name.front() != '.' || (attributes & dos_attribute_hidden);
+}
+
+int16_t find_first_named(std::string_view pattern, uint16_t attributes, find_record& record)
+{
+    std::size_t cut = dos_directory_length(pattern);
+    std::string_view name = pattern.substr(cut);
+    if (names_one_file(name, attributes)) {
+        // The path the scan would test the entry under.
+        std::string directory = host_path(pattern.substr(0, cut));
+        if (directory.empty())
+            directory = ".";
+        struct stat st;
+        if (stat((directory + "/" + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            record = find_record{};
+            record.names.emplace_back(name);
+            return find_next(record);
+        }
+    }
+    return find_first(pattern, attributes, record);
+}
+
 int16_t find_next(find_record& record)
 {
     if (record.next >= record.names.size())

@@ -27,6 +27,16 @@ int16_t find_first(std::string_view pattern, uint16_t attributes, find_record& r
 // 0 and the next entry in record.name, or -1 when the search is exhausted.
 int16_t find_next(find_record& record);
 
+// find_first for a name typed in full: when the name part has no "*" or "?",
+// has an extension (a "." that is not its last character) and names a
+// regular file as typed, that file is found alone and the directory is not
+// read. Such a name matches only the names equal to it but for the case of
+// their letters, so the scan finds the same file, unless a second file of
+// that name in other cases stands beside it (which Linux allows and MS-DOS
+// never did): the one typed is then found alone. Every other pattern is
+// searched as find_first searches it.
+int16_t find_first_named(std::string_view pattern, uint16_t attributes, find_record& record);
+
 // MS-DOS name matching: pattern and name are split at their last "." into
 // name and extension; in each part "*" matches the rest of the part, "?" one
 // character or the end of the part; letters compare without regard to case.

@@ -19,6 +19,7 @@ struct signal_registry {
     std::atomic<const char*> screen_text{nullptr};
     struct sigaction stop_action_before {};   // while SIGTSTP is caught
     bool stop_caught = false;
+    bool installed = false;   // the handlers are in
 };
 static_assert(std::atomic<const char*>::is_always_lock_free, "the handler reads it");
 
@@ -57,25 +58,38 @@ static struct sigaction cleaning_action()
     return action;
 }
 
-static void catch_signal(int signal_number)
+// Each handler goes in with the call that tells the one before it, and one
+// that was ignored is put back. The signals are held meanwhile, so that an
+// ignored one cannot arrive between the two calls and end the run.
+static void catch_signal(int signal_number, const struct sigaction& action)
 {
-    struct sigaction current {};
-    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-        return;
-    struct sigaction action = cleaning_action();
-    sigaction(signal_number, &action, nullptr);
+    struct sigaction previous {};
+    if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+        sigaction(signal_number, &previous, nullptr);
 }
 
+// The handlers go in when there is first something to clean up, so that a
+// run that writes no file and leaves the terminal alone (a list, a typed
+// member) spends no system calls on them.
 void signal_cleanup_start()
 {
+    if (registry.installed)
+        return;
+    registry.installed = true;
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    struct sigaction action = cleaning_action();
     for (int signal_number : ending_signals)
-        catch_signal(signal_number);
+        catch_signal(signal_number, action);
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-        catch_signal(signal_number);
+        catch_signal(signal_number, action);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void signal_cleanup_temporary(const std::string& name, int directory_fd)
 {
+    signal_cleanup_start();
     registry.temporary_kept = 0;
     if (name.empty() || name.size() >= sizeof registry.temporary_name)
         return;
@@ -88,6 +102,7 @@ void signal_cleanup_temporary(const std::string& name, int directory_fd)
 // needs nothing put back. Ignored, it stays ignored.
 void signal_cleanup_terminal_modes(const termios* saved)
 {
+    signal_cleanup_start();
     registry.terminal_modes_kept = 0;
     if (saved) {
         registry.terminal_modes = *saved;
@@ -106,5 +121,6 @@ void signal_cleanup_terminal_modes(const termios* saved)
 
 void signal_cleanup_screen_text(const char* text)
 {
+    signal_cleanup_start();
     registry.screen_text.store(text);
 }

@@ -14,7 +14,8 @@
 
 #include <string>
 
-// Installs the handler. Run once, at the start, before any file is written.
+// Installs the handler, once: before the first temporary is made, and by
+// each of the registrations below.
 void signal_cleanup_start();
 
 // The temporary being written, removed by a signal from now on; its name is

@@ -51,6 +51,7 @@ bool temporary_file_create_at(temporary_file& file, int directory_fd, const std:
     file.final_name = final_name;
     file.directory_fd = directory_fd;
     std::string directory = directory_of(final_name);
+    signal_cleanup_start();   // before the file exists that a signal must remove
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = temporary_name(directory, attempt);
         int fd = openat(directory_fd, name.c_str(),

@@ -8,7 +8,6 @@
 #include "dos/dos_path.h"
 #include "dos/dos_search.h"
 #include "dos/extract_tree.h"
-#include "dos/signal_cleanup.h"
 #include "names/charsets.h"
 #include "pc/pc.h"
 #include "screen/screen.h"
@@ -537,7 +536,6 @@ static void print_summary(const std::vector<archive_tally>& tallies, uint64_t me
 
 void kavrel_main(int argc, char** argv)
 {
-    signal_cleanup_start();
     std::string spec;
     screen_displays displays;
     run_settings settings = options_from(argc, argv, spec, displays);
@@ -548,7 +546,7 @@ void kavrel_main(int argc, char** argv)
     }
     std::string directory_prefix = directory_prefix_of(spec);
     find_record search;
-    if (find_first(search_pattern_of(spec), archive_search_attributes, search) != 0) {
+    if (find_first_named(search_pattern_of(spec), archive_search_attributes, search) != 0) {
         std::fprintf(stderr, "qmt:  ERROR -- could not find any archive files matching '%s'.\n",
                      terminal_safe(stderr, spec.c_str()));
         if (looks_like_option_letter(spec))

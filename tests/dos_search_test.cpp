@@ -64,6 +64,14 @@ protected:
             names.push_back(record.name);
         return names;
     }
+    std::vector<std::string> all_named(const std::string& pattern, uint16_t attributes)
+    {
+        std::vector<std::string> names;
+        find_record record;
+        for (int16_t r = find_first_named(pattern, attributes, record); r == 0; r = find_next(record))
+            names.push_back(record.name);
+        return names;
+    }
 };
 
 TEST_F(DosSearch, YieldsMatchesInByteOrderWithDirectoriesAndHiddenByMask)
@@ -103,4 +111,78 @@ TEST_F(DosSearch, OnlyRegularFilesOpenAsArchives)
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(std::fgetc(f), 'x');
     std::fclose(f);
+}
+
+struct named_case {
+    const char* pattern;
+    uint16_t attributes;
+    std::vector<std::string> found;   // what both searches find
+};
+
+// Exact names, other cases, wildcards, names that need no "." or end in
+// one, hidden names by the mask, and entries that are no regular file.
+static const named_case named_cases[] = {
+    {"ARC.LZH", 0x67, {"ARC.LZH"}},
+    {"arc.lzh", 0x67, {"ARC.LZH"}},           // found by the scan only
+    {"Arc.Lzh", 0x67, {"ARC.LZH"}},
+    {"C:ARC.LZH", 0x67, {"ARC.LZH"}},
+    {"./ARC.LZH", 0x67, {"ARC.LZH"}},
+    {"ARC", 0x67, {"ARC", "ARC."}},           // no extension: "ARC." as well
+    {"ARC.", 0x67, {"ARC", "ARC."}},          // a "." at the end: "ARC" as well
+    {"mixed.Lzh", 0x67, {"mixed.Lzh"}},
+    {"MIXED.LZH", 0x67, {"mixed.Lzh"}},
+    {"A.B.LZH", 0x67, {"a.b.lzh"}},
+    {"a.b.lzh", 0x67, {"a.b.lzh"}},
+    {"*.LZH", 0x67, {".HIDDEN.LZH", "ARC.LZH", "DANGLING.LZH", "FIFO.LZH", "LINK.LZH", "a.b.lzh", "mixed.Lzh"}},
+    {"AR?.LZH", 0x67, {"ARC.LZH"}},
+    {"ARC.LZ?", 0x67, {"ARC.LZH"}},
+    {"ARC*", 0x67, {"ARC", "ARC."}},
+    {".HIDDEN.LZH", 0x67, {".HIDDEN.LZH"}},
+    {".HIDDEN.LZH", 0x00, {}},               // hidden: not in the mask
+    {".hidden.lzh", 0x67, {".HIDDEN.LZH"}},
+    {"DIR.LZH", 0x67, {}},                   // a directory named like an archive
+    {"DIR.LZH", 0x77, {"DIR.LZH"}},
+    {"dir.lzh", 0x77, {"DIR.LZH"}},
+    {"DANGLING.LZH", 0x67, {"DANGLING.LZH"}},   // found, and then fails to open
+    {"LINK.LZH", 0x67, {"LINK.LZH"}},
+    {"link.lzh", 0x67, {"LINK.LZH"}},
+    {"FIFO.LZH", 0x67, {"FIFO.LZH"}},
+    {"NONE.LZH", 0x67, {}},
+    {"SUB\\INNER.LZH", 0x67, {"inner.lzh"}},
+    {"sub/inner.lzh", 0x67, {"inner.lzh"}},
+    {"Sub\\inner.LZH", 0x67, {"inner.lzh"}},
+    {"SUB\\*.*", 0x67, {"inner.lzh"}},
+    {"NOWHERE\\ARC.LZH", 0x67, {}},
+};
+
+TEST_F(DosSearch, NamedFileIsFoundAsTheScanFindsIt)
+{
+    mkdir("Sub", 0755);
+    for (const char* name : {"ARC.LZH", "ARC", "ARC.", "mixed.Lzh", "a.b.lzh", ".HIDDEN.LZH", "Sub/inner.lzh"})
+        write_file(name, "x");
+    mkdir("DIR.LZH", 0755);
+    symlink("GONE.LZH", "DANGLING.LZH");
+    symlink("ARC.LZH", "LINK.LZH");
+    mkfifo("FIFO.LZH", 0644);
+
+    for (const named_case& c : named_cases) {
+        EXPECT_EQ(all(c.pattern, c.attributes), c.found) << c.pattern;
+        EXPECT_EQ(all_named(c.pattern, c.attributes), c.found) << c.pattern;
+    }
+}
+
+// A second file of the same name in other cases is found by the scan; the
+// name typed in full finds its own file alone, as the only one MS-DOS could
+// have held. A wildcard or another case still finds both.
+TEST_F(DosSearch, NamedFileIsFoundAloneBesideItsOtherCase)
+{
+    write_file("twin.lzh", "x");
+    write_file("TWIN.LZH", "y");
+    const std::vector<std::string> both{"TWIN.LZH", "twin.lzh"};
+
+    EXPECT_EQ(all("twin.lzh", 0x67), both);
+    EXPECT_EQ(all_named("twin.lzh", 0x67), std::vector<std::string>{"twin.lzh"});
+    EXPECT_EQ(all_named("TWIN.LZH", 0x67), std::vector<std::string>{"TWIN.LZH"});
+    EXPECT_EQ(all_named("Twin.lzh", 0x67), both);
+    EXPECT_EQ(all_named("TWIN.*", 0x67), both);
 }

@@ -383,6 +383,36 @@ TEST_F(ListE2e, ArchiveNameResolution)
     EXPECT_EQ(option_as_spec.status, 255);
 }
 
+// A name typed in full opens its own file; beside it a second file of the
+// same name in other cases is walked only when the name is typed in a case
+// of neither, as the directory is searched then.
+TEST_F(ListE2e, ArchiveNamedInFullBesideItsOtherCase)
+{
+    raw_member m;
+    m.name = "LOWER";
+    archive("twin.lzh", raw_archive({m}));
+    m.name = "UPPER";
+    archive("TWIN.LZH", raw_archive({m}));
+
+    struct twin_case {
+        const char* spec;
+        const char* out;
+    };
+    const twin_case cases[] = {
+        {"twin", "LOWER\n"},   // ".lzh" added: the file as named
+        {"twin.lzh", "LOWER\n"},
+        {"TWIN.LZH", "UPPER\n"},
+        {"TWIN", "UPPER\nLOWER\n"},   // TWIN.lzh is neither: both, in byte order
+        {"Twin.Lzh", "UPPER\nLOWER\n"},
+        {"T?IN.LZH", "UPPER\nLOWER\n"},
+    };
+    for (const twin_case& c : cases) {
+        run_result r = kavrel({"-m", c.spec});
+        EXPECT_EQ(r.out, c.out) << c.spec;
+        EXPECT_EQ(r.status, 0) << c.spec;
+    }
+}
+
 TEST_F(ListE2e, WildcardWalksEveryArchiveInOrder)
 {
     raw_member m;
