@@ -22,7 +22,9 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
 {
     d.method = method;
     d.start = byte_source_position(source);
-    d.empty = original_size == 0;
+    // A method without a decoder (a directory entry, a coding of its own)
+    // yields nothing, like an empty member.
+    d.empty = original_size == 0 || !member_method_decoded(method);
     if (d.empty)
         return false;
     switch (method) {
@@ -34,6 +36,9 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     case member_method::lh7: static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size); break;
     case member_method::lzs: lzs_start(d.lzs, source, original_size); break;
     case member_method::lz5: lz5_start(d.lz5, source, original_size); break;
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
     return true;
 }
@@ -51,6 +56,9 @@ uint32_t member_decoder_block(member_decoder& d, const uint8_t** bytes)
     case member_method::lh7: return static_huffman_block(d.static_huffman, bytes);
     case member_method::lzs: return lzs_block(d.lzs, bytes);
     case member_method::lz5: return lz5_block(d.lz5, bytes);
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
     return 0;
 }
@@ -68,6 +76,9 @@ int16_t member_decoder_next(member_decoder& d)
     case member_method::lh7: return int16_t(static_huffman_next(d.static_huffman));
     case member_method::lzs: return lzs_next(d.lzs);
     case member_method::lz5: return lz5_next(d.lz5);
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
     return -1;
 }
@@ -88,6 +99,9 @@ uint32_t member_decoder_ready(member_decoder& d, uint32_t used, const uint8_t** 
         return static_huffman_ready(d.static_huffman, bytes);
     case member_method::lzs: byte = lzs_next(d.lzs); break;
     case member_method::lz5: byte = lz5_next(d.lz5); break;
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
     if (byte < 0)
         return 0;
@@ -109,6 +123,9 @@ void member_decoder_take(member_decoder& d, uint32_t used)
     case member_method::lh7: static_huffman_take(d.static_huffman, used); break;
     case member_method::lzs:
     case member_method::lz5: break;   // taken by member_decoder_ready
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
 }
 
@@ -125,6 +142,9 @@ bool member_decoder_data_ended(const member_decoder& d)
     case member_method::lh7: return static_huffman_result(d.static_huffman) == static_huffman_status::data_ended;
     case member_method::lzs: return lzs_data_ended(d.lzs);
     case member_method::lz5: return lz5_data_ended(d.lz5);
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
     return false;
 }
@@ -147,6 +167,9 @@ member_decode_end member_decoder_finish(member_decoder& d)
     case member_method::lh7: return {static_huffman_finish(d.static_huffman), std::nullopt};
     case member_method::lzs: return {lzs_finish(d.lzs), std::nullopt};
     case member_method::lz5: return {lz5_finish(d.lz5), std::nullopt};
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: `empty`
     }
     return {d.start, std::nullopt};
 }

@@ -3,9 +3,9 @@
 //
 // A new method plugs in as a sibling of lh1_decoder: its own struct (state,
 // window, model and a bit_reader over the byte source), with its own start,
-// block, next, data-ended and finish functions; then an enumerator in
-// `member_method`, a member in `member_decoder`, and one case in each switch
-// of member_decoder.cpp. The choice is made once per call, never per byte,
+// block, next, data-ended and finish functions; then an enumerator and a
+// name in decoder/member_method.h, a member in `member_decoder`, and one case
+// in each switch of member_decoder.cpp. The choice is made once per call, never per byte,
 // and no decoder allocates per member.
 #pragma once
 
@@ -15,19 +15,9 @@
 #include "decoder/byte_source.h"
 #include "decoder/lh1_decoder.h"
 #include "decoder/lz_ring_decoder.h"
+#include "decoder/member_method.h"
 #include "decoder/static_huffman_decoder.h"
 #include "decoder/stored_decoder.h"
-
-enum class member_method : uint8_t {
-    stored,   // -lh0-, -lz4-
-    lh1,      // -lh1-, and any method not known to be another coding
-    lh4,      // the static-Huffman codings, by window size
-    lh5,
-    lh6,
-    lh7,
-    lzs,      // -lzs-
-    lz5,      // -lz5-
-};
 
 // What lives on from one member to the next, program start to end: the
 // window bytes that no -lh1- member start fills.

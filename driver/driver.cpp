@@ -349,8 +349,7 @@ void kavrel_main(int argc, char** argv)
                          terminal_safe(stderr, archive_path.c_str()));
             std::exit(fatal_status);
         }
-        input->archive = archive;
-        input->archive_path = archive_path.c_str();
+        member_input_open_file(*input, archive, archive_path.c_str());
         walk_result walked = walk_archive(*input, options, sink);
         failure_total += walked.failures;
         // "q", a held picture, the window's close and a failed standard

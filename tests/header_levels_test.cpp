@@ -103,7 +103,8 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
         m.attributes = 0x21;
         member_header f = parse_member(m);
         EXPECT_EQ(f.level, level);
-        EXPECT_EQ(f.method, "-lh1-");
+        EXPECT_EQ(f.method_name, "-lh1-");
+        EXPECT_EQ(f.method, member_method::lh1);
         EXPECT_EQ(f.name, "FILE.TXT");
         EXPECT_EQ(f.packed_size, static_cast<int64_t>(m.data.size()));
         EXPECT_EQ(f.original_size, 1234);
@@ -131,7 +132,9 @@ TEST(HeaderLevels, LevelZeroAsEver)
     m.original_size = 0x80000000LL;
     member_header f = parse_member(m);
     EXPECT_EQ(f.name, "AB");
-    EXPECT_EQ(f.original_size, -2147483648LL);
+    EXPECT_TRUE(sizes_signed(f));
+    EXPECT_EQ(shown_size(f, f.original_size), "-2147483648");
+    EXPECT_EQ(f.original_size, 0x80000000u) << "its 32 bits are the size";
 
     raw_member cut = member_of_level(0, "LONGNAME");
     cut.header_size = 26;   // room for 4 name bytes and no CRC
