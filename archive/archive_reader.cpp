@@ -1,30 +1,159 @@
 #include "archive/archive_reader.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
-// Keeps the bytes not yet taken at the front and reads on behind them. A
-// read that yields nothing (the end of the file, or a read error) adds
-// nothing.
+// A refill keeps this many of the bytes before the next one, so that the
+// walk can step back over the few bytes a decoder read past its member's
+// end (its bit reader reads whole words ahead) without a reposition.
+static constexpr std::size_t kept_history = 64;
+
+// The archive offset one past the last byte held; the file's own position
+// stands there.
+static uint64_t held_end(const byte_source& source)
+{
+    return source.offset + uint64_t(source.end - source.origin);
+}
+
+// Nothing held, at `position`.
+static void hold_nothing_at(archive_reader& reader, uint64_t position)
+{
+    byte_source& source = reader.source;
+    source.origin = source.next = source.end = reader.buffer.data();
+    source.offset = position;
+}
+
+static std::size_t read_file(int descriptor, uint8_t* into, std::size_t wanted)
+{
+    for (;;) {
+        ssize_t got = read(descriptor, into, wanted);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            return 0;   // a read error ends the input, as the end of the file does
+    }
+}
+
+// Keeps the bytes from a little before `next` to `end`, puts them at the
+// front of the buffer and reads on behind them, in one read. A read that
+// yields nothing (the end of the file, or a read error) adds nothing.
 static bool refill_from_file(byte_source& source)
 {
     archive_reader& reader = *static_cast<archive_reader*>(source.reader);
-    std::size_t kept = std::size_t(source.end - source.next);
-    source.offset += uint64_t(source.next - source.origin);
-    std::memmove(reader.buffer, source.next, kept);
-    source.origin = source.next = reader.buffer;
-    std::size_t got = std::fread(reader.buffer + kept, 1, sizeof reader.buffer - kept, reader.file);
-    source.end = reader.buffer + kept + got;
+    if (reader.file_ended)
+        return false;
+    std::size_t history = std::min(kept_history, std::size_t(source.next - source.origin));
+    const uint8_t* keep = source.next - history;
+    std::size_t kept = std::size_t(source.end - keep);
+    uint8_t* front = reader.buffer.data();
+    if (keep != front) {
+        source.offset += uint64_t(keep - source.origin);
+        std::memmove(front, keep, kept);
+        source.origin = front;
+        source.next = front + history;
+        source.end = front + kept;
+    }
+    if (kept == reader.buffer.size())
+        return false;   // no room: the caller holds a whole buffer already
+    std::size_t got = read_file(reader.descriptor, front + kept, reader.buffer.size() - kept);
+    source.end = front + kept + got;
+    reader.file_ended = got == 0;
     return got > 0;
 }
 
-byte_source& archive_reader_start(archive_reader& reader, std::FILE* file)
+void archive_reader_open_file(archive_reader& reader, std::FILE* file)
 {
-    reader.file = file;
-    long position = std::ftell(file);
+    reader.descriptor = fileno(file);
+    reader.memory = {};
+    struct stat st;
+    reader.length = fstat(reader.descriptor, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : UINT64_MAX;
+    reader.file_ended = false;
+    reader.buffer.assign(archive_buffer_size, 0);
     reader.source = byte_source{};
-    reader.source.next = reader.source.end = reader.source.origin = reader.buffer;
-    reader.source.offset = position < 0 ? 0 : uint64_t(position);
     reader.source.refill = refill_from_file;
     reader.source.reader = &reader;
-    return reader.source;
+    hold_nothing_at(reader, 0);
+}
+
+void archive_reader_open_memory(archive_reader& reader, std::span<const uint8_t> bytes)
+{
+    reader.descriptor = -1;
+    reader.memory = bytes;
+    reader.length = bytes.size();
+    reader.file_ended = true;
+    reader.buffer.clear();
+    reader.source = span_source(bytes);
+}
+
+// Room for `count` bytes after the kept history: a header longer than the
+// buffer makes it grow, to twice its size at least, so that a long header
+// read in steps is copied a few times, not once a step.
+static void make_room(archive_reader& reader, std::size_t count)
+{
+    std::size_t needed = count + kept_history;
+    if (needed <= reader.buffer.size())
+        return;
+    byte_source& source = reader.source;
+    std::size_t history = std::min(kept_history, std::size_t(source.next - source.origin));
+    const uint8_t* keep = source.next - history;
+    std::vector<uint8_t> larger(std::max(needed, 2 * reader.buffer.size()));
+    std::size_t kept = std::size_t(source.end - keep);
+    std::memcpy(larger.data(), keep, kept);
+    source.offset += uint64_t(keep - source.origin);
+    reader.buffer.swap(larger);
+    source.origin = reader.buffer.data();
+    source.next = source.origin + history;
+    source.end = source.origin + kept;
+}
+
+std::span<const uint8_t> archive_reader_hold(archive_reader& reader, std::size_t count)
+{
+    byte_source& source = reader.source;
+    if (reader.descriptor >= 0 && std::size_t(source.end - source.next) < count) {
+        make_room(reader, count);
+        while (std::size_t(source.end - source.next) < count && byte_source_more(source)) {
+        }
+    }
+    return {source.next, std::size_t(source.end - source.next)};
+}
+
+void archive_reader_move_to(archive_reader& reader, uint64_t position)
+{
+    byte_source& source = reader.source;
+    if (reader.descriptor < 0) {
+        // In memory, every byte is held; past the end none is.
+        if (position <= reader.memory.size()) {
+            source = span_source(reader.memory);
+            source.next += position;
+        } else {
+            source.origin = source.next = source.end = reader.memory.data() + reader.memory.size();
+            source.offset = position;
+        }
+        return;
+    }
+    if (position >= source.offset && position <= held_end(source)) {
+        source.next = source.origin + (position - source.offset);
+        return;
+    }
+    // A short way ahead: read on to it, the bytes before it dropped.
+    if (position > held_end(source) && position - held_end(source) < reader.buffer.size()) {
+        do {
+            source.next = source.end;
+            if (!byte_source_more(source))
+                break;
+        } while (held_end(source) < position);
+        if (held_end(source) >= position) {
+            source.next = source.origin + (position - source.offset);
+            return;
+        }
+    }
+    // Anywhere else, also past the end of the file: the one reposition.
+    // An offset the file cannot take reads nothing.
+    bool moved = position <= uint64_t(INT64_MAX) && lseek(reader.descriptor, off_t(position), SEEK_SET) >= 0;
+    reader.file_ended = !moved;
+    hold_nothing_at(reader, position);
 }

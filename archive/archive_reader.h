@@ -1,20 +1,51 @@
-// The archive's bytes as a decoder's byte source: a buffer refilled from the
-// archive file, whose position the walk owns. A reader is started where the
-// walk stands, at a member's data; when the member is over the walk puts the
-// file where the decoder says the member ends.
+// The archive's bytes as one forward byte source, shared by the walk and the
+// decoders: the walk parses each header from the source's buffer, the
+// member's decoder reads its data from the same buffer, and the next header
+// follows in it. The source is refilled from the archive file, or holds the
+// whole archive in memory (tests and the fuzz harnesses feed spans). Every
+// reposition of the file is made here, by archive_reader_move_to.
 #pragma once
 
 #include "decoder/byte_source.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 struct archive_reader {
-    std::FILE* file = nullptr;
-    byte_source source;
-    uint8_t buffer[32768];
+    int descriptor = -1;                  // the archive file; -1 for bytes in memory
+    std::span<const uint8_t> memory;      // the archive, when it is in memory
+    uint64_t length = UINT64_MAX;         // of the archive, where it can be told
+    bool file_ended = false;              // a read met the end of the file
+    byte_source source;                   // reads [next, end) of the buffer
+    std::vector<uint8_t> buffer;
 };
 
-// The source reads the file from its current position on; its offsets are
-// the file's own.
-byte_source& archive_reader_start(archive_reader& reader, std::FILE* file);
+// The buffer's size, before a header longer than it makes it grow.
+inline constexpr std::size_t archive_buffer_size = 32768;
+
+// Starts the reader at the first byte of the file, which it reads from then
+// on; the file stays open and the reader never reads it through its stream.
+void archive_reader_open_file(archive_reader& reader, std::FILE* file);
+
+// Starts the reader at the first of these bytes, which stay where they are.
+void archive_reader_open_memory(archive_reader& reader, std::span<const uint8_t> bytes);
+
+// The archive offset of the next byte.
+inline uint64_t archive_reader_position(const archive_reader& reader)
+{
+    return byte_source_position(reader.source);
+}
+
+// Makes the reader hold `count` bytes from its position on, reading on (and
+// growing the buffer) as needed, and shows the bytes it holds from there:
+// `count` or more, fewer only where the archive ends first.
+std::span<const uint8_t> archive_reader_hold(archive_reader& reader, std::size_t count);
+
+// Moves the reader to an archive offset: within the bytes it holds, by
+// reading on when the offset lies less than a buffer ahead, else by one
+// reposition of the file. An offset past the end of the archive holds no
+// bytes.
+void archive_reader_move_to(archive_reader& reader, uint64_t position);

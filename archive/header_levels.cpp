@@ -2,48 +2,63 @@
 
 #include "archive/crc16.h"
 #include "archive/header_format.h"
+#include "decoder/little_endian.h"
 
 #include <algorithm>
 #include <vector>
 
 static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset, std::size_t width)
 {
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        value |= static_cast<uint64_t>(bytes[offset + i]) << (8 * i);
-    return value;
+    return load_le(bytes.data() + offset, width);
 }
+
+// The method field's five bytes, kept as stored and looked up once.
+static void read_method(member_header& m, const uint8_t* header)
+{
+    m.method_name.assign(reinterpret_cast<const char*>(header + header_field::method), method_length);
+    m.method = member_method_named(std::span<const uint8_t, method_name_length>(header + header_field::method,
+                                                                                 method_name_length));
+}
+static_assert(method_length == method_name_length);
 
 uint8_t header_level_of(std::span<const uint8_t> bytes)
 {
     return bytes.size() > level_field::level ? bytes[level_field::level] : 0;
 }
 
-static header_extent need(uint64_t length)
+static constexpr header_extent invalid_header{header_state::invalid, 0, 0};
+
+// A header that would be longer than the walk takes is no header.
+static header_extent need(uint64_t length, uint64_t extensions_checked = 0)
 {
-    return {header_state::need_more, length};
+    if (length > largest_header_length)
+        return invalid_header;
+    return {header_state::need_more, length, extensions_checked};
 }
 
-static header_extent complete(uint64_t length)
+static header_extent complete(uint64_t length, uint64_t extensions_checked = 0)
 {
-    return {header_state::complete, length};
+    if (length > largest_header_length)
+        return invalid_header;
+    return {header_state::complete, length, extensions_checked};
 }
-
-static constexpr header_extent invalid_header{header_state::invalid, 0};
 
 // The extended headers run from `end`, where the base header ends and whose
 // `width` bytes before it give the first one's size, to the one whose next
 // size is 0. Each must hold its type byte and the next size, and the chain
-// must end by `limit`. The extent is the end of the chain.
+// must end by `limit`. The extent is the end of the chain. A walk of the
+// chain goes on from `checked`, the end of an extension an earlier walk
+// already found sound, when that lies past `end`.
 static header_extent extension_chain_extent(std::span<const uint8_t> bytes, uint64_t end, std::size_t width,
-                                            uint64_t limit)
+                                            uint64_t limit, uint64_t checked)
 {
+    end = std::max(end, checked);
     for (;;) {
         if (bytes.size() < end)
-            return need(end);
+            return need(end, end);
         uint64_t size = read_bytes_le(bytes, static_cast<std::size_t>(end - width), width);
         if (size == 0)
-            return complete(end);
+            return complete(end, end);
         if (size < 1 + width || size > limit || end > limit - size)
             return invalid_header;   // too small to be one, or past the header
         end += size;
@@ -61,7 +76,7 @@ static header_extent level0_extent(std::span<const uint8_t> bytes)
 
 // Level 1: the S + 2 bytes of the base header, then extended headers whose
 // sizes come out of the skip size.
-static header_extent level1_extent(std::span<const uint8_t> bytes)
+static header_extent level1_extent(std::span<const uint8_t> bytes, uint64_t checked)
 {
     if (bytes.size() <= level_field::name_length)
         return need(level_field::name_length + 1);
@@ -70,42 +85,43 @@ static header_extent level1_extent(std::span<const uint8_t> bytes)
         return invalid_header;   // the name and the fields after it do not fit
     uint64_t base_end = size + uncounted_bytes;
     uint64_t skip_size = read_bytes_le(bytes, header_field::packed_size, 4);
-    return extension_chain_extent(bytes, base_end, 2, base_end + skip_size);
+    return extension_chain_extent(bytes, base_end, 2, base_end + skip_size, checked);
 }
 
 // Levels 2 and 3: the total size counts the whole header. Some archives
 // made on OS-9/68k carry a total 2 less than the header, so that the
 // extensions run 2 bytes past it: the header ends at the later of the two.
 static header_extent level23_extent(std::span<const uint8_t> bytes, uint64_t total, std::size_t fixed,
-                                    std::size_t width)
+                                    std::size_t width, uint64_t checked)
 {
     if (total < fixed)
         return invalid_header;
-    header_extent chain = extension_chain_extent(bytes, fixed, width, total + 2);
+    header_extent chain = extension_chain_extent(bytes, fixed, width, total + 2, checked);
     if (chain.state != header_state::complete)
         return chain;
     uint64_t length = std::max(total, chain.length);
-    return bytes.size() < length ? need(length) : complete(length);
+    return bytes.size() < length ? need(length, chain.length) : complete(length, chain.length);
 }
 
-header_extent header_extent_of(std::span<const uint8_t> bytes)
+header_extent header_extent_of(std::span<const uint8_t> bytes, const header_extent& before)
 {
+    uint64_t checked = before.state == header_state::invalid ? 0 : before.extensions_checked;
     switch (header_level_of(bytes)) {
     case 0:
         return level0_extent(bytes);
     case 1:
-        return level1_extent(bytes);
+        return level1_extent(bytes, checked);
     case 2:
         if (bytes.size() < level2_fixed_size)
             return need(level2_fixed_size);
-        return level23_extent(bytes, read_bytes_le(bytes, 0, 2), level2_fixed_size, 2);
+        return level23_extent(bytes, read_bytes_le(bytes, 0, 2), level2_fixed_size, 2, checked);
     case 3:
         if (bytes.size() < level3_fixed_size)
             return need(level3_fixed_size);
         if (read_bytes_le(bytes, 0, 2) != level3_size_width)
             return invalid_header;
         return level23_extent(bytes, read_bytes_le(bytes, level_field::level3_total_size, 4), level3_fixed_size,
-                              4);
+                              4, checked);
     default:
         return invalid_header;   // no archiver writes a level above 3
     }
@@ -131,8 +147,9 @@ static bool read_up_to(std::vector<uint8_t>& bytes, uint64_t wanted, header_read
 header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader read, void* context)
 {
     read_up_to(bytes, level_field::level + 1, read, context);   // fewer at the end: a level-0 start
+    header_extent e;
     for (;;) {
-        header_extent e = header_extent_of(bytes);
+        e = header_extent_of(bytes, e);
         if (e.state == header_state::invalid)
             return header_bytes_read::invalid;
         if (e.state == header_state::complete) {
@@ -177,11 +194,11 @@ static member_header parse_level0(std::span<const uint8_t> bytes)
 
     member_header m;
     m.level = 0;
-    m.method.assign(reinterpret_cast<const char*>(store + header_field::method), method_length);
-    m.packed_size = static_cast<int32_t>(read_le(store + header_field::packed_size, 4));   // held signed
-    m.original_size = static_cast<int32_t>(read_le(store + header_field::original_size, 4));
-    m.dos_time = static_cast<uint16_t>(read_le(store + header_field::time, 2));
-    m.dos_date = static_cast<uint16_t>(read_le(store + header_field::date, 2));
+    read_method(m, store);
+    m.packed_size = load_le32(store + header_field::packed_size);   // signed for the walk: sizes_signed
+    m.original_size = load_le32(store + header_field::original_size);
+    m.dos_time = load_le16(store + header_field::time);
+    m.dos_date = load_le16(store + header_field::date);
     m.attributes = store[header_field::attributes];
     m.header_ok = header_sum(store + uncounted_bytes, size) == store[header_field::checksum];
 
@@ -193,7 +210,7 @@ static member_header parse_level0(std::span<const uint8_t> bytes)
     std::size_t crc_offset = header_field::name + store[header_field::name_length];
     m.crc_given = store[header_field::name_length] + fixed_counted_bytes <= size;
     if (m.crc_given)
-        m.crc = static_cast<uint16_t>(read_le(store + crc_offset, 2));
+        m.crc = load_le16(store + crc_offset);
     m.data_offset = std::size_t{size} + uncounted_bytes;
     return m;
 }
@@ -283,15 +300,19 @@ static extension_values read_extensions(std::span<const uint8_t> header, std::si
 }
 
 // The header's own CRC-16 over its first `length` bytes, the two bytes of
-// the CRC extension taken as 0.
+// the CRC extension taken as 0: the bytes before them, two zeros, and the
+// bytes after them, without a copy of the header.
 static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length, const extension_values& v)
 {
     if (!v.crc_given)
         return true;   // some archivers write no CRC extension: nothing to check
-    std::vector<uint8_t> copy(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(length));
-    for (std::size_t i = v.crc_offset; i < v.crc_offset + 2 && i < copy.size(); ++i)
-        copy[i] = 0;
-    return crc16_update(0, copy.data(), copy.size()) == v.crc;
+    static constexpr uint8_t zeros[2] = {};
+    std::size_t before = std::min(v.crc_offset, length);
+    std::size_t zeroed = std::min<std::size_t>(2, length - before);
+    uint16_t crc = crc16_update(0, header.data(), before);
+    crc = crc16_update(crc, zeros, zeroed);
+    crc = crc16_update(crc, header.data() + before + zeroed, length - before - zeroed);
+    return crc == v.crc;
 }
 
 static void apply_extensions(member_header& m, const extension_values& v)
@@ -301,8 +322,8 @@ static void apply_extensions(member_header& m, const extension_values& v)
     m.unix_mode_given = v.unix_mode_given;
     m.unix_mode = v.unix_mode;
     if (v.sizes_given) {
-        m.packed_size = static_cast<int64_t>(v.packed_size);
-        m.original_size = static_cast<int64_t>(v.original_size);
+        m.packed_size = v.packed_size;
+        m.original_size = v.original_size;
     }
 }
 
@@ -315,9 +336,9 @@ static member_header parse_level1(std::span<const uint8_t> header)
 
     member_header m;
     m.level = 1;
-    m.method.assign(reinterpret_cast<const char*>(header.data() + header_field::method), method_length);
-    m.packed_size = static_cast<int64_t>(read_bytes_le(header, header_field::packed_size, 4) - v.total_size);
-    m.original_size = static_cast<int64_t>(read_bytes_le(header, header_field::original_size, 4));
+    read_method(m, header.data());
+    m.packed_size = read_bytes_le(header, header_field::packed_size, 4) - v.total_size;   // the chain fits the skip size
+    m.original_size = read_bytes_le(header, header_field::original_size, 4);
     m.dos_time = static_cast<uint16_t>(read_bytes_le(header, header_field::time, 2));
     m.dos_date = static_cast<uint16_t>(read_bytes_le(header, header_field::date, 2));
     m.unix_time_given = v.unix_time_given;   // it takes the place of the MS-DOS stamp
@@ -348,9 +369,9 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
 
     member_header m;
     m.level = level;
-    m.method.assign(reinterpret_cast<const char*>(header.data() + header_field::method), method_length);
-    m.packed_size = static_cast<int64_t>(read_bytes_le(header, header_field::packed_size, 4));
-    m.original_size = static_cast<int64_t>(read_bytes_le(header, header_field::original_size, 4));
+    read_method(m, header.data());
+    m.packed_size = read_bytes_le(header, header_field::packed_size, 4);
+    m.original_size = read_bytes_le(header, header_field::original_size, 4);
     m.unix_time_given = true;
     m.unix_time = static_cast<uint32_t>(read_bytes_le(header, level_field::unix_time, 4));
     m.attributes = header[header_field::attributes];

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/header_format.h"
+#include "archive/member_header.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +21,24 @@ enum class header_state { complete, need_more, invalid };
 struct header_extent {
     header_state state = header_state::invalid;
     uint64_t length = 0;
+    // How far the chain of extended headers is known to be sound: the end of
+    // the last one checked (0 before the first). An extent asked again with
+    // more of the same header's bytes goes on from there, so that reading a
+    // header in steps costs time linear in its extensions.
+    uint64_t extensions_checked = 0;
 };
+
+// The longest header the walk takes: 16 MiB. No archiver writes a header of
+// more than a few kilobytes, and one that claims more (a level-3 total of
+// 4 GiB, say) is taken as no header rather than read into memory.
+inline constexpr uint64_t largest_header_length = uint64_t{16} << 20;
 
 // The extent of the header whose first bytes are `bytes`: the 21 bytes up to
 // the level first, or as many as there are. Fewer than 21 are read as the
-// start of a level-0 header.
-header_extent header_extent_of(std::span<const uint8_t> bytes);
+// start of a level-0 header. `before` is the extent an earlier call gave for
+// fewer of these bytes, if any. A header that would be longer than
+// largest_header_length is invalid.
+header_extent header_extent_of(std::span<const uint8_t> bytes, const header_extent& before = {});
 
 // Adds up to `wanted` bytes of the input to `into`; how many it added (fewer
 // only at the end of the input).
@@ -42,28 +55,6 @@ header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader r
 
 // The level byte, or 0 while fewer than 21 bytes are there.
 uint8_t header_level_of(std::span<const uint8_t> bytes);
-
-// A member as its header describes it, at any level.
-struct member_header {
-    uint8_t level = 0;
-    std::string method;          // the five bytes of "-lh1-", "-lhd-", ...
-    int64_t packed_size = 0;     // the compressed data alone
-    int64_t original_size = 0;
-    uint16_t dos_time = 0;       // levels 0 and 1: local time, as stored
-    uint16_t dos_date = 0;
-    bool unix_time_given = false;   // levels 2 and 3, and level 1 with extension 0x54
-    uint32_t unix_time = 0;         // seconds since 1970, UTC
-    uint8_t attributes = 0;      // MS-DOS bits: offset 19, or extension 0x40
-    bool unix_mode_given = false;   // extension 0x50
-    uint16_t unix_mode = 0;         // st_mode: the file type and the permission bits
-    bool crc_given = false;      // a level-0 header may end before its CRC
-    uint16_t crc = 0;            // CRC-16 of the original data
-    bool header_ok = true;       // the checksum byte and the header's CRC hold
-    bool os_given = false;       // levels 1 to 3 name the system that wrote them
-    uint8_t os_id = 0;           // 'M' MS-DOS, 'U' Unix, ...
-    std::string name;            // the directory joined to the name with "\"
-    uint64_t data_offset = 0;    // where the data starts, from the header's first byte
-};
 
 // The fields of a whole header: its bytes from the first on, as long as
 // header_extent said (a level-0 header may be shorter: the bytes that are

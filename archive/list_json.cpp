@@ -1,4 +1,4 @@
-#include "archive/member_header.h"
+#include "archive/list_lines.h"
 
 #include "archive/member_output.h"
 #include "dos/code_page_437.h"
@@ -24,6 +24,14 @@ static std::string hex_of(const std::string& bytes)
         hex += digits[static_cast<uint8_t>(byte) & 0x0F];
     }
     return hex;
+}
+
+// A size as a number: signed at level 0, as the list shows it.
+static json size_of(const member_header& header, uint64_t size)
+{
+    if (sizes_signed(header))
+        return static_cast<int32_t>(static_cast<uint32_t>(size));
+    return size;
 }
 
 // ISO 8601: an MS-DOS stamp as the local time it stores, a Unix time in UTC
@@ -55,9 +63,9 @@ std::string member_json_line(const member_header& header, const member_place& pl
     line["header_offset"] = place.header_offset;
     line["data_offset"] = place.header_offset + header.data_offset;
     line["header_level"] = header.level;
-    line["method"] = utf8_text_of(header.method);
-    line["packed_size"] = header.packed_size;
-    line["original_size"] = header.original_size;
+    line["method"] = utf8_text_of(header.method_name);
+    line["packed_size"] = size_of(header, header.packed_size);
+    line["original_size"] = size_of(header, header.original_size);
     line["crc16"] = header.crc_given ? json(header.crc) : json(nullptr);
     line["path"] = utf8_text_of(header.name);
     line["name"] = utf8_text_of(member_bare_name(header.name.c_str()));
@@ -69,7 +77,7 @@ std::string member_json_line(const member_header& header, const member_place& pl
     line["os"] =
         os_named ? json(utf8_text_of(std::string(1, static_cast<char>(header.os_id)))) : json(nullptr);
     line["header_ok"] = header.header_ok;
-    line["directory"] = header.method == "-lhd-";
+    line["directory"] = header.method == member_method::directory;
     return line.dump();
 }
 

@@ -1,4 +1,4 @@
-#include "archive/member_header.h"
+#include "archive/list_lines.h"
 
 #include "dos/console.h"
 #include "dos/dos_attributes.h"
@@ -25,11 +25,10 @@ static char attribute_column(uint8_t attributes, uint8_t bit, char when_set, cha
 // A size right-aligned in its 8 columns. One that fills them or needs more
 // gets a blank in front, so that it never runs into the attributes or the
 // slash before it: 10,000,000 bytes and up are no rarity any more.
-static std::string size_column(long long size)
+static std::string size_column(const member_header& header, uint64_t size)
 {
-    char text[24];
-    std::snprintf(text, sizeof text, "%8lld", size);
-    return text[0] == ' ' ? std::string(text) : " " + std::string(text);
+    std::string text = shown_size(header, size);
+    return text.size() < 8 ? std::string(8 - text.size(), ' ') + text : " " + text;
 }
 
 // The stamp as the list shows it: the MS-DOS fields as stored, or a Unix
@@ -58,7 +57,8 @@ bool list_member(const member_header& header, const char* stored_name, const run
                     attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
                     attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
                     attribute_column(attributes, dos_attribute_archive, '-', 'a'),
-                    size_column(header.original_size).c_str(), size_column(header.packed_size).c_str(), stamp.day,
+                    size_column(header, header.original_size).c_str(),
+                    size_column(header, header.packed_size).c_str(), stamp.day,
                     month_names[stamp.month & 0x0F], stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds,
                     name);
 }

@@ -15,46 +15,22 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <utility>
-
-static bool method_is(const member_header& header, const char* method)
-{
-    return header.method == method;
-}
 
 member_method member_method_of(const member_header& header)
 {
-    // Archives of the time stored incompressible files unchanged under these two.
-    if (method_is(header, "-lh0-") || method_is(header, "-lz4-"))
-        return member_method::stored;
-    static constexpr std::pair<const char*, member_method> codings[] = {
-        {"-lh4-", member_method::lh4}, {"-lh5-", member_method::lh5}, {"-lh6-", member_method::lh6},
-        {"-lh7-", member_method::lh7}, {"-lzs-", member_method::lzs}, {"-lz5-", member_method::lz5},
-    };
-    for (auto [name, method] : codings) {
-        if (method_is(header, name))
-            return method;
-    }
-    return member_method::lh1;
+    return header.method;
 }
 
 bool method_is_unsupported(const member_header& header)
 {
-    static constexpr const char* other_codings[] = {
-        "-lh2-", "-lh3-",
-    };
-    for (const char* method : other_codings) {
-        if (method_is(header, method))
-            return true;
-    }
-    return false;
+    return header.method == member_method::lh2 || header.method == member_method::lh3;
 }
 
 bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path)
 {
     std::FILE* messages = member_message_stream(options);
     return print_member_message(options, archive_path, "  unsupported method %s -- skipped\n",
-                                terminal_safe(messages, header.method.c_str()));
+                                terminal_safe(messages, header.method_name.c_str()));
 }
 
 const char* member_bare_name(const char* name)
@@ -62,26 +38,43 @@ const char* member_bare_name(const char* name)
     return name + dos_name_offset(name);
 }
 
+// The "@" size is a signed 32-bit number whose 32 bits are the size, as a
+// level-0 header's are.
 bool override_sizes(member_header& header, const direct_member_spec& direct)
 {
     if (direct.original_size == -1)
         return false;
-    header.original_size = direct.original_size;
-    header.packed_size = direct.original_size;
+    header.original_size = static_cast<uint32_t>(direct.original_size);
+    header.packed_size = static_cast<uint32_t>(direct.original_size);
     return true;
+}
+
+void member_input_open_file(member_input& input, std::FILE* archive, const char* archive_path)
+{
+    input.archive = archive;
+    input.archive_path = archive_path;
+    input.decoding = false;
+    archive_reader_open_file(input.reader, archive);
+}
+
+void member_input_open_memory(member_input& input, std::span<const uint8_t> archive, const char* archive_path)
+{
+    input.archive = nullptr;
+    input.archive_path = archive_path;
+    input.decoding = false;
+    archive_reader_open_memory(input.reader, archive);
 }
 
 void member_input_seek_data(member_input& input, int32_t data_offset)
 {
-    if (data_offset != -1)
-        std::fseek(input.archive, data_offset, SEEK_SET);
+    if (data_offset >= 0)
+        archive_reader_move_to(input.reader, static_cast<uint64_t>(data_offset));
 }
 
 bool member_input_start(member_input& input, member_method method, uint64_t original_size)
 {
-    byte_source& source = archive_reader_start(input.reader, input.archive);
     input.decoding = true;
-    return member_decoder_start(input.decoder, method, source, original_size, input.carry);
+    return member_decoder_start(input.decoder, method, input.reader.source, original_size, input.carry);
 }
 
 void member_input_finish(member_input& input)
@@ -91,7 +84,7 @@ void member_input_finish(member_input& input)
     input.decoding = false;
     member_decode_end end = member_decoder_finish(input.decoder);
     decoder_carry_apply(input.carry, end);
-    std::fseek(input.archive, static_cast<long>(end.stream_position), SEEK_SET);
+    archive_reader_move_to(input.reader, end.stream_position);
 }
 
 // Asks until the answer is Y or N. The end of standard input answers N, so
@@ -282,9 +275,7 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
 // the member was decoded to its stored size.
 uint64_t member_decoded_size(const member_header& header)
 {
-    if (header.original_size < 0)
-        return static_cast<uint32_t>(header.original_size);
-    return static_cast<uint64_t>(header.original_size);
+    return header.original_size;
 }
 
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
@@ -342,8 +333,8 @@ static member_result output_member(extractor* state, member_entry& member, const
     const bool to_files = state != nullptr;
     const bool announced = to_files || options.output == output_kind::nowhere;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    if (announced && !print_to(stdout, "  %s [%lld]\n", terminal_safe(stdout, shown_name),
-                               static_cast<long long>(header.original_size)))
+    if (announced && !print_to(stdout, "  %s [%s]\n", terminal_safe(stdout, shown_name),
+                               shown_size(header, header.original_size).c_str()))
         return stopped({});
 
     if (method_is_unsupported(header)) {
@@ -410,7 +401,7 @@ static member_result output_member(extractor* state, member_entry& member, const
 member_result extract_member(void* state, member_entry& member, const run_settings& options)
 {
     auto* files = static_cast<extractor*>(state);
-    if (member.header.method == "-lhd-")
+    if (member.header.method == member_method::directory)
         return make_directory_entry(*files, member, options);
     return output_member(files, member, options);
 }

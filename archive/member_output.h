@@ -39,9 +39,9 @@ member_result test_member(void* state, member_entry& member, const run_settings&
 // stored times, now that nothing more is written into them.
 void extractor_archive_end(extractor& state);
 
-// The decoder for the member's method field: -lh0- and -lz4- are stored,
-// -lh4- to -lh7- static-Huffman, anything not known to be another coding
-// -lh1-.
+// The decoder for the member's method field, as the header reader looked
+// it up: -lh0- and -lz4- are stored, -lh4- to -lh7- static-Huffman,
+// anything not known to be another coding -lh1-.
 member_method member_method_of(const member_header& header);
 
 // Methods known to be some other coding: running them through this decoder
@@ -55,9 +55,8 @@ bool report_unsupported(const member_header& header, const run_settings& options
 // The member's bare name. A drive prefix stays.
 const char* member_bare_name(const char* name);
 
-// The bytes the member decodes to. A level-0 header's size field is a
-// signed 32-bit number: one of 2 GiB or more comes out negative, and its 32
-// bits are the size. Extension 0x42 gives sizes of 64 bits.
+// The bytes the member decodes to: the original size, of 32 bits or, from
+// extension 0x42, of 64 (a level-0 size that shows negative is its 32 bits).
 uint64_t member_decoded_size(const member_header& header);
 
 // The "@" original size stands for both sizes of the header. True when it

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The run must end now, with this exit status: "q" or the window's close
@@ -22,11 +23,12 @@ struct run_stop {
 };
 inline constexpr int standard_output_failure_status = 255;
 
-// The archive file and the decoding of the member the walk stands at. The
+// The archive and the decoding of the member the walk stands at. The
 // decoder and the reader live here for the whole run, and the carried window
-// bytes from one member to the next.
+// bytes from one member to the next. The walk and the decoder read the
+// archive through the one reader.
 struct member_input {
-    std::FILE* archive = nullptr;
+    std::FILE* archive = nullptr;    // null for an archive in memory
     const char* archive_path = "";   // as the search found it
     archive_reader reader;
     member_decoder decoder;
@@ -37,15 +39,21 @@ struct member_input {
     std::vector<bool> patterns_matched;
 };
 
-// Moves the archive to the "@" data offset, when one is given.
+// The archive that the walk reads next: an open file, read from its start,
+// or bytes in memory.
+void member_input_open_file(member_input& input, std::FILE* archive, const char* archive_path);
+void member_input_open_memory(member_input& input, std::span<const uint8_t> archive, const char* archive_path);
+
+// Moves the reader to the "@" data offset, when one is given (a negative one
+// moves nowhere).
 void member_input_seek_data(member_input& input, int32_t data_offset);
 
-// Starts the member's decoder where the archive stands. False when the size
+// Starts the member's decoder where the reader stands. False when the size
 // is 0 (nothing to decode).
 bool member_input_start(member_input& input, member_method method, uint64_t original_size);
 
 // Ends the member's decoding, if one was started: the carried window bytes
-// take what it leaves, and the archive stands where its data ends.
+// take what it leaves, and the reader stands where its data ends.
 void member_input_finish(member_input& input);
 
 // One member as the walk hands it on; the header's sizes may be replaced

@@ -1,83 +1,81 @@
 #include "archive/walk.h"
 
 #include "archive/header_format.h"
-#include "archive/member_header.h"
+#include "archive/header_levels.h"
+#include "archive/list_lines.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
 #include "dos/console.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <climits>
-#include <cstring>
+#include <span>
 #include <string>
-#include <vector>
 
 static const char invalid_header_message[] = "  invalid file header -- skipping remainder of file\n";
 
 enum class header_read { ok, skip, end, invalid, short_read };
 
-static std::size_t read_archive(void* archive, uint8_t* into, std::size_t wanted)
-{
-    return std::fread(into, 1, wanted, static_cast<std::FILE*>(archive));
-}
-
 // A header that the "@" argument points at is taken as the walk always took
 // a level-0 header there: no test of its size byte, a size above 98 read as
-// 98, and a read that falls short goes on with the bytes there were. A
-// header of level 1 to 3 there is read with its usual tests.
-static bool read_pointed_level0(std::FILE* archive, std::vector<uint8_t>& bytes)
+// 98, and a header that the end of the archive cuts short goes on with the
+// bytes there are. A header of level 1 to 3 there is read with its usual
+// tests. False for those.
+static bool read_pointed_level0(archive_reader& reader, member_header& header)
 {
-    std::size_t wanted = level_field::level + 1;
-    std::size_t had = bytes.size();
-    bytes.resize(wanted);
-    bytes.resize(had + read_archive(archive, bytes.data() + had, wanted - had));
-    uint8_t level = header_level_of(bytes);
+    std::span<const uint8_t> held = archive_reader_hold(reader, level_field::level + 1);
+    uint8_t level = header_level_of(held.first(std::min<std::size_t>(held.size(), level_field::level + 1)));
     if (level >= 1 && level <= highest_header_level)
         return false;
-    std::size_t length = std::size_t{std::min(bytes[header_field::size], largest_header_size)} + uncounted_bytes;
-    had = bytes.size();
-    if (had > length) {
-        // Read ahead for the level: the header ends before it.
-        std::fseek(archive, -static_cast<long>(had - length), SEEK_CUR);
-        bytes.resize(length);
-    } else if (had < length) {
-        bytes.resize(length);
-        bytes.resize(had + read_archive(archive, bytes.data() + had, length - had));
-    }
+    std::size_t length = std::size_t{std::min(held[header_field::size], largest_header_size)} + uncounted_bytes;
+    held = archive_reader_hold(reader, length);
+    std::span<const uint8_t> bytes = held.first(std::min(held.size(), length));
+    header = parse_header(bytes);
+    header.data_offset = bytes.size();   // where the walk stands, also after a cut header
+    archive_reader_move_to(reader, archive_reader_position(reader) + bytes.size());
     return true;
 }
 
-// Reads the header at the stream's position; `bytes` holds what was read.
-static header_read read_header(std::FILE* archive, std::vector<uint8_t>& bytes, member_header& header,
-                               const direct_member_spec& direct)
+// Reads the header at the reader's position, from the reader's own bytes,
+// asking for as many as header_extent_of says the header has. `first` shows
+// the header's first bytes (for the padding test) while they are held.
+static header_read read_header(archive_reader& reader, member_header& header, const direct_member_spec& direct,
+                               std::span<const uint8_t>& first)
 {
     bool pointed_at = direct.header_offset != -1;
-    int byte = std::fgetc(archive);
-    if (std::feof(archive) || byte == EOF)
+    std::span<const uint8_t> held = archive_reader_hold(reader, 1);
+    if (held.empty())
         return header_read::end;
-    if (!pointed_at && byte == 0)
+    if (!pointed_at && held[0] == 0) {
+        archive_reader_move_to(reader, archive_reader_position(reader) + 1);
         return header_read::skip;   // also the 0 byte that closes an archive
-    bytes.assign(1, static_cast<uint8_t>(byte));
-    if (pointed_at && read_pointed_level0(archive, bytes)) {
-        header = parse_header(bytes);
-        header.data_offset = bytes.size();   // where the stream stands, also after a short read
-        return header_read::ok;
     }
-    header_bytes_read result = read_header_bytes(bytes, read_archive, archive);
-    if (result == header_bytes_read::invalid)
-        return header_read::invalid;
-    if (result == header_bytes_read::cut)
-        return header_read::short_read;
-    header = parse_header(bytes);
+    if (pointed_at && read_pointed_level0(reader, header))
+        return header_read::ok;
+    // Fewer than the 21 bytes up to the level at the end: a level-0 start.
+    held = archive_reader_hold(reader, level_field::level + 1);
+    header_extent extent;
+    for (;;) {
+        extent = header_extent_of(held, extent);
+        first = held.first(std::min<std::size_t>(held.size(), level_field::level + 1));
+        if (extent.state == header_state::invalid)
+            return header_read::invalid;
+        if (extent.state == header_state::complete)
+            break;
+        held = archive_reader_hold(reader, std::size_t(extent.length));
+        if (held.size() < extent.length) {
+            first = held.first(std::min<std::size_t>(held.size(), level_field::level + 1));
+            return header_read::short_read;
+        }
+    }
+    header = parse_header(held.first(std::size_t(extent.length)));
+    archive_reader_move_to(reader, archive_reader_position(reader) + extent.length);
     return header_read::ok;
 }
 
 // Transfer padding after the closing 0 byte: 0x1A bytes read as a size
 // byte in range and a level no archiver wrote.
-static bool padding_bytes(const std::vector<uint8_t>& bytes)
+static bool padding_bytes(std::span<const uint8_t> bytes)
 {
     uint8_t size = bytes[header_field::size];
     return size >= smallest_header_size && size <= largest_header_size &&
@@ -94,46 +92,36 @@ static walk_result abandon_archive(const char* message, uint32_t failures, const
     return result;
 }
 
-// The length of the archive file, or the largest position when it cannot
-// be told.
-static long long archive_length(std::FILE* archive)
-{
-    struct stat st;
-    if (fstat(fileno(archive), &st) != 0 || !S_ISREG(st.st_mode))
-        return LLONG_MAX;
-    return st.st_size;
-}
+// Where the next header starts: right after this member's packed data,
+// from the stored packed size, before any override. `backwards` when that
+// would not move past the header just read (the walk would come back here
+// forever); `past_end` when it would start beyond the end of the archive,
+// which is then cut short inside the member's data (a header that starts
+// exactly at the end is the end of an archive without its closing 0 byte).
+struct next_header {
+    uint64_t position = 0;
+    bool backwards = false;
+    bool past_end = false;
+};
 
-// The next header starts right after this member's packed data. Computed
-// from the stored packed size, before any override, and in 64 bits: a huge
-// or negative packed size must not wrap back into the archive.
-static long long next_header_position(long header_start, const member_header& header)
+static next_header next_header_after(uint64_t header_start, const member_header& header, uint64_t archive_length)
 {
-    return static_cast<long long>(header_start) + static_cast<long long>(header.data_offset) + header.packed_size;
-}
-
-enum class next_header_seek { moved, backwards, past_end };
-
-// Moves the stream to the next header. `backwards` when that would not move
-// past the header just read: the walk would come back here forever.
-// `past_end` when the next header would start beyond the end of the file:
-// the archive is cut short inside the member's data. A header that starts
-// exactly at the end is the end of an archive without its closing 0 byte.
-static next_header_seek seek_next_header(std::FILE* archive, long header_start, long long next_header,
-                                         const direct_member_spec& direct)
-{
-    if (direct.data_offset != -1) {
-        // The member's data was sought elsewhere: the walk goes on one byte
-        // before wherever the stream stands now.
-        std::fseek(archive, -1, SEEK_CUR);
-        return next_header_seek::moved;
+    next_header next;
+    uint64_t data_start = header_start + header.data_offset;   // both within the archive
+    if (sizes_signed(header)) {
+        // A level-0 packed size of 2 GiB or more steps back.
+        int64_t step = static_cast<int32_t>(static_cast<uint32_t>(header.packed_size));
+        int64_t position = static_cast<int64_t>(data_start) + step;
+        next.backwards = position <= static_cast<int64_t>(header_start);
+        next.position = next.backwards ? 0 : static_cast<uint64_t>(position);
+    } else if (header.packed_size > UINT64_MAX - data_start) {
+        next.past_end = true;   // no archive reaches so far, and the sum must not wrap
+        return next;
+    } else {
+        next.position = data_start + header.packed_size;
     }
-    if (next_header <= header_start)
-        return next_header_seek::backwards;
-    if (next_header > archive_length(archive))
-        return next_header_seek::past_end;
-    std::fseek(archive, static_cast<long>(next_header), SEEK_SET);
-    return next_header_seek::moved;
+    next.past_end = !next.backwards && next.position > archive_length;
+    return next;
 }
 
 // The member the walk stands at: listed or handed to the sink when it is
@@ -157,21 +145,35 @@ static member_result visit_member(member_entry& member, const member_place& plac
     // A directory entry (or a link, from some Unix archivers) has no data:
     // no link is ever made, and nothing is typed or shown; only the
     // extractor that recreates the tree makes its directory.
-    if (member.header.method == "-lhd-" && !makes_directories(options))
+    if (member.header.method == member_method::directory && !makes_directories(options))
         return {};
     member_result result = sink.take(sink.state, member, options);
     member_input_finish(member.input);
     return result;
 }
 
-// The members from the stream's position on.
+// The walk goes on from the next header, or, after a member whose data the
+// "@" argument placed elsewhere, one byte before wherever the decoder left
+// the reader.
+static void move_to_next_header(archive_reader& reader, const next_header& next, const direct_member_spec& direct)
+{
+    if (direct.data_offset != -1) {
+        uint64_t position = archive_reader_position(reader);
+        if (position > 0)
+            archive_reader_move_to(reader, position - 1);
+        return;
+    }
+    if (!next.backwards && !next.past_end)
+        archive_reader_move_to(reader, next.position);
+}
+
+// The members from the reader's position on.
 static walk_result walk_members(member_input& input, const run_settings& options, const member_sink& sink)
 {
-    std::FILE* archive = input.archive;
+    archive_reader& reader = input.reader;
     uint32_t failures = 0;
     direct_member_spec direct = options.direct;
     member_header header;
-    std::vector<uint8_t> bytes;
     // Files sent by modem were padded with 0x1A bytes to whole blocks, and
     // 0x1A reads as a valid size byte. After the 0 byte that closes an
     // archive, a header whose checksum does not hold (or that the file cuts
@@ -180,9 +182,10 @@ static walk_result walk_members(member_input& input, const run_settings& options
     bool after_end_byte = false;
     uint64_t header_index = 0;   // of the headers read, for the JSON list
 
-    while (!std::feof(archive)) {
-        long header_start = std::ftell(archive);
-        header_read result = read_header(archive, bytes, header, direct);
+    for (;;) {
+        uint64_t header_start = archive_reader_position(reader);
+        std::span<const uint8_t> first;
+        header_read result = read_header(reader, header, direct, first);
         if (result == header_read::end)
             break;
         if (result == header_read::skip) {
@@ -190,7 +193,7 @@ static walk_result walk_members(member_input& input, const run_settings& options
             continue;
         }
         if (result == header_read::invalid)
-            return after_end_byte && padding_bytes(bytes)
+            return after_end_byte && padding_bytes(first)
                        ? walk_result{failures, std::nullopt}
                        : abandon_archive(invalid_header_message, failures, options, input);
         bool padding = after_end_byte && (result == header_read::short_read || !header.header_ok);
@@ -198,26 +201,33 @@ static walk_result walk_members(member_input& input, const run_settings& options
             break;
         if (result == header_read::short_read)
             return abandon_archive("  unexpected eof\n", failures, options, input);
+        // An original size that no file can have: the header is damaged,
+        // and its packed size cannot be trusted to find the next one.
+        if (!member_sizes_possible(header))
+            return abandon_archive(invalid_header_message, failures, options, input);
         after_end_byte = false;
 
-        long long next_header = next_header_position(header_start, header);
+        next_header next = next_header_after(header_start, header, reader.length);
         const std::string name = header.name;   // member output may change the header's sizes, never its name
         member_entry member{header, name.c_str(), input, direct};
-        member_place place{input.archive_path, header_index++, static_cast<uint64_t>(header_start)};
+        member_place place{input.archive_path, header_index++, header_start};
         member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;
         if (visited.stop)
             return {failures, visited.stop};
-        next_header_seek moved = seek_next_header(archive, header_start, next_header, direct);
+        bool data_placed = direct.data_offset != -1;
+        move_to_next_header(reader, next, direct);
         direct = direct_numbers_cleared(direct);   // the "@" numbers serve the first member only
         // The member the "@" name asked for was the last: where a next
         // header would be does not matter.
         if (!direct.name.empty())
             break;
-        if (moved == next_header_seek::backwards)
+        if (data_placed)
+            continue;
+        if (next.backwards)
             return abandon_archive(invalid_header_message, failures, options, input);
         // A member cut short by the end of the file has already been counted.
-        if (moved == next_header_seek::past_end)
+        if (next.past_end)
             return visited.data_ended ? walk_result{failures, std::nullopt}
                                       : abandon_archive("  unexpected eof\n", failures, options, input);
     }
@@ -226,7 +236,8 @@ static walk_result walk_members(member_input& input, const run_settings& options
 
 walk_result walk_archive(member_input& input, const run_settings& options, const member_sink& sink)
 {
-    if (options.direct.header_offset != -1)
-        std::fseek(input.archive, options.direct.header_offset, SEEK_SET);
+    // A negative "@" offset moves nowhere, as a seek there never did.
+    if (options.direct.header_offset >= 0)
+        archive_reader_move_to(input.reader, static_cast<uint64_t>(options.direct.header_offset));
     return walk_members(input, options, sink);
 }

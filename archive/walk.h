@@ -13,5 +13,6 @@ struct walk_result {
     std::optional<run_stop> stop;
 };
 
-// Walks the archive that `input` holds open; the stream stays open.
+// Walks the archive that `input` was opened on (a file, which stays open,
+// or bytes in memory), from its start or from the "@" header offset.
 walk_result walk_archive(member_input& input, const run_settings& options, const member_sink& sink);

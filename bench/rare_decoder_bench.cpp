@@ -49,7 +49,7 @@ static std::vector<bench_member> members_of(const std::vector<uint8_t>& archive)
         uint64_t data_at = header.level == 0 ? uint64_t(rest[0]) + 2 : header.data_offset;
         if (data_at + uint64_t(header.packed_size) > rest.size())
             break;
-        members.push_back({header.method, rest.subspan(std::size_t(data_at), std::size_t(header.packed_size)),
+        members.push_back({header.method_name, rest.subspan(std::size_t(data_at), std::size_t(header.packed_size)),
                            uint64_t(header.original_size), header.crc});
         at += std::size_t(data_at + uint64_t(header.packed_size));
     }

@@ -1,5 +1,6 @@
-// Where a decoder's input comes from: bytes in memory, or a reader that
-// refills a buffer from the archive. A decoder takes bytes from [next, end)
+// Where a decoder's input comes from: bytes in memory, or the archive
+// reader, which refills one buffer from the archive for the walk and the
+// decoders alike. A decoder takes bytes from [next, end)
 // and asks for more only when those run short, so a refill costs one call
 // through a function pointer per buffer, never one per symbol or byte.
 #pragma once
@@ -15,10 +16,10 @@ struct byte_source {
     // moves the held bytes moves `origin` and `offset` with them.
     const uint8_t* origin = nullptr;
     uint64_t offset = 0;
-    // Keeps the bytes [next, end), puts them at the front of the buffer and
-    // appends the bytes that follow; false when nothing could be added (the
-    // end of the input, or a read error). Null for bytes in memory, which
-    // have no more than they hold.
+    // Keeps the bytes [next, end) (and perhaps a few before them), puts them
+    // at the front of the buffer and appends the bytes that follow; false
+    // when nothing could be added (the end of the input, or a read error).
+    // Null for bytes in memory, which have no more than they hold.
     bool (*refill)(byte_source& source) = nullptr;
     void* reader = nullptr;   // the refill's own state
 };

@@ -21,7 +21,9 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     d.produce = [](member_decoder&, decode_amount) { return decode_step{decode_status::complete, 0, nullptr}; };
     d.end = nullptr;
     d.status = decode_status::complete;
-    if (original_size == 0)
+    // A method without a decoder (a directory entry, a coding of its own)
+    // yields nothing, like an empty member.
+    if (original_size == 0 || !member_method_decoded(method))
         return false;
     d.status = decode_status::running;
     switch (method) {
@@ -64,6 +66,9 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
             return member_decode_end{lz5_finish(m.lz5, unused), std::nullopt};
         };
         break;
+    case member_method::lh2:
+    case member_method::lh3:
+    case member_method::directory: break;   // never started: not decoded
     }
     return true;
 }

@@ -33,19 +33,9 @@
 #include "decoder/decode_step.h"
 #include "decoder/lh1_decoder.h"
 #include "decoder/lz_ring_decoder.h"
+#include "decoder/member_method.h"
 #include "decoder/static_huffman_decoder.h"
 #include "decoder/stored_decoder.h"
-
-enum class member_method : uint8_t {
-    stored,   // -lh0-, -lz4-
-    lh1,      // -lh1-, and any method not known to be another coding
-    lh4,      // the static-Huffman codings, by window size
-    lh5,
-    lh6,
-    lh7,
-    lzs,      // -lzs-
-    lz5,      // -lz5-
-};
 
 // What lives on from one member to the next, program start to end: the
 // window bytes that no -lh1- member start fills.

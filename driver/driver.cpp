@@ -587,8 +587,7 @@ void kavrel_main(int argc, char** argv)
             archive_unopened = true;
             continue;
         }
-        input->archive = archive;
-        input->archive_path = archive_path.c_str();
+        member_input_open_file(*input, archive, archive_path.c_str());
         walk_result walked = walk_archive(*input, options, sink);
         failure_total += walked.failures;
         tallies.push_back(archive_tally{archive_path, walked.failures});

@@ -103,7 +103,8 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
         m.attributes = 0x21;
         member_header f = parse_member(m);
         EXPECT_EQ(f.level, level);
-        EXPECT_EQ(f.method, "-lh1-");
+        EXPECT_EQ(f.method_name, "-lh1-");
+        EXPECT_EQ(f.method, member_method::lh1);
         EXPECT_EQ(f.name, "FILE.TXT");
         EXPECT_EQ(f.packed_size, static_cast<int64_t>(m.data.size()));
         EXPECT_EQ(f.original_size, 1234);
@@ -131,7 +132,9 @@ TEST(HeaderLevels, LevelZeroAsEver)
     m.original_size = 0x80000000LL;
     member_header f = parse_member(m);
     EXPECT_EQ(f.name, "AB");
-    EXPECT_EQ(f.original_size, -2147483648LL);
+    EXPECT_TRUE(sizes_signed(f));
+    EXPECT_EQ(shown_size(f, f.original_size), "-2147483648");
+    EXPECT_EQ(f.original_size, 0x80000000u) << "its 32 bits are the size";
 
     raw_member cut = member_of_level(0, "LONGNAME");
     cut.header_size = 26;   // room for 4 name bytes and no CRC
@@ -363,5 +366,37 @@ TEST(HeaderLevels, CutHeadersAskForMore)
             }
         }
         EXPECT_EQ(read_in_steps(all).state, header_state::complete);
+    }
+}
+
+// An extent asked again with more bytes goes on from where the last one
+// stopped in the chain of extended headers, and says exactly what an extent
+// asked afresh says, at every length of the header and at every level:
+// resuming saves the time, never changes the answer. A chain that lies
+// (an extension too small, one past the skip size) is caught the same.
+TEST(HeaderLevels, ResumedExtentsAgreeWithFreshOnesAtEveryLength)
+{
+    for (uint8_t level : {1, 2, 3}) {
+        for (bool lying : {false, true}) {
+            SCOPED_TRACE("level " + std::to_string(level) + (lying ? ", lying chain" : ""));
+            raw_member m = member_of_level(level, level == 1 ? "BASE.NAM" : "NAME.TXT");
+            for (int i = 0; i < 40; ++i)
+                m.extensions.push_back({0x3F, bytes(static_cast<std::size_t>(i % 7), 'c'), std::nullopt});
+            if (level >= 2)
+                m.extra = bytes(9, 'x');   // the total counts bytes past the chain's end
+            if (lying)
+                m.extensions[25].size = 2;   // smaller than its own type and next size
+            bytes all = raw_member_bytes(m);
+            header_extent before;
+            for (std::size_t n = level_field::level + 1; n <= all.size(); ++n) {
+                std::span<const uint8_t> prefix(all.data(), n);
+                header_extent fresh = header_extent_of(prefix);
+                header_extent resumed = header_extent_of(prefix, before);
+                ASSERT_EQ(resumed.state, fresh.state) << "at " << n;
+                ASSERT_EQ(resumed.length, fresh.length) << "at " << n;
+                before = resumed;
+            }
+            EXPECT_EQ(before.state, lying ? header_state::invalid : header_state::complete);
+        }
     }
 }

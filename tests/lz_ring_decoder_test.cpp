@@ -195,7 +195,7 @@ std::vector<level0_member> members_of_any_level(const bytes& archive)
         }
         level0_member m;
         m.name = h.name;
-        m.method = h.method;
+        m.method = h.method_name;
         m.original_size = uint32_t(h.original_size);
         m.crc = h.crc;
         m.data.assign(rest.begin() + long(h.data_offset), rest.begin() + long(h.data_offset + h.packed_size));

@@ -55,7 +55,7 @@ TEST_P(RareFixtureMember, DecodesToThePlainFileWithItsCrc)
     std::span<const uint8_t> data(archive.data() + data_offset, std::size_t(header.packed_size));
     for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(300)}) {
         SCOPED_TRACE("refilled by " + std::to_string(chunk));
-        rare_run run = rare_decode(rare_method_named(header.method), data, plain.size(), chunk);
+        rare_run run = rare_decode(rare_method_named(header.method_name), data, plain.size(), chunk);
         EXPECT_EQ(run.status, rare_status::done);
         EXPECT_EQ(run.output, plain);
         EXPECT_EQ(crc16_update(0, run.output.data(), run.output.size()), header.crc);
@@ -105,8 +105,8 @@ TEST(RareFixture, LhxDecodesWithItsHalfMegabyteWindow)
     const bytes archive = read_file(rare_path("lhx.lzh"));
     const bytes plain = read_file(rare_path("plain/GPL-2"));
     located_member m = locate_member(archive);
-    EXPECT_EQ(m.header.method, "-lhx-");
-    auto method = static_huffman_method_named(m.header.method);
+    EXPECT_EQ(m.header.method_name, "-lhx-");
+    auto method = static_huffman_method_named(m.header.method_name);
     ASSERT_TRUE(method.has_value());
     auto decoder = std::make_unique<static_huffman_decoder>();
     for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(13)}) {

@@ -126,7 +126,7 @@ static bool holds_an_archive(int fd)
     if (read_header_bytes(bytes, reader, &context) != header_bytes_read::complete)
         return false;
     member_header header = parse_header(bytes);
-    return header.header_ok && header.method.size() == 5 && header.method[0] == '-' && header.method[4] == '-';
+    return header.header_ok && header.method_name.size() == 5 && header.method_name[0] == '-' && header.method_name[4] == '-';
 }
 
 // What is at OUT may be replaced: nothing, a link (replaced itself, never

@@ -2,6 +2,7 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "archive/list_lines.h"
 #include "archive/mac_binary.h"
 #include "archive/member_header.h"
 #include "archive/member_output.h"
@@ -22,7 +23,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,39 +53,16 @@ constexpr uint8_t original_size_given = 0x10;
 constexpr uint8_t name_given = 0x20;
 constexpr uint32_t original_size_mask = 0xFFFFF;
 
-// The archive in a memory-backed file rather than a memory stream: a seek
-// past the end of a memory stream fails and leaves it where it was, while
-// the walk is written for files, where it succeeds and the next read meets
-// the end.
-static std::FILE* archive_file(const uint8_t* archive, std::size_t size)
-{
-    int fd = memfd_create("archive", 0);
-    if (fd < 0)
-        return nullptr;
-    if (write(fd, archive, size) != static_cast<ssize_t>(size) || lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "rb");
-    if (!file)
-        close(fd);
-    return file;
-}
-
-// Walks the archive from an in-memory file, as a run from its start does;
-// false when no file can be made.
+// Walks the archive from its bytes in memory, through the same reader and
+// walk as a run over a file. Always true: memory needs no file made.
 static bool walk_in_memory(const uint8_t* archive, std::size_t size, const run_settings& options)
 {
-    std::FILE* file = archive_file(archive, size);
-    if (!file)
-        return false;
     auto input = std::make_unique_for_overwrite<member_input>();
     auto files = std::make_unique<extractor>();
-    input->archive = file;
+    member_input_open_memory(*input, {archive, size}, "fuzz.lzh");
     member_sink sink = options.output == output_kind::files ? member_sink{extract_member, files.get()}
                                                             : member_sink{type_member, nullptr};
     walk_archive(*input, options, sink);
-    std::fclose(file);
     std::fflush(stdout);
     return true;
 }
@@ -179,11 +156,17 @@ static bool output_within_budget(const uint8_t* archive, std::size_t size, const
         std::size_t length = 0;
         if (!walk_header(archive, size, static_cast<std::size_t>(start), pointed, header, length))
             break;
+        if (!member_sizes_possible(header))
+            break;   // the walk ends at such a header
         typed += first && direct_spec.original_size != -1 ? static_cast<uint32_t>(direct_spec.original_size)
-                                                          : static_cast<uint32_t>(header.original_size);
+                                                          : std::min<uint64_t>(header.original_size, output_budget + 1);
         if (typed > output_budget)
             return false;
-        long long next = start + static_cast<long long>(length) + header.packed_size;
+        // Level 0 steps by a signed packed size; past the end, the walk ends.
+        long long step = sizes_signed(header) ? static_cast<int32_t>(static_cast<uint32_t>(header.packed_size))
+                         : header.packed_size > size ? static_cast<long long>(size) + 1
+                                                     : static_cast<long long>(header.packed_size);
+        long long next = start + static_cast<long long>(length) + step;
         if (!direct_spec.name.empty() || next <= start)
             break;
         start = next;

@@ -129,6 +129,11 @@ static std::string slurp(const std::string& path)
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(127);
     }
+    if (options.memory_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.memory_limit), static_cast<rlim_t>(options.memory_limit)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(127);
+    }
     for (const std::string& entry : options.environment)
         putenv(const_cast<char*>(entry.c_str()));   // lives until the exec
     if (options.user >= 0 &&

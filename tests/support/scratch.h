@@ -42,6 +42,7 @@ struct run_options {
     bool stdout_reader_gone = false;   // standard output is a pipe whose reading end is closed
     bool sigpipe_ignored = false;      // SIGPIPE ignored, as the child inherits it
     long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
+    long long memory_limit = -1;       // RLIMIT_AS in bytes: an allocation past it fails
     int user = -1;                     // user and group id to run as (root can drop to it)
     int time_limit_s = 20;
     std::vector<std::string> environment;   // NAME=VALUE entries set for the child

@@ -1,0 +1,30 @@
+// The list writers: the verbose or narrow line of a selected member, and the
+// member's header as one line of JSON.
+#pragma once
+
+#include "archive/member_header.h"
+
+#include <cstdint>
+#include <string>
+
+struct run_settings;
+
+// The list line of one selected member, verbose or narrow; false when the
+// write to standard output failed (and was reported).
+bool list_member(const member_header& header, const char* name, const run_settings& options);
+
+// Where a header lies: its archive, its place among the archive's headers
+// (0 for the first the walk reads) and its byte offset in the file.
+struct member_place {
+    const char* archive_path;
+    uint64_t index;
+    uint64_t header_offset;
+};
+
+// The header as one line of JSON (without its newline): an object of its
+// fields, every string valid UTF-8 and every control byte escaped.
+std::string member_json_line(const member_header& header, const member_place& place);
+
+// That line on standard output; false when the write failed (and was
+// reported).
+bool list_member_json(const member_header& header, const member_place& place);
