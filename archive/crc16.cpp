@@ -54,7 +54,7 @@ static uint16_t crc16_slices(uint16_t crc, const uint8_t* data, std::size_t size
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#include <sys/platform/x86.h>
+#include "decoder/cpu_features.h"
 
 // x^n modulo the polynomial x^16 + x^15 + x^2 + 1, highest power first.
 static constexpr uint64_t power_modulo(unsigned n)

@@ -607,7 +607,7 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <sys/platform/x86.h>
+#include "decoder/cpu_features.h"
 
 [[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
