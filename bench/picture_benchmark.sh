@@ -12,7 +12,7 @@
 #   - kavrel's instructions per picture (callgrind, where valgrind is
 #     installed).
 # The sets:
-#   smooth  views of the Mandelbrot set: long runs of a colour;
+#   smooth  views of the sample picture's fractal: long runs of a colour;
 #   noisy   a third of the pictures random pixels (runs of one pixel), the
 #           rest views, shuffled together;
 #   noise   random pixels only.
