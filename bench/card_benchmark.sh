@@ -1,6 +1,6 @@
 #!/bin/bash
-# The emulated card's drawing cost. Makes a 640 x 480 picture of 16 colours
-# (four planes of one bit) with netpbm's ppmtopcx, packs it with lzhpack
+# The emulated card's drawing cost. Makes 640 x 480 pictures of 16 colours
+# (four planes of one bit) with netpbm's ppmtopcx, packs each with lzhpack
 # as -lh1- (the method of the years such pictures come from, and the one
 # whose decoding costs the most per byte), runs
 # `kavrel -h` on it under callgrind and prints the instructions spent inside
@@ -12,9 +12,10 @@
 #
 # usage: bench/card_benchmark.sh [BUILD_DIR]   (default: build)
 #
-# The picture is rebuilt in bench/work-card/ on every run: bands of colour
-# crossed by a finer pattern, so that it holds long runs and short ones. The
-# benchmark is not part of the test suite.
+# The pictures are rebuilt in bench/work-card/ on every run: SMOOTH.PCX,
+# bands of colour crossed by a finer pattern, so that it holds long runs and
+# short ones, and NOISE.PCX, random pixels, whose runs are one byte long
+# nearly everywhere. The benchmark is not part of the test suite.
 
 set -u
 
@@ -29,43 +30,57 @@ mkdir -p "$work/shots"
 cd "$work" || exit 2
 
 # 16 colours of the default palette's order; the pattern picks among them.
-awk 'BEGIN {
-    split("0 0 0  0 0 170  0 170 0  0 170 170  170 0 0  170 0 170  170 85 0  170 170 170 " \
-          "85 85 85  85 85 255  85 255 85  85 255 255  255 85 85  255 85 255  255 255 85  255 255 255", c, " ")
-    print "P3"; print "640 480"; print "255"
-    for (y = 0; y < 480; y++) {
-        line = ""
-        for (x = 0; x < 640; x++) {
-            band = int((x + y) / 40) % 16
-            fine = (int(x / 3) * 7 + int(y / 5) * 3) % 23 == 0 ? 5 : 0
-            i = (band + fine) % 16
-            line = line c[3 * i + 1] " " c[3 * i + 2] " " c[3 * i + 3] " "
+# $1 is smooth or noise.
+make_picture() {
+    awk -v kind="$1" 'BEGIN {
+        split("0 0 0  0 0 170  0 170 0  0 170 170  170 0 0  170 0 170  170 85 0  170 170 170 " \
+              "85 85 85  85 85 255  85 255 85  85 255 255  255 85 85  255 85 255  255 255 85  255 255 255", c, " ")
+        srand(1987)
+        print "P3"; print "640 480"; print "255"
+        for (y = 0; y < 480; y++) {
+            line = ""
+            for (x = 0; x < 640; x++) {
+                if (kind == "noise") {
+                    i = int(rand() * 16)
+                } else {
+                    band = int((x + y) / 40) % 16
+                    fine = (int(x / 3) * 7 + int(y / 5) * 3) % 23 == 0 ? 5 : 0
+                    i = (band + fine) % 16
+                }
+                line = line c[3 * i + 1] " " c[3 * i + 2] " " c[3 * i + 3] " "
+            }
+            print line
         }
-        print line
-    }
-}' > PICTURE.PPM
-ppmtopcx -planes=4 PICTURE.PPM > PICTURE.PCX 2>/dev/null || { echo "ppmtopcx failed" >&2; exit 2; }
-"$lzhpack" -m lh1 PICTURES.LZH PICTURE.PCX >/dev/null || { echo "lzhpack failed" >&2; exit 2; }
-printf "  %-12s %10d bytes  (640 x 480, 4 planes of 1 bit)\n" PICTURE.PCX "$(wc -c < PICTURE.PCX)"
+    }'
+}
 
-KAVREL_SCREEN=png:shots valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
-    --toggle-collect='show_pcx*' "$kavrel" -h PICTURES.LZH >/dev/null 2>valgrind.log
-status=$?
-[ "$status" -eq 18 ] || { echo "kavrel -h ended with $status, not mode 18" >&2; exit 1; }
-instructions=$(awk '/^summary:/ { print $2 }' callgrind.out)
-[ -n "$instructions" ] || { echo "no callgrind summary" >&2; exit 1; }
-# What show_pcx spent in the calls that decode the member's bytes, from the
-# calling tree: the callees of show_pcx whose names say they decode, and
-# the cursor's refill, which calls the decoder.
-decoding=$(callgrind_annotate --tree=calling --inclusive=yes callgrind.out 2>/dev/null | awk '
-    /^ *[0-9,]+ .*\*  .*show_pcx/ { inside = 1; next }
-    /\*  / { inside = 0 }
-    inside && />   .*([Dd]ecod|cursor_refill)/ { cost = $1; gsub(",", "", cost); total += cost }
-    END { print total + 0 }')
-echo "== drawing into the card (show_pcx)"
-awk -v n="$instructions" -v d="$decoding" 'BEGIN {
-    plane_bytes = 80 * 480 * 4
-    printf "  %6.1f M instructions in all, %.1f per byte of the four planes\n", n / 1e6, n / plane_bytes
-    printf "  %6.1f M of them decoding the member\n", d / 1e6
-    printf "  %6.1f M the picture and the card: %.1f per byte of the four planes\n", (n - d) / 1e6, (n - d) / plane_bytes
-}'
+for kind in smooth noise; do
+    name=$(echo "$kind" | tr a-z A-Z)
+    mkdir -p "$kind/shots"
+    make_picture "$kind" > "$kind/$name.PPM"
+    ppmtopcx -planes=4 "$kind/$name.PPM" > "$kind/$name.PCX" 2>/dev/null || { echo "ppmtopcx failed" >&2; exit 2; }
+    (cd "$kind" && "$lzhpack" -m lh1 PICTURES.LZH "$name.PCX" >/dev/null) || { echo "lzhpack failed" >&2; exit 2; }
+    printf "== %s: %-10s %10d bytes  (640 x 480, 4 planes of 1 bit)\n" "$kind" "$name.PCX" "$(wc -c < "$kind/$name.PCX")"
+
+    (cd "$kind" && KAVREL_SCREEN=png:shots valgrind --tool=callgrind --callgrind-out-file=callgrind.out \
+        --toggle-collect='show_pcx*' "$kavrel" -h PICTURES.LZH >/dev/null 2>valgrind.log)
+    status=$?
+    [ "$status" -eq 18 ] || { echo "kavrel -h ended with $status, not mode 18" >&2; exit 1; }
+    instructions=$(awk '/^summary:/ { print $2 }' "$kind/callgrind.out")
+    [ -n "$instructions" ] || { echo "no callgrind summary" >&2; exit 1; }
+    # What show_pcx spent in the calls that decode the member's bytes, from
+    # the calling tree: the callees of show_pcx whose names say they decode,
+    # and the cursor's refill, which calls the decoder.
+    decoding=$(callgrind_annotate --tree=calling --inclusive=yes "$kind/callgrind.out" 2>/dev/null | awk '
+        /^ *[0-9,]+ .*\*  .*show_pcx/ { inside = 1; next }
+        /\*  / { inside = 0 }
+        inside && />   .*([Dd]ecod|cursor_refill)/ { cost = $1; gsub(",", "", cost); total += cost }
+        END { print total + 0 }')
+    echo "  drawing into the card (show_pcx)"
+    awk -v n="$instructions" -v d="$decoding" 'BEGIN {
+        plane_bytes = 80 * 480 * 4
+        printf "  %6.1f M instructions in all, %.1f per byte of the four planes\n", n / 1e6, n / plane_bytes
+        printf "  %6.1f M of them decoding the member\n", d / 1e6
+        printf "  %6.1f M the picture and the card: %.1f per byte of the four planes\n", (n - d) / 1e6, (n - d) / plane_bytes
+    }'
+done

@@ -2,6 +2,7 @@
 #include "display/display.h"
 
 #include "pc/bios.h"
+#include "pc/pc.h"
 #include "pc/hercules_card.h"
 #include "pc/ports.h"
 #include "pc/video_memory.h"
@@ -47,6 +48,15 @@ void set_video_mode(pc_machine& machine, int16_t mode)
     // The BIOS takes the mode in AL, the low 8 bits.
     registers.ax = static_cast<uint16_t>(set_mode_function | static_cast<uint8_t>(mode));
     bios_int10(machine, registers);
+}
+
+bool card_has_video_mode(const pc_machine& machine, int16_t mode)
+{
+    if (mode == 7)
+        return machine.card == card_kind::hercules;
+    if (mode == 3)
+        return true;
+    return bios_has_mode(machine, static_cast<uint8_t>(mode));
 }
 
 struct hercules_setting {

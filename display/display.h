@@ -32,6 +32,12 @@ display_adapter detect_adapter(pc_machine& machine);
 // through the BIOS, which takes the low 8 bits.
 void set_video_mode(pc_machine& machine, int16_t mode);
 
+// Whether the machine's card shows `mode` as the viewer chose it: 7 is
+// Hercules graphics, on the Hercules card only; 3 is the text screen, which
+// every card has; any other mode is the BIOS's, which may lack it and leave
+// the screen as it was.
+bool card_has_video_mode(const pc_machine& machine, int16_t mode);
+
 enum class hercules_direction : uint8_t { graphics, text };
 
 // Programs a Hercules card into 720 x 348 graphics or 80 x 25 text, register

@@ -193,12 +193,57 @@ static bool next_run(member_cursor& input, pcx_run& run)
     return pcx_next_run([&input] { return int{member_cursor_next(input)}; }, run);
 }
 
+// A planar pass on a VGA with no hook, whose outputs nobody sees: of a
+// piece's five outputs the three in the middle write what they wrote for the
+// piece before, and the bit mask is written again before the next piece is.
+// So the three are written before the pass's first piece, each piece is one
+// masked run with its byte as the bit mask, and the bit mask's 0xFF follows
+// the last piece: the card ends as after five outputs a piece, in the time
+// of one run a piece, which matters where runs are one byte long (noise,
+// dithering). False at the end of the member.
+static bool draw_plain_planar_pass(pc_machine& machine, member_cursor& input, pcx_run& run, uint16_t offset,
+                                   uint8_t line_bytes, uint8_t plane_bits, uint8_t combine_function)
+{
+    uint8_t left = line_bytes;
+    bool programmed = false;
+    bool whole = true;
+    masked_run_updates updates;
+    while (left > 0) {
+        if (run.copies_left == 0 && !next_run(input, run)) {
+            whole = false;
+            break;
+        }
+        uint8_t piece = std::min(run.copies_left, left);
+        if (piece == 0)
+            continue;   // a run of 0 copies writes nothing
+        if (!programmed) {
+            port_out16_sequence(machine, graphics_controller_index_port,
+                                std::array<uint16_t, 3>{
+                                    graphics_controller_word(gc_data_rotate, combine_function),
+                                    graphics_controller_word(gc_set_reset, plane_bits),
+                                    graphics_controller_word(gc_enable_set_reset, gc_all_planes),
+                                });
+            updates = planar_masked_updates(machine.graphics, 0x00);
+            programmed = true;
+        }
+        planar_masked_run(machine.graphics, updates, offset, piece, run.value);
+        offset = static_cast<uint16_t>(offset + piece);
+        run.copies_left = static_cast<uint8_t>(run.copies_left - piece);
+        left = static_cast<uint8_t>(left - piece);
+    }
+    if (programmed)
+        port_out16(machine, graphics_controller_index_port, graphics_controller_word(gc_bit_mask, gc_all_bits));
+    return whole;
+}
+
 // One pass takes the next line_bytes bytes of the run stream, which runs on
 // across passes and lines: a run longer than what is left of the pass is
 // split, and its rest starts the next pass. False at the end of the member.
 static bool draw_pass(pc_machine& machine, member_cursor& input, pcx_run& run, uint16_t offset,
                       uint8_t line_bytes, uint8_t plane_bits, uint8_t combine_function, screen_layout layout)
 {
+    if (layout == screen_layout::planar && machine.plain_vga)
+        return draw_plain_planar_pass(machine, input, run, offset, line_bytes, plane_bits, combine_function);
     uint8_t left = line_bytes;
     while (left > 0) {
         if (run.copies_left == 0 && !next_run(input, run))

@@ -5,6 +5,8 @@
 
 #include "decoder/member_cursor.h"
 #include "dos/console.h"
+#include "pc/card_kind.h"
+#include "pc/pc.h"
 #include "pc/renderer.h"
 #include "screen/screen.h"
 #include "settings/settings.h"
@@ -71,6 +73,12 @@ void show_image(viewer_state& viewer, pc_machine& machine, screen_set& screens, 
     member_cursor_close(cursor);   // before the screen: the member stands where its reading left it
 
     if (chosen_mode != no_picture) {
+        // Drawn on a card that lacks its mode, the picture's bytes went
+        // where the card may have no memory, over the screen the BIOS left
+        // as it was. A picture shown as its file holds it is whole.
+        if (file_view.rgb.empty() && !card_has_video_mode(machine, chosen_mode))
+            std::fprintf(stderr, "kavrel: %s: video mode %d is not on the %s card\n", terminal_safe(stderr, name),
+                         int{chosen_mode}, card_kind_title(machine.card));
         show_picture(screens, file_view, name);
         if (!options.no_wait)
             wait_for_key(screens);

@@ -35,6 +35,18 @@ static void clear_mode_memory(pc_machine& machine, video_layout layout)
     }
 }
 
+static uint8_t requested_mode(const pc_machine& machine, uint8_t requested)
+{
+    return machine.card == card_kind::vga ? requested & 0x7F : requested;
+}
+
+bool bios_has_mode(const pc_machine& machine, uint8_t requested)
+{
+    if (machine.card == card_kind::hercules)
+        return requested == static_cast<uint8_t>(video_mode::mono_text);
+    return colour_mode_of(machine.card, requested_mode(machine, requested)) != nullptr;
+}
+
 // Function 00h. An EGA or VGA BIOS keeps the memory when bit 7 of AL is set;
 // a CGA BIOS knows no such bit and no mode above 6. A mode the card lacks
 // changes nothing.
@@ -47,7 +59,7 @@ static void set_mode(pc_machine& machine, uint8_t requested)
         return;
     }
     bool keep_memory = machine.card == card_kind::vga && (requested & 0x80);
-    uint8_t mode = machine.card == card_kind::vga ? requested & 0x7F : requested;
+    uint8_t mode = requested_mode(machine, requested);
     const video_mode_facts* entry = colour_mode_of(machine.card, mode);
     if (!entry)
         return;

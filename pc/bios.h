@@ -26,6 +26,12 @@ struct bios_registers {
 // others. A mode the card lacks leaves the screen as it was.
 void bios_int10(pc_machine& machine, bios_registers& registers);
 
+// Whether function 00h with `requested` in AL sets that mode on the installed
+// card (a VGA takes bit 7 as the keep-memory bit), rather than leaving the
+// screen as it was; the monochrome BIOS sets its text mode (7) whatever is
+// asked, so it has that one only.
+bool bios_has_mode(const pc_machine& machine, uint8_t requested);
+
 // INT 11h: the equipment list word; bits 4 and 5 give the initial video
 // mode (3: 80 x 25 monochrome).
 uint16_t bios_int11(pc_machine& machine);

@@ -15,3 +15,6 @@ enum class card_kind : uint8_t {
 
 // "vga", "cga" or "hercules"; nothing for any other text.
 std::optional<card_kind> card_kind_named(std::string_view name);
+
+// The card as a person names it: "VGA", "CGA" or "Hercules".
+const char* card_kind_title(card_kind card);

@@ -284,3 +284,76 @@ void planar_run(graphics_controller_state& card, uint16_t offset, uint32_t count
     for (uint32_t i = 0; i < count; ++i)
         words[i] = ((words[i] & updates.keep) | updates.set) ^ updates.flip;
 }
+
+// As run_updates with the bit mask left out: the write mode's data and the
+// function's masks, over the planes the map mask reaches.
+masked_run_updates planar_masked_updates(const graphics_controller_state& card, uint8_t value)
+{
+    masked_run_updates updates;
+    updates.chain4 = chain4(card);
+    updates.value = value;
+    uint32_t reached = expand_planes(card.sequencer[sequencer_map_mask]);
+    uint32_t data = 0;
+    switch (card.graphics[gc_mode] & gc_mode_write_bits) {
+    case 0: {
+        uint32_t from_set_reset = expand_planes(card.graphics[gc_enable_set_reset]);
+        data = (from_set_reset & expand_planes(card.graphics[gc_set_reset])) |
+               (~from_set_reset & every_plane(rotate_right(value, card.graphics[gc_data_rotate])));
+        break;
+    }
+    case 1: return updates;   // the latches as they are: nothing is reached
+    case 2: data = expand_planes(value); break;
+    case 3:
+        data = expand_planes(card.graphics[gc_set_reset]);
+        reached &= every_plane(rotate_right(value, card.graphics[gc_data_rotate]));
+        break;
+    }
+    updates.reached = reached;
+    switch (static_cast<alu_function>((card.graphics[gc_data_rotate] >> gc_function_shift) & 3)) {
+    case alu_function::replace:
+        updates.clear = 0xFFFFFFFF;
+        updates.set = data;
+        break;
+    case alu_function::and_latch: updates.clear = ~data; break;
+    case alu_function::or_latch: updates.set = data; break;
+    case alu_function::xor_latch: updates.flip = data; break;
+    }
+    return updates;
+}
+
+void planar_masked_run(graphics_controller_state& card, const masked_run_updates& updates, uint16_t offset,
+                       uint32_t count, uint8_t bit_mask)
+{
+    if (updates.chain4) {
+        uint8_t kept = card.graphics[gc_bit_mask];
+        card.graphics[gc_bit_mask] = bit_mask;
+        planar_run(card, offset, count, updates.value);
+        card.graphics[gc_bit_mask] = kept;
+        return;
+    }
+    uint32_t reached = every_plane(bit_mask) & updates.reached;
+    uint32_t keep = ~(reached & updates.clear);
+    uint32_t set = reached & updates.set;
+    uint32_t flip = reached & updates.flip;
+    if (count == 1) {   // the run of noise and dithering, which never wraps
+        uint32_t& word = card.planes[offset];
+        card.latches = word;
+        word = ((word & keep) | set) ^ flip;
+        return;
+    }
+    // As far as the end of the planes, then on from their start, as the
+    // 16-bit offset wraps.
+    while (count > 0) {
+        uint32_t piece = std::min(count, plane_bytes - offset);
+        uint32_t* words = &card.planes[offset];
+        card.latches = words[piece - 1];   // as the piece's last read left them
+        if (keep == 0 && flip == 0) {
+            std::fill(words, words + piece, set);
+        } else {
+            for (uint32_t i = 0; i < piece; ++i)
+                words[i] = ((words[i] & keep) | set) ^ flip;
+        }
+        offset = static_cast<uint16_t>(offset + piece);
+        count -= piece;
+    }
+}

@@ -41,3 +41,22 @@ void planar_write(graphics_controller_state& card, uint16_t offset, uint8_t valu
 // a time.
 void planar_run(graphics_controller_state& card, uint16_t offset, uint32_t count, uint8_t value);
 void planes_clear(graphics_controller_state& card);
+
+// Runs of reads and writes of one byte value whose bit mask changes from run
+// to run while every other register stays: what those registers make of a
+// write, worked out once. A plane's byte in a run becomes
+// ((old & ~(R & clear)) | (R & set)) ^ (R & flip), where R is the bit mask
+// in every plane's byte, limited to `reached`.
+struct masked_run_updates {
+    bool chain4 = false;    // the 256-colour memory, which runs reach byte by byte
+    uint8_t value = 0;      // the byte the processor writes
+    uint32_t reached = 0;   // 0xFF in the byte of each plane that can change
+    uint32_t clear = 0;
+    uint32_t set = 0;
+    uint32_t flip = 0;
+};
+masked_run_updates planar_masked_updates(const graphics_controller_state& card, uint8_t value);
+// planar_run of updates.value with `bit_mask` in the bit mask register,
+// which keeps what it held: the planes and the latches end alike.
+void planar_masked_run(graphics_controller_state& card, const masked_run_updates& updates, uint16_t offset,
+                       uint32_t count, uint8_t bit_mask);

@@ -9,6 +9,9 @@
 #include "pc/plane_spread.h"
 #include "pc/video_mode.h"
 
+#include <bit>
+#include <cstring>
+
 static void begin_frame(renderer_state& screen, unsigned width, unsigned height, unsigned columns = 0,
                         unsigned rows = 0)
 {
@@ -130,6 +133,12 @@ static void render_cga(pc_machine& machine, const video_mode_facts& mode, const 
 // The planar modes: a pixel's colour number has bit n from plane n, eight
 // pixels to an address. `colour_of` maps the 4-bit number; it is asked once
 // for each of the 16.
+//
+// Two neighbouring pixels' numbers make a byte, and a table of the 256 pairs
+// holds their six RGB bytes in the low six bytes of a 64-bit word, so that
+// one 8-byte store (on a little-endian machine) writes both; its two bytes
+// too many are written over by the next pair. Only the frame's last eight pixels go a pixel at a time, as
+// no byte follows them.
 template <typename colour_function>
 static void render_planar(pc_machine& machine, const video_mode_facts& mode, colour_function colour_of)
 {
@@ -139,8 +148,16 @@ static void render_planar(pc_machine& machine, const video_mode_facts& mode, col
     rgb_colour colours[16];
     for (unsigned value = 0; value < 16; ++value)
         colours[value] = colour_of(value);
+    uint64_t pairs[256];
+    for (unsigned pair = 0; pair < 256; ++pair) {
+        const rgb_colour& left = colours[pair & 0x0F];
+        const rgb_colour& right = colours[pair >> 4];
+        pairs[pair] = uint64_t{left.r} | uint64_t{left.g} << 8 | uint64_t{left.b} << 16 |
+                      uint64_t{right.r} << 24 | uint64_t{right.g} << 32 | uint64_t{right.b} << 40;
+    }
     unsigned row_bytes = mode.row_bytes;
     const uint32_t* planes = machine.graphics.planes;
+    uint8_t* frame_end = machine.renderer.pixels.data() + machine.renderer.pixels.size();
     for (unsigned y = 0; y < height; ++y) {
         uint8_t* out = &machine.renderer.pixels[static_cast<std::size_t>(y) * width * 3];
         const uint32_t* row = &planes[static_cast<std::size_t>(y) * row_bytes];
@@ -148,6 +165,18 @@ static void render_planar(pc_machine& machine, const video_mode_facts& mode, col
             uint32_t word = row[x / 8];
             uint64_t values = plane_spread[word & 0xFF] | plane_spread[word >> 8 & 0xFF] << 1 |
                               plane_spread[word >> 16 & 0xFF] << 2 | plane_spread[word >> 24] << 3;
+            // The last pair's store reaches 26 bytes on from the first.
+            bool room = x + 8 <= width && frame_end - out >= 26;
+            if (std::endian::native == std::endian::little && room) {
+                // Byte 2k: pixel 2k's number in the low half, pixel 2k + 1's
+                // in the high half.
+                uint64_t paired = values | values >> 4;
+                for (unsigned k = 0; k < 4; ++k, out += 6) {
+                    uint64_t both = pairs[(paired >> (16 * k)) & 0xFF];
+                    std::memcpy(out, &both, sizeof both);
+                }
+                continue;
+            }
             for (unsigned k = 0; k < 8 && x + k < width; ++k, out += 3) {
                 const rgb_colour& c = colours[(values >> (8 * k)) & 0x0F];
                 out[0] = c.r;

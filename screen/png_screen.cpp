@@ -13,6 +13,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -190,24 +191,70 @@ struct indexed_frame {
     bool fits = false;   // at most palette_limit colours: written with a palette
 };
 
-// The colours seen so far, in an open-addressed table of twice the palette's
-// size keyed by the 24-bit RGB value. Neighbouring pixels mostly share their
-// colour, so the last one is kept aside and most pixels need no look-up.
+// The colours seen so far, in an open-addressed table of sixteen times the
+// palette's size keyed by the 24-bit RGB value, so that a colour is nearly
+// always in the first slot its key hashes to. Neighbouring pixels mostly
+// share their colour, so the last one is kept aside and most pixels of a
+// smooth picture need no look-up; those of noise need one probe.
 struct colour_table {
-    static constexpr unsigned slots = 2 * palette_limit;
+    static constexpr unsigned slot_bits = 12;
+    static constexpr unsigned slots = 1u << slot_bits;
     static constexpr uint32_t empty = 0xFFFFFFFFu;   // no 24-bit colour has this key
     uint32_t keys[slots];
     uint8_t indices[slots] = {};
     colour_table() { std::fill(std::begin(keys), std::end(keys), empty); }
 };
 
-// The slot of `key`, or the empty slot where it belongs.
+static unsigned first_slot(uint32_t key)
+{
+    return (key * 0x9E3779B1u) >> (32 - colour_table::slot_bits);
+}
+
+// The slot of `key`, or the empty slot where it belongs, from its first.
 static unsigned colour_slot(const colour_table& table, uint32_t key)
 {
-    unsigned slot = (key * 0x9E3779B1u) >> 23;   // the top 9 bits: 0 to 511
+    unsigned slot = first_slot(key);
     while (table.keys[slot] != colour_table::empty && table.keys[slot] != key)
         slot = (slot + 1) % colour_table::slots;
     return slot;
+}
+
+// A pixel's three bytes as one key, the first in the low bits.
+static uint32_t colour_key_of_bytes(const uint8_t* rgb)
+{
+    return static_cast<uint32_t>(rgb[0]) | static_cast<uint32_t>(rgb[1]) << 8 |
+           static_cast<uint32_t>(rgb[2]) << 16;
+}
+
+// The same key from one 32-bit load, where the byte after the pixel can be
+// read: on a little-endian machine the load holds the three bytes in the
+// same places.
+static uint32_t colour_key(const uint8_t* rgb)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        uint32_t word;
+        std::memcpy(&word, rgb, sizeof word);
+        return word & 0x00FFFFFFu;
+    } else {
+        return colour_key_of_bytes(rgb);
+    }
+}
+
+// The palette index of a colour not in its first slot: found further on,
+// or added. False when the palette is full.
+[[gnu::noinline]] static bool look_up_colour(colour_table& table, indexed_frame& out, uint32_t key,
+                                             const uint8_t* rgb, uint8_t& index)
+{
+    unsigned slot = colour_slot(table, key);
+    if (table.keys[slot] == colour_table::empty) {
+        if (out.colours == palette_limit)
+            return false;
+        table.keys[slot] = key;
+        table.indices[slot] = static_cast<uint8_t>(out.colours);
+        out.palette[out.colours++] = {rgb[0], rgb[1], rgb[2]};
+    }
+    index = table.indices[slot];
+    return true;
 }
 
 // False when the frame has more colours than a palette holds.
@@ -216,27 +263,30 @@ static bool index_frame(const screen_frame& frame, indexed_frame& out)
     std::size_t pixels = static_cast<std::size_t>(frame.width) * frame.height;
     out.indices.resize(pixels);
     out.colours = 0;
+    if (pixels == 0)
+        return true;
     colour_table table;
     uint32_t last_key = colour_table::empty;
     uint8_t last_index = 0;
-    const uint8_t* rgb = frame.rgb;
-    for (std::size_t i = 0; i < pixels; ++i, rgb += 3) {
-        uint32_t key = static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2];
+    auto take = [&](std::size_t i, uint32_t key, const uint8_t* rgb) {
         if (key != last_key) {
-            unsigned slot = colour_slot(table, key);
-            if (table.keys[slot] == colour_table::empty) {
-                if (out.colours == palette_limit)
-                    return false;
-                table.keys[slot] = key;
-                table.indices[slot] = static_cast<uint8_t>(out.colours);
-                out.palette[out.colours++] = {rgb[0], rgb[1], rgb[2]};
-            }
+            unsigned slot = first_slot(key);
+            if (table.keys[slot] == key)
+                last_index = table.indices[slot];
+            else if (!look_up_colour(table, out, key, rgb, last_index))
+                return false;
             last_key = key;
-            last_index = table.indices[slot];
         }
         out.indices[i] = last_index;
-    }
-    return true;
+        return true;
+    };
+    // Every pixel but the last has a byte after it.
+    const uint8_t* rgb = frame.rgb;
+    std::size_t last = pixels - 1;
+    for (std::size_t i = 0; i < last; ++i, rgb += 3)
+        if (!take(i, colour_key(rgb), rgb))
+            return false;
+    return take(last, colour_key_of_bytes(rgb), rgb);
 }
 
 // The smallest PNG palette depth that holds `colours` indices.

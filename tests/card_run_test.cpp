@@ -148,6 +148,18 @@ machine_state byte_by_byte(pc_machine& pc, const run_case& c)
     return captured(pc);
 }
 
+// The same run as a masked run: the bit mask register holds another value
+// (`held`), which the run leaves there, and the run is given c.bit_mask.
+machine_state as_masked_run(pc_machine& pc, const run_case& c, uint8_t held)
+{
+    start(pc, c);
+    graphics_register(pc, 8, held);
+    masked_run_updates updates = planar_masked_updates(pc.graphics, c.value);
+    planar_masked_run(pc.graphics, updates, c.offset, c.count, c.bit_mask);
+    EXPECT_EQ(pc.graphics.graphics[8], held) << "the bit mask register";
+    return captured(pc);
+}
+
 machine_state as_one_run(pc_machine& pc, const run_case& c)
 {
     start(pc, c);
@@ -169,16 +181,19 @@ std::string first_difference(const std::vector<T>& a, const std::vector<T>& b)
     return "none";
 }
 
-void expect_same(pc_machine& pc, const run_case& c)
+void expect_alike(const machine_state& expected, const machine_state& got)
 {
-    SCOPED_TRACE(c.described());
-    machine_state expected = byte_by_byte(pc, c);
-    machine_state got = as_one_run(pc, c);
     EXPECT_TRUE(expected.planes == got.planes) << first_difference(expected.planes, got.planes);
     EXPECT_EQ(expected.latches, got.latches);
     EXPECT_TRUE(expected.colour == got.colour) << first_difference(expected.colour, got.colour);
     EXPECT_TRUE(expected.hercules_memory == got.hercules_memory)
         << first_difference(expected.hercules_memory, got.hercules_memory);
+}
+
+void expect_same(pc_machine& pc, const run_case& c)
+{
+    SCOPED_TRACE(c.described());
+    expect_alike(byte_by_byte(pc, c), as_one_run(pc, c));
 }
 
 }   // namespace
@@ -250,4 +265,47 @@ TEST(CardRun, RunOverTheWholeSegmentWrapsOntoItsOwnStart)
             c.seed = count;
             expect_same(pc, c);
         }
+}
+
+// The masked runs that a planar picture's passes make, against the byte
+// path with the bit mask written before the run: every write mode, read
+// mode, function and chain-4 again, runs of one byte as often as longer
+// ones, and runs that wrap at the end of the planes.
+TEST(CardRun, MaskedRunsEndAsTheirBytesOneByOne)
+{
+    auto machine = std::make_unique<pc_machine>();
+    pc_machine& pc = *machine;
+    std::mt19937 random(1990);
+    auto byte = [&] { return static_cast<uint8_t>(random()); };
+    constexpr unsigned trials = 512;
+    for (unsigned trial = 0; trial < trials; ++trial) {
+        run_case c;
+        unsigned write_mode = trial % 4;
+        unsigned read_mode = (trial / 4) % 2;
+        unsigned function = (trial / 8) % 4;
+        bool chain4 = (trial / 32) % 2 == 1;
+        c.mode = static_cast<uint8_t>(write_mode | read_mode << 3 | (byte() & 0x70));
+        c.data_rotate = static_cast<uint8_t>(function << 3 | (byte() & 0x07));
+        c.memory_mode = static_cast<uint8_t>((chain4 ? 0x08 : 0x00) | (byte() & 0x06));
+        c.set_reset = byte();
+        c.enable_set_reset = random() % 2 ? 0x0F : byte();
+        c.color_compare = byte();
+        c.color_dont_care = byte();
+        c.read_map_select = byte();
+        c.bit_mask = byte();
+        c.map_mask = random() % 2 ? 0x0F : byte();
+        c.value = random() % 2 ? 0x00 : byte();
+        c.seed = static_cast<uint32_t>(random());
+        c.segment = segment_a000;
+        c.offset = static_cast<uint16_t>(random() % 2 ? random() % 0x200 : 0xFE00 + random() % 0x200);
+        switch (random() % 4) {
+        case 0: c.count = 0; break;
+        case 1: c.count = 1; break;
+        default: c.count = 1 + random() % 700; break;
+        }
+        SCOPED_TRACE(c.described());
+        expect_alike(byte_by_byte(pc, c), as_masked_run(pc, c, byte()));
+        if (HasFailure())
+            return;
+    }
 }

@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -648,4 +649,65 @@ TEST(Pcx, PlanarPictureOfMoreThan819LinesWraps)
     EXPECT_EQ(memory(pc, 0xA000, 60, 4), bytes({0x00, 0x00, 0x00, 0x00})) << "line 0 where line 819 wrapped";
     EXPECT_EQ(memory(pc, 0xA000, 64, 80), bytes(80, 0xFF)) << "line 820 at offset 64";
     EXPECT_EQ(memory(pc, 0xA000, 144, 4), bytes(4, 0x00));
+}
+
+// A run stream of every kind: single bytes (noise), long runs, runs of 0
+// copies and count bytes for one copy, in random order.
+static bytes mixed_runs(std::size_t runs, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    bytes out;
+    for (std::size_t i = 0; i < runs; ++i) {
+        auto value = static_cast<uint8_t>(random());
+        switch (random() % 6) {
+        case 0: out.insert(out.end(), {static_cast<uint8_t>(0xC0 | random() % 64), value}); break;
+        case 1: out.insert(out.end(), {0xC0, value}); break;
+        case 2: out.insert(out.end(), {0xC1, value}); break;
+        default: out.push_back(static_cast<uint8_t>(value % 0xC0)); break;
+        }
+    }
+    return out;
+}
+
+// A picture drawn on a VGA with no hook (where a planar pass writes its
+// runs with one programming of the graphics controller) and on one with a
+// recorder (five outputs a run, each seen) ends with the same planes,
+// latches and registers: pictures of 1 and 4 planes in each planar mode, one
+// that wraps at the end of the planes, and streams that end inside a pass.
+TEST(Pcx, PlanarPicturesEndAlikeWithAndWithoutAHook)
+{
+    const pcx_fields pictures[] = {
+        {639, 479, 0, 0, 4, 1, 80},   // mode 18
+        {639, 479, 0, 0, 1, 1, 80},   // mode 17
+        {639, 349, 0, 0, 4, 1, 80},   // mode 16
+        {639, 199, 0, 0, 4, 1, 80},   // mode 14
+        {319, 199, 0, 0, 4, 1, 40},   // mode 13
+        {639, 899, 0, 0, 1, 1, 80},   // 900 lines: the planes' end inside a pass
+        {639, 479, 0, 0, 3, 1, 77},   // three planes, passes of 77 bytes
+    };
+    uint32_t seed = 1;
+    for (const pcx_fields& fields : pictures)
+        for (std::size_t runs : {std::size_t{10}, std::size_t{5000}, std::size_t{200000}}) {
+            bytes member = pcx(fields, mixed_runs(runs, seed++));
+            SCOPED_TRACE(testing::Message() << fields.y_max + 1 << " lines of " << fields.bytes_per_line
+                                            << " bytes, " << int(fields.planes) << " planes, " << runs << " runs");
+            viewer_bench hooked;
+            start_machine(hooked, card_kind::vga);
+            show(hooked, member);
+            viewer_bench plain;
+            start_machine(plain, card_kind::vga);
+            pc_attach_recorder(*plain.machine, nullptr);
+            show(plain, member);
+            ASSERT_FALSE(hooked.machine->plain_vga);
+            ASSERT_TRUE(plain.machine->plain_vga);
+            const graphics_controller_state& a = hooked.machine->graphics;
+            const graphics_controller_state& b = plain.machine->graphics;
+            EXPECT_EQ(hooked.viewer.current_video_mode, plain.viewer.current_video_mode);
+            EXPECT_EQ(0, std::memcmp(a.planes, b.planes, sizeof a.planes)) << "the planes";
+            EXPECT_EQ(a.latches, b.latches);
+            EXPECT_EQ(a.graphics, b.graphics);
+            EXPECT_EQ(a.sequencer, b.sequencer);
+            EXPECT_EQ(a.graphics_index, b.graphics_index);
+            EXPECT_EQ(a.sequencer_index, b.sequencer_index);
+        }
 }

@@ -228,18 +228,26 @@ TEST(ManualNotes, ABrokenPipeEndsTheRunBySigpipeUnlessItIsIgnored)
 }
 
 // Under -h the status is the mode the picture asked for, on a card that
-// has the mode and on one that lacks it.
+// has the mode and on one that lacks it, which says so.
 TEST(ManualNotes, HeldStatusIsTheModeThePictureAskedFor)
 {
     std::string dir = make_scratch_dir();
     std::filesystem::copy_file(KAVREL_SOURCE_DIR "/samples/SAMPLE.LZH", dir + "/SAMPLE.LZH");
-    for (const char* adapter : {"vga", "cga"}) {
-        SCOPED_TRACE(adapter);
+    struct held_case {
+        const char* adapter;
+        const char* err;
+    };
+    const held_case cases[] = {
+        {"vga", ""},
+        {"cga", "kavrel: MANDEL.PCX: video mode 18 is not on the CGA card\n"},
+    };
+    for (const held_case& c : cases) {
+        SCOPED_TRACE(c.adapter);
         run_options options;
-        options.environment = {"KAVREL_ADAPTER=" + std::string(adapter), "KAVREL_SCREEN=png:out"};
+        options.environment = {"KAVREL_ADAPTER=" + std::string(c.adapter), "KAVREL_SCREEN=png:out"};
         run_result r = run_program(KAVREL_BINARY, {"-h", "SAMPLE", "MANDEL.PCX"}, dir, options);
         EXPECT_EQ(r.status, 18);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
     }
     std::filesystem::remove_all(dir);
 }

@@ -706,3 +706,65 @@ TEST_F(ViewerE2e, UnknownViewIsAUsageErrorAndCardIsTheDefault)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "A.PCX\n");
 }
+
+// A PCX header with no data after it: the picture's mode is chosen and set,
+// and nothing is drawn.
+static bytes pcx_of_size(int x_max, int y_max, uint8_t planes, uint8_t bits_per_pixel, uint8_t bytes_per_line)
+{
+    bytes header(128, 0);
+    header[0] = 10;
+    header[1] = 5;
+    header[2] = 1;
+    header[3] = bits_per_pixel;
+    header[8] = static_cast<uint8_t>(x_max), header[9] = static_cast<uint8_t>(x_max >> 8);
+    header[10] = static_cast<uint8_t>(y_max), header[11] = static_cast<uint8_t>(y_max >> 8);
+    header[65] = planes;
+    header[66] = bytes_per_line;
+    return header;
+}
+
+// A picture whose video mode the card lacks says so on standard error, once,
+// in the card's view; one the card has, a text screen on any card and a
+// picture shown as its file holds it say nothing. The status stays the
+// picture's mode.
+TEST_F(ViewerE2e, PictureOfAModeTheCardLacksSaysSo)
+{
+    struct mode_case {
+        const char* adapter;
+        const char* view;
+        const char* name;
+        bytes member;
+        int status;
+        std::string err;
+    };
+    const mode_case cases[] = {
+        {"cga", "", "VGA16.PCX", pcx_of_size(639, 479, 4, 1, 80), 18,
+         "kavrel: VGA16.PCX: video mode 18 is not on the CGA card\n"},
+        {"cga", "", "EGA16.PCX", pcx_of_size(319, 199, 4, 1, 40), 13,
+         "kavrel: EGA16.PCX: video mode 13 is not on the CGA card\n"},
+        {"cga", "", "CGA4.PCX", pcx_of_size(319, 199, 1, 2, 80), 4, ""},
+        {"cga", "file", "VGA16.PCX", pcx_of_size(639, 479, 4, 1, 80), 18, ""},
+        {"vga", "", "VGA16.PCX", pcx_of_size(639, 479, 4, 1, 80), 18, ""},
+        {"hercules", "", "VGA16.PCX", pcx_of_size(639, 479, 4, 1, 80), 7, ""},
+        {"cga", "", "EGA.BLD", bload_image(0xA000, 0, 8000, bytes(8000, 0x55)), 16,
+         "kavrel: EGA.BLD: video mode 16 is not on the CGA card\n"},
+        {"hercules", "", "EGA.BLD", bload_image(0xA000, 0, 8000, bytes(8000, 0x55)), 16,
+         "kavrel: EGA.BLD: video mode 16 is not on the Hercules card\n"},
+        {"vga", "", "HERC.BLD", bload_image(0xB000, 0, 8000, bytes(8000, 0x55)), 7,
+         "kavrel: HERC.BLD: video mode 7 is not on the VGA card\n"},
+        {"vga", "", "MODE20.BLD", bload_image(0xA000, 21, 8000, bytes(8000, 0x55)), 20,
+         "kavrel: MODE20.BLD: video mode 20 is not on the VGA card\n"},
+        {"vga", "", "MODE13.BLD", bload_image(0xA000, 14, 8000, bytes(8000, 0x55)), 13, ""},
+        {"hercules", "", "TEXT.BLD", bload_image(0xB800, 0, 4000, bytes(4000, 0x07)), 0, ""},
+        {"cga", "", "CGA.BLD", cga_bload(), 6, ""},
+    };
+    for (const mode_case& c : cases) {
+        SCOPED_TRACE(std::string(c.adapter) + " " + c.name + " " + c.view);
+        archive("MODES.LZH", {{c.name, c.member}});
+        std::filesystem::remove_all(png_dir);
+        run_result r = kavrel({"-h", "MODES"}, "", c.adapter, c.view);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(pngs().size(), 1u) << "the screen as the card shows it, still written";
+    }
+}

@@ -8,7 +8,10 @@
 //
 // `samplepics -views N DIR` writes instead view-001.ppm to view-N.ppm, N
 // different 640 x 480 views of the set in the same colours, and ega16.ppm:
-// pictures of one kind for the picture benchmark.
+// pictures of one kind for the picture benchmark. `samplepics -noise N DIR`
+// writes noise-001.ppm to noise-N.ppm, 640 x 480 pictures of random pixels
+// in the same colours (the same ones on every run), and ega16.ppm: pictures
+// whose runs are one pixel long.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -151,19 +154,46 @@ static bool write_views(const std::string& dir, int count)
     return true;
 }
 
+// Each pixel one of the sixteen colours at random, from a 32-bit
+// xorshift generator seeded by the picture's number: 16 colours in 4 bits
+// of each step, so that neighbours are independent.
+static bool write_noise(const std::string& dir, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t state = 0x9E3779B9u ^ static_cast<uint32_t>(i + 1) * 0x85EBCA6Bu;
+        std::vector<uint8_t> indexes(640 * 480);
+        for (uint8_t& index : indexes) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            index = static_cast<uint8_t>(state >> 28);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/noise-%03d.ppm", i + 1);
+        if (!write_bytes(dir + name, ppm(640, 480, indexes)))
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
-    bool views = argc == 4 && std::strcmp(argv[1], "-views") == 0 && std::atoi(argv[2]) > 0;
-    if (argc != 2 && !views) {
-        std::fputs("usage: samplepics DIR | samplepics -views N DIR\n", stderr);
+    bool series = argc == 4 && std::atoi(argv[2]) > 0;
+    bool views = series && std::strcmp(argv[1], "-views") == 0;
+    bool noise = series && std::strcmp(argv[1], "-noise") == 0;
+    if (argc != 2 && !views && !noise) {
+        std::fputs("usage: samplepics DIR | samplepics -views N DIR | samplepics -noise N DIR\n", stderr);
         return 2;
     }
     std::string dir = argv[argc - 1];
     std::vector<uint8_t> palette(16);
     for (int i = 0; i < 16; ++i)
         palette[i] = static_cast<uint8_t>(i);
-    if (views)
-        return write_bytes(dir + "/ega16.ppm", ppm(16, 1, palette)) && write_views(dir, std::atoi(argv[2])) ? 0 : 1;
+    if (views || noise) {
+        int count = std::atoi(argv[2]);
+        bool written = views ? write_views(dir, count) : write_noise(dir, count);
+        return write_bytes(dir + "/ega16.ppm", ppm(16, 1, palette)) && written ? 0 : 1;
+    }
     bool ok = write_bytes(dir + "/mandel.ppm", ppm(640, 480, mandelbrot(640, 480))) &&
               write_bytes(dir + "/ega16.ppm", ppm(16, 1, palette)) && write_bytes(dir + "/rings.scr", cga_rings()) &&
               write_bytes(dir + "/title.scr", title_screen());
