@@ -13,10 +13,6 @@
 // attributes beyond the archive bit, and at level 2 the name and the
 // header's own CRC.
 
-// Archives written here come from and for MS-DOS machines: their times and
-// attributes are MS-DOS ones.
-static constexpr uint8_t os_id_ms_dos = 'M';
-
 struct method_entry {
     pack_method method;
     const char* option;   // as the command line names it
@@ -62,13 +58,13 @@ static split_name split(const std::string& name)
 }
 
 // The data of a directory extension: each part followed by the separator.
-static std::vector<uint8_t> directory_parts(const std::string& directory)
+static std::vector<uint8_t> directory_parts(const std::vector<std::string>& directory)
 {
-    std::vector<uint8_t> parts(directory.begin(), directory.end());
-    for (uint8_t& byte : parts)
-        if (byte == '\\')
-            byte = directory_separator;
-    parts.push_back(directory_separator);
+    std::vector<uint8_t> parts;
+    for (const std::string& part : directory) {
+        parts.insert(parts.end(), part.begin(), part.end());
+        parts.push_back(directory_separator);
+    }
     return parts;
 }
 
@@ -77,8 +73,11 @@ struct extended_header {
     std::vector<uint8_t> data;
 };
 
-// Extension 0x50: the Unix mode, 2 bytes of st_mode.
-static constexpr uint8_t unix_mode_extension = 0x50;
+// The names spelled out: UTF-16LE file name and directory, and the code
+// page of the byte names.
+static constexpr uint8_t utf16_name_extension = 0x44;
+static constexpr uint8_t utf16_directory_extension = 0x45;
+static constexpr uint8_t code_page_extension = 0x46;
 
 // The name as the header holds it: a directory entry's whole path is its
 // directory part (an empty file name after it), except at level 0, which has
@@ -90,18 +89,51 @@ std::string entry_stored_name(const pack_source& source)
     return source.name;
 }
 
-static split_name stored_parts(const pack_source& source)
+// The directory parts and the last part as the header stores them: the
+// source's own when it has them, else its name split at each "\".
+static stored_name_parts stored_parts(const pack_source& source)
 {
-    if (source.kind == entry_kind::directory)
-        return {source.name, ""};
-    return split(entry_stored_name(source));
+    if (source.stored)
+        return *source.stored;
+    split_name halves = source.kind == entry_kind::directory ? split_name{source.name, ""}
+                                                              : split(entry_stored_name(source));
+    stored_name_parts parts;
+    parts.file = halves.file;
+    for (std::size_t start = 0; !halves.directory.empty();) {
+        std::size_t end = halves.directory.find('\\', start);
+        parts.directory.push_back(halves.directory.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return parts;
 }
 
+// Level 0 has no directory part: the whole path, a directory entry's with a
+// separator at its end.
 static std::string level0_name(const pack_source& source)
 {
-    if (source.kind == entry_kind::directory)
-        return source.name + "\\";
-    return entry_stored_name(source);
+    if (!source.stored) {
+        if (source.kind == entry_kind::directory)
+            return source.name + "\\";
+        return entry_stored_name(source);
+    }
+    std::string name;
+    for (const std::string& part : source.stored->directory)
+        name += part + "\\";
+    return name + source.stored->file;
+}
+
+static std::vector<uint8_t> bytes_of(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+static std::vector<uint8_t> le_bytes(uint64_t value, std::size_t width)
+{
+    std::vector<uint8_t> bytes(width);
+    store_le(bytes.data(), width, value);
+    return bytes;
 }
 
 static bool needs_large_sizes(const member_facts& facts)
@@ -109,21 +141,32 @@ static bool needs_large_sizes(const member_facts& facts)
     return facts.packed_size > UINT32_MAX || facts.original_size > UINT32_MAX;
 }
 
-// The extensions of a level-1 or level-2 header after the common one.
+// The extensions of a level-1 or level-2 header after the common one. A
+// Unix member keeps its time in extension 0x54 at level 1 (level 2 has it
+// in the base header) and its mode at both levels; level 2 keeps the mode
+// of every member.
 static std::vector<extended_header> path_and_attributes(const pack_source& source, uint8_t level,
                                                         const member_facts& facts)
 {
     std::vector<extended_header> extensions;
-    split_name parts = stored_parts(source);
+    const stored_name_parts parts = stored_parts(source);
     if (level == 2)
-        extensions.push_back({extension::file_name, {parts.file.begin(), parts.file.end()}});
+        extensions.push_back({extension::file_name, bytes_of(parts.file)});
     if (!parts.directory.empty())
         extensions.push_back({extension::directory, directory_parts(parts.directory)});
+    if (parts.spelled_out) {
+        extensions.push_back({utf16_name_extension, bytes_of(parts.utf16_file)});
+        if (!parts.directory.empty())
+            extensions.push_back({utf16_directory_extension, bytes_of(parts.utf16_directory)});
+        extensions.push_back({code_page_extension, le_bytes(parts.code_page, 4)});
+    }
     if (source.attributes != plain_attribute_byte)
         extensions.push_back({extension::attributes, {source.attributes, 0}});
-    if (level == 2 && source.unix_mode != 0)
-        extensions.push_back({unix_mode_extension,
-                              {static_cast<uint8_t>(source.unix_mode), static_cast<uint8_t>(source.unix_mode >> 8)}});
+    const bool unix_member = source.system_id == 'U';
+    if ((level == 2 || unix_member) && source.unix_mode != 0)
+        extensions.push_back({extension::unix_mode, le_bytes(source.unix_mode, 2)});
+    if (level == 1 && unix_member)
+        extensions.push_back({extension::unix_time, le_bytes(source.unix_time, 4)});
     if (level == 2 && needs_large_sizes(facts)) {
         std::vector<uint8_t> sizes(16);
         store_le(&sizes[0], 8, facts.packed_size);
@@ -131,6 +174,15 @@ static std::vector<extended_header> path_and_attributes(const pack_source& sourc
         extensions.push_back({extension::large_sizes, sizes});
     }
     return extensions;
+}
+
+// Whether every extension's size fits its 16-bit field.
+static bool extensions_fit(const std::vector<extended_header>& extensions)
+{
+    for (const extended_header& extension : extensions)
+        if (extension_frame_bytes + extension.data.size() > 0xFFFF)
+            return false;
+    return true;
 }
 
 static std::size_t chain_bytes(const std::vector<extended_header>& extensions)
@@ -163,6 +215,8 @@ static std::vector<uint8_t> level0_header(const pack_source& source, const membe
 {
     const std::string name = level0_name(source);
     std::size_t name_length = name.size();
+    if (name_length > max_name_bytes)
+        return {};
     std::size_t counted = fixed_counted_bytes + name_length;
     std::vector<uint8_t> header(uncounted_bytes + counted);
     header[header_field::size] = static_cast<uint8_t>(counted);
@@ -186,6 +240,8 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const membe
 {
     const std::string file = stored_parts(source).file;
     const std::vector<extended_header> extensions = path_and_attributes(source, 1, facts);
+    if (file.size() > level1_longest_name || !extensions_fit(extensions))
+        return {};
     std::size_t base = (uncounted_bytes + level1_fixed_size) + file.size();
     std::vector<uint8_t> header(base);
     header[header_field::size] = static_cast<uint8_t>(base - uncounted_bytes);
@@ -201,7 +257,7 @@ static std::vector<uint8_t> level1_header(const pack_source& source, const membe
     std::memcpy(&header[header_field::name], file.data(), file.size());
     std::size_t after_name = header_field::name + file.size();
     write_le(&header[after_name + level_field::level1_crc_after_name], crc_length, facts.crc);
-    header[after_name + level_field::level1_os_id_after_name] = os_id_ms_dos;
+    header[after_name + level_field::level1_os_id_after_name] = static_cast<uint8_t>(source.system_id);
     write_le(&header[after_name + level_field::level1_first_extension_after_name], extension_size_bytes,
              static_cast<uint32_t>(first_size(extensions)));
     header[header_field::checksum] = header_sum(&header[uncounted_bytes], base - uncounted_bytes);
@@ -226,12 +282,14 @@ static std::vector<uint8_t> level2_header(const pack_source& source, const membe
     header[header_field::attributes] = plain_attribute_byte;
     header[header_field::level] = 2;
     write_le(&header[level_field::data_crc], crc_length, facts.crc);
-    header[level_field::os_id] = os_id_ms_dos;
+    header[level_field::os_id] = static_cast<uint8_t>(source.system_id);
     write_le(&header[level_field::level2_first_extension], extension_size_bytes,
              static_cast<uint32_t>(first_size(extensions)));
     append_chain(header, extensions);
     if ((header.size() & 0xFF) == 0)
         header.push_back(0);
+    if (header.size() > level2_largest_header)
+        return {};
     write_le(&header[level_field::level2_total_size], 2, static_cast<uint32_t>(header.size()));
     const std::size_t crc_at = level2_fixed_size + 1;   // the common extension's data
     write_le(&header[crc_at], crc_length, crc16_update(0, header.data(), header.size()));
@@ -252,6 +310,12 @@ bool name_fits(const std::string& name, uint8_t level)
                level2_largest_header;
 }
 
+bool source_name_fits(const pack_source& source, uint8_t level)
+{
+    const uint64_t largest = level == 2 ? UINT64_MAX : 0;   // level 2 with extension 0x42
+    return !pack_header(source, {"-lh0-", largest, largest, 0}, level).empty();
+}
+
 uint64_t largest_member_size(uint8_t level)
 {
     return level == 2 ? UINT64_MAX : UINT32_MAX;
@@ -261,8 +325,9 @@ std::vector<uint8_t> pack_header(const pack_source& source, const member_facts& 
 {
     if (level > 2)
         return {};
-    if (source.kind == entry_kind::directory && level == 0 ? !name_fits(level0_name(source), 0)
-                                                           : !name_fits(entry_stored_name(source), level))
+    if (!source.stored && (source.kind == entry_kind::directory && level == 0
+                               ? !name_fits(level0_name(source), 0)
+                               : !name_fits(entry_stored_name(source), level)))
         return {};
     if (facts.original_size > largest_member_size(level) || facts.packed_size > largest_member_size(level))
         return {};

@@ -11,8 +11,24 @@
 #include "encoder/piece_text.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+// A name as the headers store it when `name`'s own bytes are not it: the
+// directory parts and the last part in the set the names are written in
+// (a Shift_JIS character's second byte may be 5Ch, so the parts cannot be
+// found again from "\"), and for a name beyond ASCII its UTF-16LE forms
+// and the set's code page, which levels 1 and 2 write as extensions 0x44,
+// 0x45 and 0x46.
+struct stored_name_parts {
+    std::vector<std::string> directory;   // each part's bytes
+    std::string file;                     // the last part's (a link's "NAME|TARGET"); empty for a directory
+    bool spelled_out = false;             // write 0x44, 0x45 (with a directory) and 0x46
+    std::string utf16_file = {};          // 0x44's data
+    std::string utf16_directory = {};     // 0x45's data
+    uint32_t code_page = 0;               // 0x46's number
+};
 
 // A level-0 header's size byte counts at most 98 bytes, 22 of them fixed.
 inline constexpr std::size_t max_name_bytes = longest_member_name;
@@ -22,7 +38,7 @@ inline constexpr std::size_t max_name_bytes = longest_member_name;
 enum class entry_kind : uint8_t { file, directory, link };
 
 struct pack_source {
-    std::string name;   // the path, its parts separated by "\"
+    std::string name;   // the path, its parts separated by "\"; its bytes are stored unless `stored` is given
     std::vector<uint8_t> data;
     uint16_t dos_time = 0;                           // MS-DOS form: hours, minutes, seconds / 2
     uint16_t dos_date = dos_date_word(1980, 1, 1);   // MS-DOS form
@@ -33,6 +49,11 @@ struct pack_source {
     // Level 2: the st_mode bits (file type and permissions) in extension
     // 0x50; 0 stores none.
     uint16_t unix_mode = 0;
+    std::optional<stored_name_parts> stored = {};
+    // The system that wrote the names and times at levels 1 and 2: 'M'
+    // (MS-DOS), or 'U' (Unix: UTF-8 names, with the Unix time as extension
+    // 0x54 at level 1 and the Unix mode at levels 1 and 2).
+    char system_id = 'M';
 };
 
 enum class pack_method : uint8_t { lh0, lh1, lh5, lh6, lh7 };
@@ -51,6 +72,10 @@ bool pack_method_named(const char* name, pack_method& method);
 // at most 76 bytes; at level 1 its last part in at most 230 bytes (the
 // directory goes in an extension); at level 2 the whole header in 65,535.
 bool name_fits(const std::string& name, uint8_t level);
+// The same for a member's name as it is stored (its `stored` parts when it
+// has them): false also when an extension of the name would be larger than
+// 65,535 bytes, or a level-2 header with the 64-bit sizes larger than that.
+bool source_name_fits(const pack_source& source, uint8_t level);
 
 // What the header says of a member's data once it is coded.
 struct member_facts {

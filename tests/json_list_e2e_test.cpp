@@ -235,8 +235,10 @@ struct packed_file {
 };
 
 // Archives of the packer at each level: the sizes and CRCs of the files
-// packed, their stamp, the attributes, and "M" as the system of levels 1
-// and 2. A file the method would not make smaller is stored as -lh0-.
+// packed, their stamp, the attributes, and "U" as the system of levels 1
+// and 2, whose names are UTF-8 by default and whose times are Unix times
+// (extension 0x54 at level 1). A file the method would not make smaller is
+// stored as -lh0-.
 TEST_F(JsonList, PackedArchivesOfEveryLevelListTheirFiles)
 {
     const std::vector<packed_file> files = {
@@ -284,9 +286,9 @@ TEST_F(JsonList, PackedArchivesOfEveryLevelListTheirFiles)
             EXPECT_EQ(line["path"], stored);
             EXPECT_EQ(line["name"], f.path.substr(f.path.rfind('/') + 1));
             EXPECT_EQ(line["path_hex"], hex_of(stored));
-            EXPECT_EQ(line["time"], level == 2 ? "2001-02-03T04:05:06Z" : "2001-02-03T04:05:06");
+            EXPECT_EQ(line["time"], level != 0 ? "2001-02-03T04:05:06Z" : "2001-02-03T04:05:06");
             EXPECT_EQ(line["dos_attributes"], f.read_only ? 0x21 : 0x20);
-            EXPECT_EQ(line["os"], level == 0 ? json(nullptr) : json("M"));
+            EXPECT_EQ(line["os"], level == 0 ? json(nullptr) : json("U"));
             EXPECT_EQ(line["header_ok"], true);
             EXPECT_EQ(line["directory"], false);
             expect_typed_by_line(archive, line, f.data);

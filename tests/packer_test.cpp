@@ -581,8 +581,8 @@ TEST_F(PackerCommand, HelpAndVersion)
     ASSERT_EQ(run({"--help"}), 0);
     std::string usage = last.out;
     EXPECT_EQ(
-        usage.rfind("usage: lzhpack [-v] [-q] [-f] [-j N] [--links] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2]\n"
-                    "               OUT.lzh FILE|DIRECTORY...\n",
+        usage.rfind("usage: lzhpack [-v] [-q] [-f] [-j N] [--links] [--names=CHARSET]\n"
+                    "               [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n",
                     0),
         0u)
         << usage;

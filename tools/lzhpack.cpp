@@ -5,6 +5,7 @@
 // when it is whole.
 #include "archive/header_levels.h"
 #include "encoder/packer.h"
+#include "names/charsets.h"
 #include "tools/pack_inputs.h"
 #include "tools/pack_writer.h"
 #include "tools/safe_output.h"
@@ -17,12 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 static const char usage_text[] =
-    "usage: lzhpack [-v] [-q] [-f] [-j N] [--links] [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2]\n"
-    "               OUT.lzh FILE|DIRECTORY...\n"
+    "usage: lzhpack [-v] [-q] [-f] [-j N] [--links] [--names=CHARSET]\n"
+    "               [-m lh0|lh1|lh5|lh6|lh7] [-l 0|1|2] OUT.lzh FILE|DIRECTORY...\n"
     "       lzhpack --help | --version\n"
     "Packs each FILE, and each DIRECTORY with everything under it in byte order\n"
     "of the paths, into OUT.lzh. A member keeps its path as given, with \"\\\"\n"
@@ -37,6 +39,11 @@ static const char usage_text[] =
     "   archive is the same for every N.\n"
     "-f replaces an OUT that is not an LZH archive.\n"
     "--links stores a symbolic link as a -lhd- link entry (else it is refused).\n"
+    "--names=CHARSET stores the names in that set (cp437, cp850, cp932 or sjis,\n"
+    "   euc-jp, cp1252, latin1, macroman, utf-8); by default UTF-8 at levels 1\n"
+    "   and 2 (system id U, with the Unix time and mode) and cp437 at level 0.\n"
+    "   A name the set cannot hold as it is is refused. At levels 1 and 2 a\n"
+    "   name beyond ASCII also goes in UTF-16 with its set's code page.\n"
     "-v prints the name, both sizes and the method of each member.\n"
     "-q prints no progress line (shown on a terminal for large inputs).\n";
 static_assert(max_name_bytes == 76 && level1_longest_name == 230, "the usage text states the limits");
@@ -74,6 +81,14 @@ static bool parse_options(int argc, char** argv, command_line& line)
             line.force = true;
         } else if (option == "--links") {
             line.rules.links = true;
+        } else if (option.rfind("--names=", 0) == 0) {
+            // "auto" is the default; "raw" keeps bytes only in a reader.
+            std::optional<names_setting> setting = names_setting_of(option.substr(8));
+            if (!setting || setting->how == names_setting::kind::raw)
+                return false;
+            line.rules.names.reset();
+            if (setting->how == names_setting::kind::fixed)
+                line.rules.names = setting->set;
         } else if (option == "-j" && at + 1 < argc) {
             if (!parse_workers(argv[++at], line.run.workers))
                 return false;

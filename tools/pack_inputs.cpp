@@ -2,6 +2,7 @@
 
 #include "dos/dos_attributes.h"
 #include "dos/dos_date_time.h"
+#include "encoder/member_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -48,19 +49,58 @@ static uint32_t unix_seconds(std::time_t when)
     return static_cast<uint32_t>(when);
 }
 
-// Archives of the time separate directories with '\\'. A leading "./" and a
-// trailing "/" say nothing about the member and are left out.
-static std::string stored_name(const std::string& path)
+// A leading "./" and a trailing "/" say nothing about the member and are
+// left out.
+static std::string cleaned_path(const std::string& path)
 {
     std::string name = path;
     while (name.size() > 2 && name[0] == '.' && name[1] == '/')
         name.erase(0, name.find_first_not_of('/', 1));
     while (name.size() > 1 && name.back() == '/')
         name.pop_back();
-    for (char& c : name)
-        if (c == '/')
-            c = '\\';
     return name;
+}
+
+// Archives of the time separate directories with '\\'.
+static std::string stored_name(const std::string& path)
+{
+    std::string name = cleaned_path(path);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+// The path's parts between its "/".
+static std::vector<std::string> parts_of(const std::string& path)
+{
+    std::vector<std::string> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t end = path.find('/', start);
+        parts.push_back(path.substr(start, end - start));
+        if (end == std::string::npos)
+            return parts;
+        start = end + 1;
+    }
+}
+
+// The bytes the headers hold for the member's name, in the run's set.
+static bool store_name(const std::string& path, const input_rules& rules, pack_source& source)
+{
+    std::vector<std::string> directory = parts_of(cleaned_path(path));
+    std::string file;
+    if (source.kind != entry_kind::directory) {
+        file = directory.back();
+        directory.pop_back();
+    }
+    packed_name name = packed_name_of(directory, file, source.link_target, rules.names, rules.level);
+    if (!name.refusal.empty()) {
+        std::string why = name.refusal;
+        if (name.set_lacks_it)
+            why += " (--names=CHARSET chooses the set)";
+        return refuse(path, why.c_str());
+    }
+    source.stored = std::move(name.parts);
+    source.system_id = name.system_id;
+    return true;
 }
 
 // Why a name does not fit the level's header.
@@ -105,10 +145,9 @@ static bool describe(const std::string& path, const struct stat& status, const i
         if (input.size > largest_member_size(rules.level))
             return refuse(path, "4 GiB or larger, more than a level-0 or level-1 header holds (-l 2 holds it)");
     }
-    std::string checked = entry_stored_name(source);
-    if (source.kind == entry_kind::directory && rules.level == 0)
-        checked += '\\';
-    if (!name_fits(checked, rules.level))
+    if (!store_name(path, rules, source))
+        return false;
+    if (!source_name_fits(source, rules.level))
         return refuse(path, name_limit_text(rules.level));
     return true;
 }

@@ -5,16 +5,19 @@
 #pragma once
 
 #include "encoder/packer.h"
+#include "names/charsets.h"
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct pack_input {
     std::string path;     // as the file system names it
-    pack_source source;   // everything of the member but its data
+    pack_source source;   // everything of the member but its data; its `name` is the path in UTF-8
+                          // (as the file system has it), its `stored` the bytes the headers hold
     uint64_t size = 0;    // a file's size when it was looked at
     dev_t device = 0;     // which file it is, for the checks when it is opened
     ino_t inode = 0;
@@ -23,6 +26,7 @@ struct pack_input {
 struct input_rules {
     uint8_t level = 2;
     bool links = false;   // store symbolic links as "-lhd-" link entries instead of refusing them
+    std::optional<charset> names;   // the set of the stored names, when --names= chooses one
 };
 
 // The inputs in order: each argument, a directory followed by what is under

@@ -2,6 +2,7 @@
 
 #include "archive/crc16.h"
 #include "encoder/lhx_encoder.h"
+#include "names/terminal_columns.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -321,7 +322,9 @@ static bool copy_stored(safe_output& output, const pack_input& input, member_wor
 static void report_member(const pack_input& input, const member_facts& facts)
 {
     double percent = facts.original_size == 0 ? 100.0 : 100.0 * facts.packed_size / facts.original_size;
-    std::printf("%-40s %10llu %10llu %5.1f%% %.5s\n", input.source.name.c_str(),
+    // The name as the file system has it, 40 columns wide as a terminal
+    // shows it (a Japanese character takes two).
+    std::printf("%s %10llu %10llu %5.1f%% %.5s\n", padded_to_columns(input.source.name, 40).c_str(),
                 static_cast<unsigned long long>(facts.original_size),
                 static_cast<unsigned long long>(facts.packed_size), percent, facts.method);
 }
