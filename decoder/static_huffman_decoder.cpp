@@ -570,9 +570,13 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
             break;
         uint32_t passes = std::min({left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1,
                                     uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass)});
+        // Each pass starts with its first entry looked up: the pass before
+        // looks it up while its own work is still under way (from the bits
+        // it left, which hold a whole code after two literal lookups, while
+        // the refill loads; after a match, beside the match's copy).
+        bit_refill(c);
+        uint32_t entry = pairs[c.bits >> literal_shift];
         do {
-            bit_refill(c);
-            uint32_t entry = pairs[c.bits >> literal_shift];
             if (entry & literal_flags) {
                 // One or two literals, stored as two bytes either way: the
                 // second of a single one is overwritten by the next byte.
@@ -586,6 +590,10 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                     std::memcpy(out, &both, 2);
                     out += (entry >> literal_count_shift) & 0xFF;
                     bit_consume(c, entry);
+                    // At most 24 bits of 56 or more are gone: the next code
+                    // is whole in the bits left.
+                    entry = pairs[c.bits >> literal_shift];
+                    bit_refill(c);
                     continue;
                 }
                 // A match may need 47 bits, and 45 or more are left.
@@ -602,6 +610,8 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 if (entry & literal_flags) {
                     *out++ = uint8_t(entry >> value_shift);
                     bit_consume(c, entry);
+                    bit_refill(c);
+                    entry = pairs[c.bits >> literal_shift];
                     continue;
                 }
             }
@@ -624,6 +634,8 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 }
                 bit_consume(c, uint32_t(position));
                 excess += length - 1;
+                bit_refill(c);
+                entry = pairs[c.bits >> literal_shift];
                 copy_match(out, distance, length);
                 out += length;
             }
