@@ -634,8 +634,15 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 }
                 bit_consume(c, uint32_t(position));
                 excess += length - 1;
-                bit_refill(c);
-                entry = pairs[c.bits >> literal_shift];
+                // Most matches leave a whole code in the bits: it is looked
+                // up while the refill loads.
+                if (bit_used(c) <= 64 - literal_table_bits) [[likely]] {
+                    entry = pairs[c.bits >> literal_shift];
+                    bit_refill(c);
+                } else {
+                    bit_refill(c);
+                    entry = pairs[c.bits >> literal_shift];
+                }
                 copy_match(out, distance, length);
                 out += length;
             }
