@@ -1,13 +1,15 @@
 #!/bin/bash
-# Small-member benchmark. Builds, for each member size (1 KB and 4 KB by
-# default), an archive of 1,000 text members of exactly that size, packed
-# with lzhpack, and prints the instructions per byte that extracting them
-# costs: those of `kavrel -x` less those of `kavrel -v` over the same
-# archive, so that the start of the process and the walk are not counted,
-# divided by the bytes extracted (callgrind; valgrind must be installed).
-# Every extracted member is compared with its original.
+# Small-member benchmark. Builds, for each member size (1 KB, 4 KB and
+# sizes from 1 to 8 KB by default), an archive of 1,000 text members of that
+# size, packed with lzhpack by its default method (-lh5-), and prints the
+# instructions per byte extracted of the whole `kavrel -x` process, and of
+# `kavrel -x` less those of `kavrel -v` over the same archive, so that the
+# start of the process and the walk are not counted (callgrind; valgrind
+# must be installed). Every extracted member is compared with its original.
 #
 # usage: bench/small_members_benchmark.sh [BUILD_DIR [SIZE...]]
+#   A SIZE of LOW-HIGH gives members of sizes spread evenly over LOW to
+#   HIGH bytes, in a fixed order.
 #
 # The text is made here by a fixed generator (words of English prose in
 # lines of some 70 characters), so that every machine builds the same
@@ -19,7 +21,7 @@ set -u
 . "$(dirname "$0")/built_tools.sh" "$@"
 [ $# -gt 0 ] && shift
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(1024 4096)
+[ ${#sizes[@]} -gt 0 ] || sizes=(1024 4096 1024-8192)
 command -v valgrind > /dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 
 count=1000
@@ -60,12 +62,28 @@ instructions() {
     awk '/^(summary|totals):/ { print $2; exit }' "$out"
 }
 
-echo "== $count text members of each size (instructions of -x less those of -v, per byte extracted)"
+echo "== $count text members of each size (instructions per byte extracted: whole -x; -x less -v)"
 for size in "${sizes[@]}"; do
     dir=$work/$size
     mkdir -p "$dir/members" "$dir/out" || exit 2
-    make_text $((size * count)) | head -c $((size * count)) > "$dir/all.txt"
-    (cd "$dir/members" && split -b "$size" -d -a 4 --additional-suffix=.TXT "$dir/all.txt" M) || exit 1
+    if [[ $size == *-* ]]; then
+        low=${size%-*} high=${size#*-}
+        total=0
+        for ((i = 0; i < count; ++i)); do
+            total=$((total + low + (i * 7919) % (high - low + 1)))
+        done
+        make_text "$total" | head -c "$total" > "$dir/all.txt"
+        offset=0
+        for ((i = 0; i < count; ++i)); do
+            member=$((low + (i * 7919) % (high - low + 1)))
+            tail -c +$((offset + 1)) "$dir/all.txt" | head -c "$member" > "$(printf "%s/members/M%04d.TXT" "$dir" "$i")"
+            offset=$((offset + member))
+        done
+    else
+        total=$((size * count))
+        make_text "$total" | head -c "$total" > "$dir/all.txt"
+        (cd "$dir/members" && split -b "$size" -d -a 4 --additional-suffix=.TXT "$dir/all.txt" M) || exit 1
+    fi
     [ "$(ls "$dir/members" | wc -l)" -eq "$count" ] || { echo "  not $count members" >&2; exit 1; }
     archive=$dir/SMALL.LZH
     (cd "$dir" && "$lzhpack" "$archive" members > /dev/null) || { echo "  lzhpack failed" >&2; exit 1; }
@@ -74,7 +92,7 @@ for size in "${sizes[@]}"; do
     for member in "$dir"/members/*.TXT; do
         cmp -s "$member" "$dir/out/$(basename "$member")" || { echo "  $(basename "$member") differs" >&2; exit 1; }
     done
-    awk -v s="$size" -v n="$count" -v v="$listed" -v x="$extracted" -v p="$(wc -c < "$archive")" 'BEGIN {
-        printf "  %5d bytes a member: %.1f instructions per byte (-x %.0f, -v %.0f; packed %.1f%%)\n",
-            s, (x - v) / (s * n), x, v, 100 * p / (s * n) }'
+    awk -v s="$size" -v t="$total" -v v="$listed" -v x="$extracted" -v p="$(wc -c < "$archive")" 'BEGIN {
+        printf "  %9s bytes a member: %.1f instructions per byte, %.1f less -v (-x %.0f, -v %.0f; packed %.1f%%)\n",
+            s, x / t, (x - v) / t, x, v, 100 * p / t }'
 done

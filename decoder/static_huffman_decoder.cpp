@@ -25,6 +25,12 @@
 
 #include "decoder/match_copy.h"
 
+
+
+
+
+
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -169,15 +175,17 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
     }
 }
 
-// Fills the table of a canonical code: codes of up to `main_bits` fill a run
-// of main entries each (their bits are the index's top bits, since the
-// stream is read most significant bit first); longer ones fill a run in the
-// subtable of their first `main_bits` bits. `make` gives a symbol's entry
-// for its code and the code's length. False when the lengths over-fill the
-// code space.
+// Fills the table of a canonical code and returns its main table's bits:
+// the code's longest length, at most `most_bits` (and at least 1). Codes of
+// up to those bits fill a run of main entries each (their bits are the
+// index's top bits, since the stream is read most significant bit first);
+// longer ones fill a run in the subtable of their first `main_bits` bits. A
+// block of few codes has short ones, and then a main table of a quarter or
+// less of the entries. `make` gives a symbol's entry for its code and the
+// code's length. 0 when the lengths over-fill the code space.
 template <typename entry_type, typename make_entry>
-static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_bits, entry_type* main,
-                        entry_type* sub, make_entry make)
+static unsigned build_table(const uint8_t* lengths, unsigned symbols, unsigned most_bits, entry_type* main,
+                            entry_type* sub, make_entry make)
 {
     unsigned per_length[longest_code_bits + 1] = {};
     for (unsigned s = 0; s < symbols; ++s)
@@ -186,7 +194,11 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
     for (unsigned length = 1; length <= longest_code_bits; ++length)
         space += per_length[length] << (longest_code_bits - length);
     if (space > (1u << longest_code_bits))
-        return false;
+        return 0;
+    unsigned longest = longest_code_bits;
+    while (longest > 1 && per_length[longest] == 0)
+        --longest;
+    const unsigned main_bits = std::min(longest, most_bits);
     // A complete code fills every entry itself; only an incomplete one
     // leaves entries that must say "no code".
     const bool complete = space == (1u << longest_code_bits);
@@ -225,14 +237,16 @@ static bool build_table(const uint8_t* lengths, unsigned symbols, unsigned main_
         uint32_t low = code & ((1u << (length - main_bits)) - 1);
         fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length), entry);
     }
-    return true;
+    return main_bits;
 }
 
-// A table of one symbol: every index gives it, from no bits.
+// A table of one symbol: both entries of a 1-bit table give it, from no
+// bits. Returns the table's bits.
 template <typename entry_type>
-static void single_symbol_table(entry_type* main, unsigned main_bits, entry_type entry)
+static unsigned single_symbol_table(entry_type* main, entry_type entry)
 {
-    fill_entries(main, 1u << main_bits, entry);
+    main[0] = main[1] = entry;
+    return 1;
 }
 
 static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
@@ -256,27 +270,28 @@ static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // a small part.
 static void build_pairs(static_huffman_decoder& d)
 {
-    constexpr uint32_t size = 1u << literal_table_bits;
+    const unsigned table_bits = d.literal_bits;
+    const uint32_t size = 1u << table_bits;
     copy_chunks(reinterpret_cast<uint8_t*>(d.literal_pairs), reinterpret_cast<const uint8_t*>(d.literal_single),
-                sizeof d.literal_pairs);
-    unsigned shortest = literal_table_bits + 1;
+                size * sizeof d.literal_pairs[0]);
+    unsigned shortest = table_bits + 1;
     for (unsigned s = 0; s < literal_codes; ++s)
         if (d.lengths[s] != 0 && d.lengths[s] < shortest)
             shortest = d.lengths[s];
-    uint32_t row[size / 2];
+    uint32_t row[(1u << literal_table_bits) / 2];
     uint32_t row_bits = 0;   // the first length the row was made for; none yet
     for (uint32_t i = 0; i < size;) {
         uint32_t first = d.literal_single[i];
         uint32_t first_bits = first & entry_bits_mask;
         bool main_entry = (first & (subtable_flag | unused_flag)) == 0;
-        uint32_t run = main_entry ? 1u << (literal_table_bits - first_bits) : 1;
-        if ((first & literal_flags) && first_bits + shortest <= literal_table_bits) {
+        uint32_t run = main_entry ? 1u << (table_bits - first_bits) : 1;
+        if ((first & literal_flags) && first_bits + shortest <= table_bits) {
             if (row_bits != first_bits) {
                 row_bits = first_bits;
                 for (uint32_t k = 0; k < run; ++k) {
                     uint32_t second = d.literal_single[k << first_bits];
                     uint32_t second_bits = second & entry_bits_mask;
-                    bool fits = (second & literal_flags) && first_bits + second_bits <= literal_table_bits;
+                    bool fits = (second & literal_flags) && first_bits + second_bits <= table_bits;
                     row[k] = fits ? second_bits + one_literal + ((second >> value_shift) << 24) : 0;
                 }
             }
@@ -398,7 +413,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
             fail(d, static_huffman_status::single_symbol_outside);
             return;
         }
-        single_symbol_table(d.literal_single, literal_table_bits, literal_entry(symbol, 0));
+        d.literal_bits = uint8_t(single_symbol_table(d.literal_single, literal_entry(symbol, 0)));
         return;
     }
     if (n > literal_length_codes) {
@@ -407,7 +422,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
     }
     unsigned i = 0;
     while (i < n) {
-        uint32_t entry = decode_careful(d, c, d.position_main, position_table_bits, d.position_sub);
+        uint32_t entry = decode_careful(d, c, d.position_main, d.position_bits, d.position_sub);
         if (!running(d))
             return;
         unsigned symbol = entry >> value_shift;
@@ -430,9 +445,22 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         }
         i += zeros;   // the lengths are 0 already
     }
-    if (!build_table(d.lengths, literal_length_codes, literal_table_bits, d.literal_single, d.literal_sub,
-                     literal_entry))
+    d.literal_bits = uint8_t(build_table(d.lengths, literal_length_codes, literal_table_bits, d.literal_single,
+                                         d.literal_sub, literal_entry));
+    if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
+}
+
+// Whether a block of `codes` codes gains more from the pair table than it
+// costs to make: some 3 instructions an entry of the table, against less
+// than one a code saved where two literals come out of one lookup (on
+// prose; fewer on machine code, whose literals are long). Measured on text
+// members of 1 to 64 KB, the table repays itself from some 4 codes an entry.
+static constexpr uint32_t pair_codes_per_entry = 4;
+
+static bool pairs_repay(uint32_t codes, unsigned table_bits)
+{
+    return codes >= pair_codes_per_entry << table_bits;
 }
 
 // A block's count and its three tables. False when the member failed.
@@ -447,9 +475,10 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     int single = read_direct_lengths(d, c, pre_codes, pre_count_bits, pre_zero_run_after);
     if (!running(d))
         return false;
-    if (single >= 0)
-        single_symbol_table(d.position_main, position_table_bits, pre_entry(unsigned(single), 0));
-    else if (!build_table(d.lengths, pre_codes, position_table_bits, d.position_main, d.position_sub, pre_entry))
+    d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
+                                          : build_table(d.lengths, pre_codes, position_table_bits, d.position_main,
+                                                        d.position_sub, pre_entry));
+    if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     if (!running(d))
         return false;
@@ -457,7 +486,9 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     read_literal_lengths(d, c);
     if (!running(d))
         return false;
-    build_pairs(d);
+    d.pairs_made = pairs_repay(d.left_in_block, d.literal_bits);
+    if (d.pairs_made)
+        build_pairs(d);
 
     const unsigned p = d.sizes.position_codes;
     single = read_direct_lengths(d, c, p, d.sizes.position_count_bits, 0);
@@ -466,9 +497,10 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     auto make = [&d](unsigned symbol, unsigned length, uint32_t code) {
         return position_entry(d, symbol, length, code);
     };
-    if (single >= 0)
-        single_symbol_table(d.position_main, position_table_bits, make(unsigned(single), 0, 0));
-    else if (!build_table(d.lengths, p, position_table_bits, d.position_main, d.position_sub, make))
+    d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
+                                          : build_table(d.lengths, p, position_table_bits, d.position_main,
+                                                        d.position_sub, make));
+    if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     return running(d);
 }
@@ -500,7 +532,7 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 
 [[gnu::always_inline]] static inline uint64_t position_lookup(const static_huffman_decoder& d, uint64_t bits)
 {
-    uint64_t entry = d.position_main[bits >> (64 - position_table_bits)];
+    uint64_t entry = d.position_main[bits >> (64 - d.position_bits)];
     if (entry & subtable_flag) [[unlikely]]
         entry = position_sub_lookup(d, bits, entry);
     return entry;
@@ -526,6 +558,9 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
     uint32_t excess = 0;
     const uint8_t* const in_end = d.input.source->end;
     uint8_t* const out_limit = stop - fast_output_margin;
+    const uint32_t* const pairs = d.pairs_made ? d.literal_pairs : d.literal_single;
+    const unsigned literal_shift = 64 - d.literal_bits;
+    const unsigned position_shift = 64 - d.position_bits;
     for (;;) {
         // Passes that the input, the output and the block's count allow for
         // sure: then only their number is checked per pass.
@@ -536,9 +571,13 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
             break;
         uint32_t passes = std::min({left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1,
                                     uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass)});
+        // Each pass starts with its first entry looked up: the pass before
+        // looks it up while its own work is still under way (from the bits
+        // it left, which hold a whole code after two literal lookups, while
+        // the refill loads; after a match, beside the match's copy).
+        bit_refill(c);
+        uint32_t entry = pairs[c.bits >> literal_shift];
         do {
-            bit_refill(c);
-            uint32_t entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
             if (entry & literal_flags) {
                 // One or two literals, stored as two bytes either way: the
                 // second of a single one is overwritten by the next byte.
@@ -546,12 +585,16 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 std::memcpy(out, &both, 2);
                 out += (entry >> literal_count_shift) & 0xFF;
                 bit_consume(c, entry);
-                entry = d.literal_pairs[c.bits >> (64 - literal_table_bits)];
+                entry = pairs[c.bits >> literal_shift];
                 if (entry & literal_flags) {
                     both = uint16_t(entry >> value_shift);
                     std::memcpy(out, &both, 2);
                     out += (entry >> literal_count_shift) & 0xFF;
                     bit_consume(c, entry);
+                    // At most 24 bits of 56 or more are gone: the next code
+                    // is whole in the bits left.
+                    entry = pairs[c.bits >> literal_shift];
+                    bit_refill(c);
                     continue;
                 }
                 // A match may need 50 bits, and 45 or more are left.
@@ -568,13 +611,15 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 if (entry & literal_flags) {
                     *out++ = uint8_t(entry >> value_shift);
                     bit_consume(c, entry);
+                    bit_refill(c);
+                    entry = pairs[c.bits >> literal_shift];
                     continue;
                 }
             }
             {
                 uint32_t length = entry >> value_shift;
                 bit_consume(c, entry);
-                uint64_t position = d.position_main[c.bits >> (64 - position_table_bits)];
+                uint64_t position = d.position_main[c.bits >> position_shift];
                 uint32_t distance;
                 if (position & (subtable_flag | unused_flag | too_far_flag | no_bits_flag)) [[unlikely]] {
                     if (position & subtable_flag)
@@ -590,6 +635,15 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 }
                 bit_consume(c, uint32_t(position));
                 excess += length - 1;
+                // Most matches leave a whole code in the bits: it is looked
+                // up while the refill loads.
+                if (bit_used(c) <= 64 - literal_table_bits) [[likely]] {
+                    entry = pairs[c.bits >> literal_shift];
+                    bit_refill(c);
+                } else {
+                    bit_refill(c);
+                    entry = pairs[c.bits >> literal_shift];
+                }
                 copy_match(out, distance, length);
                 out += length;
             }
@@ -643,7 +697,7 @@ static uint8_t* decode_one(static_huffman_decoder& d, bit_cursor& c, uint8_t* ou
 {
     bit_reader_ready(d.input, c);
     bit_refill(c);
-    uint32_t entry = d.literal_single[c.bits >> (64 - literal_table_bits)];
+    uint32_t entry = d.literal_single[c.bits >> (64 - d.literal_bits)];
     if (entry & subtable_flag)
         entry = literal_sub_lookup(d, c.bits, entry);
     if (entry & unused_flag) {

@@ -29,7 +29,10 @@
 //   bits 32-63  positions: the distance + 1 less the code's bits (see
 //               position_entry in the .cpp)
 // Codes longer than a main table's bits are resolved in a subtable indexed
-// by the next bits, up to 16 in all.
+// by the next bits, up to 16 in all. A code whose longest length is shorter
+// than those bits has a main table of its longest length (of 1 bit for a
+// table of one symbol), which costs less to fill and holds every code
+// whole: only a main table of the full bits has subtables.
 inline constexpr unsigned literal_table_bits = 12;
 inline constexpr unsigned position_table_bits = 10;
 inline constexpr unsigned literal_subtable_bits = longest_code_bits - literal_table_bits;
@@ -80,6 +83,13 @@ struct static_huffman_decoder {
     uint64_t position_main[1u << position_table_bits];
     uint64_t position_sub[small_subtable_entries];
     uint8_t lengths[literal_length_codes];
+    // The bits of the current block's main tables: literal/length, and
+    // position (the pre-code's while its table is in the position table's
+    // place). The pair table is made only for a block of enough codes to
+    // repay it; the single table serves the fast loop otherwise.
+    uint8_t literal_bits = literal_table_bits;
+    uint8_t position_bits = position_table_bits;
+    bool pairs_made = false;
 
     uint8_t* line = nullptr;        // own_line, or large_line for -lhx-
     uint32_t line_size = line_bytes;   // without the slack

@@ -545,6 +545,90 @@ TEST(StaticHuffmanDecoder, TheLargestMemberEndsAtItsSize)
     EXPECT_EQ(static_huffman_result(decoder), static_huffman_status::complete);
 }
 
+// A complete code over `symbols` whose longest length is one less than
+// their number: lengths 1, 2, ... and the last two alike (two symbols of
+// one bit for a longest of 1).
+std::vector<uint8_t> staircase_lengths(const std::vector<unsigned>& symbols, unsigned size)
+{
+    std::vector<uint8_t> lengths(size, 0);
+    unsigned longest = unsigned(symbols.size()) - 1;
+    for (unsigned i = 0; i < symbols.size(); ++i)
+        lengths[symbols[i]] = uint8_t(std::min(i + 1, longest));
+    return lengths;
+}
+
+// One block of `count` codes drawn from a literal/length code whose longest
+// code has `literal_longest` bits and a position code whose longest has
+// `position_longest`; returns the bytes the block decodes to.
+uint32_t put_staircase_block(bit_writer& out, static_huffman_method method, unsigned literal_longest,
+                             unsigned position_longest, uint32_t count, uint32_t& random)
+{
+    std::vector<unsigned> literal_symbols;
+    for (unsigned i = 0; i <= literal_longest; ++i)
+        literal_symbols.push_back(i % 3 == 2 ? match_3 + i : 'a' + i);
+    std::vector<uint8_t> literals = staircase_lengths(literal_symbols, literal_length_codes);
+    std::vector<unsigned> position_symbols;
+    for (unsigned p = 0; p <= position_longest; ++p)
+        position_symbols.push_back(p);
+    std::vector<uint8_t> positions = staircase_lengths(position_symbols, position_longest + 1);
+    put_pre_and_literals(out, count, literals);
+    put_positions(out, method, positions);
+    std::vector<uint32_t> literal_codes_of = canonical_codes(literals);
+    std::vector<uint32_t> position_codes_of = canonical_codes(positions);
+    uint32_t made = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        random = random * 1103515245u + 12345u;
+        unsigned symbol = literal_symbols[(random >> 16) % literal_symbols.size()];
+        out.put(literal_codes_of[symbol], literals[symbol]);
+        if (symbol < literal_codes) {
+            ++made;
+            continue;
+        }
+        made += symbol - length_symbol_bias;
+        random = random * 1103515245u + 12345u;
+        unsigned p = (random >> 16) % position_symbols.size();
+        out.put(position_codes_of[p], positions[p]);
+        if (p >= 2)
+            out.put((random >> 3) & ((1u << (p - 1)) - 1), p - 1);
+    }
+    return made;
+}
+
+// Blocks whose codes are short build smaller main tables, of their longest
+// code's bits, and only a block of many codes for its table makes the pair
+// table: every literal/length table size from 1 to 16 bits and every
+// position table size from 1 to 12, each with few codes and with many, and
+// each behind a block of other sizes whose stale entries it must not use.
+// The decoder gives what the reference gives.
+TEST(StaticHuffmanDecoder, BlocksOfEveryTableSizeDecodeAsTheReferenceDoes)
+{
+    const std::pair<uint32_t, uint32_t> counts[] = {{3, 17000}, {60, 5000}, {17000, 60}, {5000, 3}};
+    uint32_t random = 29;
+    for (static_huffman_method method :
+         {static_huffman_method::lh5, static_huffman_method::lh6, static_huffman_method::lh7}) {
+        for (unsigned longest = 1; longest <= longest_code_bits; ++longest) {
+            for (auto [first_count, second_count] : counts) {
+                SCOPED_TRACE("method " + std::to_string(int(method) + 4) + " longest " + std::to_string(longest) +
+                             " counts " + std::to_string(first_count) + ", " + std::to_string(second_count));
+                bit_writer out;
+                unsigned other = longest_code_bits + 1 - longest;
+                uint32_t size = put_staircase_block(out, method, longest, std::min(other, 12u), first_count, random);
+                size += put_staircase_block(out, method, other, std::min(longest, 12u), second_count, random);
+                bytes data = out.finish();
+                reference_lhx_result reference = reference_lhx_decode(data, size, method);
+                ASSERT_EQ(reference.status, static_huffman_status::complete);
+                ASSERT_EQ(reference.bytes.size(), size);
+                for (bool by_bytes : {false, true}) {
+                    decode_outcome outcome = decode_member(data, size, method, by_bytes, by_bytes ? 7 : 0);
+                    ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
+                    ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
+                    ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
+                }
+            }
+        }
+    }
+}
+
 TEST(StaticHuffmanDecoder, AMemberOfSizeZeroReadsNothing)
 {
     bytes data = {0xFF, 0xFF};
