@@ -58,13 +58,18 @@ static struct sigaction cleaning_action()
     return action;
 }
 
-// Each handler goes in with the call that tells the one before it, and one
-// that was ignored is put back. The signals are held meanwhile, so that an
-// ignored one cannot arrive between the two calls and end the run.
+// Each handler goes in with the call that tells the one before it, and the
+// one before is put back when it was not the default: a signal ignored at
+// the start stays ignored, and one that the program around these functions
+// catches for itself (a test harness's timer) stays its own. The signals
+// are held meanwhile, so that none arrives between the two calls.
 static void catch_signal(int signal_number, const struct sigaction& action)
 {
     struct sigaction previous {};
-    if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN)
+    if (sigaction(signal_number, &action, &previous) != 0)
+        return;
+    bool was_default = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
+    if (!was_default)
         sigaction(signal_number, &previous, nullptr);
 }
 

@@ -7,7 +7,8 @@
 //
 // The fault signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are
 // left to their default and to the sanitizers that report them. A signal
-// that is ignored at the start stays ignored.
+// that is ignored at the start stays ignored, and one that is already
+// caught (by a program that links these functions in) stays caught.
 #pragma once
 
 #include <termios.h>
