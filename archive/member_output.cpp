@@ -33,11 +33,6 @@ bool report_unsupported(const member_header& header, const run_settings& options
                                 terminal_safe(messages, header.method_name.c_str()));
 }
 
-const char* member_bare_name(const char* name)
-{
-    return name + dos_name_offset(name);
-}
-
 // The "@" size is a signed 32-bit number whose 32 bits are the size, as a
 // level-0 header's are.
 bool override_sizes(member_header& header, const direct_member_spec& direct)
