@@ -1,8 +1,6 @@
 #include "driver/driver.h"
 
-#include "archive/member_output.h"
 #include "archive/walk.h"
-#include "driver/picture_sink.h"
 #include "dos/console.h"
 #include "dos/dos_path.h"
 #include "dos/dos_search.h"
@@ -12,6 +10,8 @@
 #include "screens/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
+#include "sinks/member_output.h"
+#include "sinks/picture_sink.h"
 #include "viewer/display.h"
 
 #include <langinfo.h>

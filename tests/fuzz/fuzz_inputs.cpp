@@ -5,7 +5,6 @@
 #include "archive/list_lines.h"
 #include "archive/mac_binary.h"
 #include "archive/member_header.h"
-#include "archive/member_output.h"
 #include "archive/walk.h"
 #include "decoder/lz_ring_decoder.h"
 #include "decoder/member_decoder.h"
@@ -15,6 +14,7 @@
 #include "screens/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
+#include "sinks/member_output.h"
 #include "tests/support/chunked_source.h"
 #include "viewer/display.h"
 

@@ -1,6 +1,6 @@
-#include "driver/picture_sink.h"
+#include "sinks/picture_sink.h"
 
-#include "archive/member_output.h"
+#include "sinks/member_output.h"
 #include "screens/screen.h"
 
 // The viewer has drawn the member (or passed over it). With H the run ends

@@ -1,8 +1,8 @@
-#include "archive/member_output.h"
+#include "sinks/member_output.h"
 
 #include "archive/crc16.h"
-#include "archive/extract_places.h"
-#include "archive/mac_member.h"
+#include "sinks/extract_places.h"
+#include "sinks/mac_member.h"
 #include "archive/member_header.h"
 #include "dos/console.h"
 #include "dos/dos_file_time.h"
