@@ -1,6 +1,6 @@
 #include "archive/list_lines.h"
 
-#include "archive/member_output.h"
+#include "archive/member_name.h"
 #include "dos/code_page_437.h"
 #include "dos/console.h"
 #include "dos/dos_date_time.h"

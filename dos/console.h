@@ -23,7 +23,7 @@ int16_t dos_key_test();
 // Another key source, for the fuzzers that answer the prompts: `test` acts
 // as dos_key_test, `read` as read_key_no_echo. Null pointers put back the
 // terminal and standard input. (A window's keys are read through the
-// screens, screen/screen.h.)
+// screens, screens/screen.h.)
 void console_attach_keys(int16_t (*test)(), int16_t (*read)());
 
 // Standard input as a key source beside a live screen's own, without a

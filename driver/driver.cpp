@@ -1,18 +1,18 @@
 #include "driver/driver.h"
 
-#include "archive/member_output.h"
 #include "archive/walk.h"
-#include "display/display.h"
-#include "driver/picture_sink.h"
 #include "dos/console.h"
 #include "dos/dos_path.h"
 #include "dos/dos_search.h"
 #include "dos/extract_tree.h"
 #include "names/charsets.h"
 #include "pc/pc.h"
-#include "screen/screen.h"
+#include "screens/screen.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
+#include "sinks/member_output.h"
+#include "sinks/picture_sink.h"
+#include "viewer/display.h"
 
 #include <langinfo.h>
 #include <sys/stat.h>

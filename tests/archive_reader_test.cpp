@@ -4,10 +4,10 @@
 // the walk itself, fed a span, lists and types exactly what it does from
 // the file.
 #include "archive/archive_reader.h"
-#include "archive/member_output.h"
 #include "archive/walk.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
+#include "sinks/member_output.h"
 #include "tests/support/fixture_members.h"
 #include "tests/support/scratch.h"
 

@@ -1,10 +1,10 @@
 // The picture viewer on the emulated PC: what it asks of the BIOS and the
 // ports, as the recorder saw it, and where the picture bytes land in video
 // memory.
-#include "display/adapter.h"
-#include "display/display.h"
-#include "display/pcx.h"
-#include "display/picture_formats.h"
+#include "viewer/adapter.h"
+#include "viewer/display.h"
+#include "viewer/pcx.h"
+#include "viewer/picture_formats.h"
 #include "settings/settings.h"
 #include "pc/bios.h"
 #include "pc/pc.h"
@@ -12,7 +12,7 @@
 #include "pc/recorder.h"
 #include "pc/renderer.h"
 #include "pc/video_memory.h"
-#include "screen/screen.h"
+#include "screens/screen.h"
 #include "tests/support/decoder_input.h"
 #include "tools/bload_image.h"
 

@@ -1,7 +1,7 @@
 // The MacBinary reader against headers built field by field, and the
 // AppleDouble file read back by its own layout.
 #include "archive/mac_binary.h"
-#include "archive/mac_member.h"
+#include "sinks/mac_member.h"
 
 #include <gtest/gtest.h>
 

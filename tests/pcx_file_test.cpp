@@ -2,8 +2,8 @@
 // pcxtoppm, an independent PCX reader: on the pictures ppmtopcx writes in
 // each depth it offers, and on hand-built ones. Then the headers it refuses
 // and the files cut short.
-#include "display/pcx_file.h"
 #include "tests/support/pcx_pictures.h"
+#include "viewer/pcx_file.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "pc/pc.h"
 #include "pc/renderer.h"
 #include "pc/video_memory.h"
-#include "screen/backends.h"
+#include "screens/backends.h"
 #include "tests/support/pc_steps.h"
 #include "tests/support/png_file.h"
 #include "tests/support/scratch.h"

@@ -1,7 +1,7 @@
 // The parts of the live screens that need no display: where a frame goes in
 // a window, and the characters of the text screens.
 #include "dos/code_page_437.h"
-#include "screen/window_layout.h"
+#include "screens/window_layout.h"
 #include "tests/support/psf_font.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tools/bload_image.h"
 
-#include "display/picture_formats.h"
+#include "viewer/picture_formats.h"
 
 #include <cstring>
 

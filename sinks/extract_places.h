@@ -6,7 +6,7 @@
 #pragma once
 
 #include "archive/mac_binary.h"
-#include "archive/member_output.h"
+#include "sinks/member_output.h"
 
 #include <cstdio>
 #include <ctime>

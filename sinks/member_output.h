@@ -3,6 +3,7 @@
 // steps every sink shares, which the viewer's sink takes too.
 #pragma once
 
+#include "archive/member_name.h"
 #include "archive/member_sink.h"
 
 #include <fcntl.h>
@@ -51,9 +52,6 @@ bool method_is_unsupported(const member_header& header);
 // "  unsupported method -lhN- -- skipped" on the message stream; false when
 // that was standard output and the write failed.
 bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path);
-
-// The member's bare name. A drive prefix stays.
-const char* member_bare_name(const char* name);
 
 // The bytes the member decodes to: the original size, of 32 bits or, from
 // extension 0x42, of 64 (a level-0 size that shows negative is its 32 bits).

@@ -1,4 +1,4 @@
-#include "screen/window_layout.h"
+#include "screens/window_layout.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // program only through the host table a start is given. Everything but the
 // entry is hidden, so the module neither exports nor takes the program's
 // symbols.
-#include "screen/backends.h"
-#include "screen/live_screens.h"
+#include "screens/backends.h"
+#include "screens/live_screens.h"
 
 #include <type_traits>
 

@@ -4,7 +4,7 @@
 // character (anything but ASCII letters, digits, ".", "-" and "_") replaced
 // by "_", so that the file stays inside DIR whatever bytes the archive put
 // into the name.
-#include "screen/backends.h"
+#include "screens/backends.h"
 
 #include "dos/temporary_file.h"
 #include "pc/renderer.h"

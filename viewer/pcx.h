@@ -2,8 +2,8 @@
 // mode and layout, the line addresses and the run writer.
 #pragma once
 
-#include "display/display.h"
-#include "display/picture_formats.h"
+#include "viewer/display.h"
+#include "viewer/picture_formats.h"
 #include "pc/video_mode.h"
 
 #include <cstdint>

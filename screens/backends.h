@@ -1,7 +1,7 @@
 // The screens behind screen.h, one file each. Every start returns false (or
 // null) after printing its one-line reason on standard error. The window and
 // the terminal are built into kavrel-screens.so and reached through the
-// table of screen/live_screens.h.
+// table of screens/live_screens.h.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "display/pcx_file.h"
+#include "viewer/pcx_file.h"
 
-#include "display/pcx_runs.h"
+#include "viewer/pcx_runs.h"
 
 #include "pc/palettes.h"
 #include "pc/plane_spread.h"

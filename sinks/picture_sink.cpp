@@ -1,7 +1,7 @@
-#include "driver/picture_sink.h"
+#include "sinks/picture_sink.h"
 
-#include "archive/member_output.h"
-#include "screen/screen.h"
+#include "sinks/member_output.h"
+#include "screens/screen.h"
 
 // The viewer has drawn the member (or passed over it). With H the run ends
 // on the first member, the mode left on the screen as its status (a member

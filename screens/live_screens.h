@@ -36,7 +36,7 @@ struct live_screens_host {
     void (*display_lost)(void* screens) = nullptr;
 };
 
-// The screens' functions, as screen/backends.h describes them. A start
+// The screens' functions, as screens/backends.h describes them. A start
 // returns null when the screen cannot open; the host table must outlive
 // the screen.
 struct live_screens {

@@ -1,5 +1,5 @@
-#include "display/adapter.h"
-#include "display/display.h"
+#include "viewer/adapter.h"
+#include "viewer/display.h"
 
 #include "pc/bios.h"
 #include "pc/pc.h"

@@ -2,7 +2,7 @@
 // emulated card gives.
 #pragma once
 
-#include "display/display.h"
+#include "viewer/display.h"
 
 #include <cstdint>
 

@@ -3,13 +3,13 @@
 // change as it happens, and it is the keyboard: the viewer's key test and
 // key reads take the keys pressed in the window. Closing the window ends
 // the program like "q".
-#include "screen/backends.h"
+#include "screens/backends.h"
 
 #include "dos/code_page_437.h"
 #include "pc/renderer.h"
-#include "screen/live_screens.h"
-#include "screen/screen.h"
-#include "screen/window_layout.h"
+#include "screens/live_screens.h"
+#include "screens/screen.h"
+#include "screens/window_layout.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

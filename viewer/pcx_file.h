@@ -1,10 +1,10 @@
 // A PCX picture as its file describes it, whatever card shows it: its own
 // size, depth and palette. This is the file's view (KAVREL_VIEW=file); the
-// card's view draws the same member into the emulated card (display/pcx.h).
+// card's view draws the same member into the emulated card (viewer/pcx.h).
 // The code here only reads the member's bytes and builds RGB pixels.
 #pragma once
 
-#include "display/picture_formats.h"
+#include "viewer/picture_formats.h"
 
 #include <cstdint>
 #include <span>

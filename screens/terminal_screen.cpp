@@ -4,11 +4,11 @@
 // the terminal speaks one of them and as Unicode block symbols elsewhere.
 // The keys come from the terminal through the console (dos/), which
 // puts it into raw mode for each key and back afterwards.
-#include "screen/backends.h"
+#include "screens/backends.h"
 
 #include "pc/renderer.h"
 #include "dos/code_page_437.h"
-#include "screen/live_screens.h"
+#include "screens/live_screens.h"
 
 #include <chafa.h>
 #include <sys/ioctl.h>

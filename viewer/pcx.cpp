@@ -1,9 +1,9 @@
-#include "display/pcx.h"
+#include "viewer/pcx.h"
 
-#include "display/display.h"
-#include "display/pcx_file.h"
-#include "display/pcx_runs.h"
-#include "display/picture_branches.h"
+#include "viewer/display.h"
+#include "viewer/pcx_file.h"
+#include "viewer/pcx_runs.h"
+#include "viewer/picture_branches.h"
 
 #include "decoder/member_cursor.h"
 #include "pc/cga_card.h"

@@ -1,14 +1,14 @@
-#include "display/display.h"
-#include "display/pcx_file.h"
-#include "display/picture_branches.h"
-#include "display/picture_formats.h"
+#include "viewer/display.h"
+#include "viewer/pcx_file.h"
+#include "viewer/picture_branches.h"
+#include "viewer/picture_formats.h"
 
 #include "decoder/member_cursor.h"
 #include "dos/console.h"
 #include "pc/card_kind.h"
 #include "pc/pc.h"
 #include "pc/renderer.h"
-#include "screen/screen.h"
+#include "screens/screen.h"
 #include "settings/settings.h"
 
 #include <cstdio>

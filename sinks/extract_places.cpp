@@ -1,4 +1,4 @@
-#include "archive/extract_places.h"
+#include "sinks/extract_places.h"
 
 #include "dos/console.h"
 #include "dos/dos_file_time.h"

@@ -1,10 +1,10 @@
-#include "screen/screen.h"
+#include "screens/screen.h"
 
 #include "dos/console.h"
 #include "dos/signal_cleanup.h"
 #include "pc/pc.h"
-#include "screen/backends.h"
-#include "screen/live_screens.h"
+#include "screens/backends.h"
+#include "screens/live_screens.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

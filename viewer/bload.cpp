@@ -1,6 +1,6 @@
-#include "display/display.h"
-#include "display/picture_branches.h"
-#include "display/picture_formats.h"
+#include "viewer/display.h"
+#include "viewer/picture_branches.h"
+#include "viewer/picture_formats.h"
 
 #include "decoder/member_cursor.h"
 #include "pc/video_memory.h"

@@ -1,4 +1,4 @@
-#include "archive/mac_member.h"
+#include "sinks/mac_member.h"
 
 #include <algorithm>
 #include <cstring>

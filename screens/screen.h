@@ -4,7 +4,7 @@
 // (pc/), and a window takes the keys in place of the console (dos/).
 #pragma once
 
-#include "screen/live_screens.h"
+#include "screens/live_screens.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "archive/member_sink.h"
-#include "display/display.h"
+#include "viewer/display.h"
 
 struct pc_machine;
 struct screen_set;

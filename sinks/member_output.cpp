@@ -1,8 +1,8 @@
-#include "archive/member_output.h"
+#include "sinks/member_output.h"
 
 #include "archive/crc16.h"
-#include "archive/extract_places.h"
-#include "archive/mac_member.h"
+#include "sinks/extract_places.h"
+#include "sinks/mac_member.h"
 #include "archive/member_header.h"
 #include "dos/console.h"
 #include "dos/dos_file_time.h"
@@ -31,11 +31,6 @@ bool report_unsupported(const member_header& header, const run_settings& options
     std::FILE* messages = member_message_stream(options);
     return print_member_message(options, archive_path, "  unsupported method %s -- skipped\n",
                                 terminal_safe(messages, header.method_name.c_str()));
-}
-
-const char* member_bare_name(const char* name)
-{
-    return name + dos_name_offset(name);
 }
 
 // The "@" size is a signed 32-bit number whose 32 bits are the size, as a
