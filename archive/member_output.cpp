@@ -30,31 +30,14 @@ member_method member_method_of(const member_header& header)
     static constexpr std::pair<const char*, member_method> codings[] = {
         {"-lh4-", member_method::lh4}, {"-lh5-", member_method::lh5}, {"-lh6-", member_method::lh6},
         {"-lh7-", member_method::lh7}, {"-lzs-", member_method::lzs}, {"-lz5-", member_method::lz5},
+        {"-pm0-", member_method::pm0}, {"-pm1-", member_method::pm1}, {"-pm2-", member_method::pm2},
+        {"-lh2-", member_method::lh2}, {"-lh3-", member_method::lh3}, {"-lhx-", member_method::lhx},
     };
     for (auto [name, method] : codings) {
         if (method_is(header, name))
             return method;
     }
     return member_method::lh1;
-}
-
-bool method_is_unsupported(const member_header& header)
-{
-    static constexpr const char* other_codings[] = {
-        "-lh2-", "-lh3-",
-    };
-    for (const char* method : other_codings) {
-        if (method_is(header, method))
-            return true;
-    }
-    return false;
-}
-
-bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path)
-{
-    std::FILE* messages = member_message_stream(options);
-    return print_member_message(options, archive_path, "  unsupported method %s -- skipped\n",
-                                terminal_safe(messages, header.method.c_str()));
 }
 
 const char* member_bare_name(const char* name)
@@ -345,11 +328,6 @@ static member_result output_member(extractor* state, member_entry& member, const
     if (announced && !print_to(stdout, "  %s [%lld]\n", terminal_safe(stdout, shown_name),
                                static_cast<long long>(header.original_size)))
         return stopped({});
-
-    if (method_is_unsupported(header)) {
-        member_result result{1, false, std::nullopt};
-        return report_unsupported(header, options, member.input.archive_path) ? result : stopped(result);
-    }
 
     mac_unwrap mac;
     member_destination destination{to_files || announced ? nullptr : stdout};

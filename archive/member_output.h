@@ -39,18 +39,10 @@ member_result test_member(void* state, member_entry& member, const run_settings&
 // stored times, now that nothing more is written into them.
 void extractor_archive_end(extractor& state);
 
-// The decoder for the member's method field: -lh0- and -lz4- are stored,
-// -lh4- to -lh7- static-Huffman, anything not known to be another coding
-// -lh1-.
+// The decoder for the member's method field: -lh0-, -lz4- and -pm0- are
+// stored, -lh4- to -lh7- and -lhx- static-Huffman, -lzs-, -lz5-, -pm1-,
+// -pm2-, -lh2- and -lh3- their own codings, any other field -lh1-.
 member_method member_method_of(const member_header& header);
-
-// Methods known to be some other coding: running them through this decoder
-// would only write garbage.
-bool method_is_unsupported(const member_header& header);
-
-// "  unsupported method -lhN- -- skipped" on the message stream; false when
-// that was standard output and the write failed.
-bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path);
 
 // The member's bare name. A drive prefix stays.
 const char* member_bare_name(const char* name);
