@@ -141,10 +141,6 @@ inline uint32_t bit_take(bit_reader& reader, bit_cursor& c, unsigned count)
 inline bool bit_take_within(bit_reader& reader, unsigned count, uint32_t& value)
 {
     bit_cursor& c = reader.saved;
-    if (count == 0) {
-        value = 0;
-        return true;
-    }
     if (bit_valid(c) < count) {
         bit_reader_ready(reader, c);
         bit_refill(c);
@@ -155,7 +151,8 @@ inline bool bit_take_within(bit_reader& reader, unsigned count, uint32_t& value)
         if (past + int64_t(count) > 0)
             return false;
     }
-    value = uint32_t(c.bits >> (64 - count));
+    // In two shifts, so that 0 bits are 0 and no shift is by 64.
+    value = uint32_t((c.bits >> 1) >> (63 - count));
     bit_skip(c, count);
     return true;
 }
