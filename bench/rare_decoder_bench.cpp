@@ -69,13 +69,12 @@ template <typename Decoder, typename Produce>
 static uint16_t produce_all(Decoder& decoder, Produce produce, uint64_t& bytes)
 {
     uint16_t crc = 0;
-    for (;;) {
-        rare_output out = produce(decoder);
-        crc = crc16_update(crc, out.bytes, out.count);
-        bytes += out.count;
-        if (out.status != rare_status::more || out.count == 0)
-            return crc;
+    for (decode_step step = produce(decoder, decode_amount::block); step.made != 0;
+         step = produce(decoder, decode_amount::block)) {
+        crc = crc16_update(crc, step.bytes, step.made);
+        bytes += step.made;
     }
+    return crc;
 }
 
 // One decoding of the member; false when its CRC is not the header's.
@@ -97,10 +96,9 @@ static bool decode_once(decoders& d, const bench_member& m, uint64_t& bytes)
             crc = crc16_update(crc, step.bytes, step.made);
             bytes += step.made;
         }
-    } else if (m.method == "-pm0-" || m.method == "-pm1-" || m.method == "-pm2-") {
-        pmarc_method method = m.method == "-pm0-" ? pmarc_method::pm0
-                              : m.method == "-pm1-" ? pmarc_method::pm1 : pmarc_method::pm2;
-        pmarc_start(*d.pmarc, source, method, m.original_size);
+    } else if (m.method == "-pm1-" || m.method == "-pm2-") {
+        pmarc_start(*d.pmarc, source, m.method == "-pm1-" ? pmarc_method::pm1 : pmarc_method::pm2,
+                    m.original_size);
         crc = produce_all(*d.pmarc, pmarc_produce, bytes);
     } else if (m.method == "-lh2-") {
         lh2_start(*d.lh2, source, m.original_size);

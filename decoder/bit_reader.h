@@ -1,9 +1,10 @@
 // Bits of a member's compressed data, most significant bit of each byte
-// first, taken from a byte source: the one reader of -lh1- and of the
-// static-Huffman codings. Past the end of the input the reader supplies zero
-// bytes, at most 8 of which a member may use (the few bytes a byte-at-a-time
-// reader took beyond the data); bit_passes_tail tells when a member would
-// need more.
+// first, taken from a byte source: the one bit reader of the coded methods
+// (-lzs- and -lz5- take their bytes their own way, decoder/lz_ring_decoder.h).
+// Past the end of the input the reader supplies zero bytes, at most 8 of
+// which an -lh1- or static-Huffman member may use (the few bytes a
+// byte-at-a-time reader took beyond the data); bit_passes_tail tells when a
+// member would need more. The other methods take none (bit_take_within).
 #pragma once
 
 #include <cstddef>
@@ -130,6 +131,30 @@ inline uint32_t bit_take(bit_reader& reader, bit_cursor& c, unsigned count)
     uint32_t value = uint32_t(c.bits >> (64 - count));
     bit_consume(c, count);
     return value;
+}
+
+// For the methods whose data running out ends them, with no zero bytes
+// taken behind it (-pm1-, -pm2-, -lh2-, -lh3-), read a few bits at a time
+// by many small steps on the cursor kept in the reader (loaded by
+// bit_reader_cursor): `count` bits (0 to 32), or false, taking none, when
+// they would pass the input's last byte.
+inline bool bit_take_within(bit_reader& reader, unsigned count, uint32_t& value)
+{
+    bit_cursor& c = reader.saved;
+    if (bit_valid(c) < count) {
+        bit_reader_ready(reader, c);
+        bit_refill(c);
+    }
+    if (reader.at_end) {
+        // Bits from the last held byte's end to the cursor's next bit.
+        int64_t past = (c.in - (reader.tail + reader.tail_held)) * 8 + int64_t(bit_used(c));
+        if (past + int64_t(count) > 0)
+            return false;
+    }
+    // In two shifts, so that 0 bits are 0 and no shift is by 64.
+    value = uint32_t((c.bits >> 1) >> (63 - count));
+    bit_skip(c, count);
+    return true;
 }
 
 // At the end of the input: whether taking `more` bits beyond those taken

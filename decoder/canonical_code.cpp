@@ -45,7 +45,7 @@ void canonical_single(canonical_code& c, uint16_t symbol)
 // past the first code of their length: below that length's count they are
 // a code; at or past the count of all codes of that length and longer, no
 // code starts with them, however many bits follow.
-canonical_read canonical_decode(const canonical_code& c, rare_bits& bits, uint16_t& symbol)
+canonical_read canonical_decode(const canonical_code& c, bit_reader& bits, uint16_t& symbol)
 {
     if (c.single >= 0) {
         symbol = uint16_t(c.single);
@@ -56,7 +56,7 @@ canonical_read canonical_decode(const canonical_code& c, rare_bits& bits, uint16
     uint32_t past = 0, index = 0;
     for (unsigned length = 1; length <= canonical_longest; ++length) {
         uint32_t bit;
-        if (!rare_bits_read(bits, 1, bit))
+        if (!bit_take_within(bits, 1, bit))
             return canonical_read::ended;
         past = past * 2 + bit;
         if (past >= c.longer[length])

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "decoder/rare_bits.h"
+#include "decoder/bit_reader.h"
 
 // -lh3- sends lengths of 1 to 16; -pm2- lengths m + v - 1 of up to
 // 7 + 127 - 1 bits, which no complete code of its 31 symbols needs but an
@@ -31,6 +31,7 @@ void canonical_single(canonical_code& code, uint16_t symbol);
 
 enum class canonical_read : uint8_t { ok, ended, unused };
 
-// The next symbol: `ended` when the input ends inside its code, `unused`
+// The next symbol, from the cursor kept in the reader (bit_take_within):
+// `ended` when the input ends inside its code, `unused`
 // for bits that no symbol's code starts with.
-canonical_read canonical_decode(const canonical_code& code, rare_bits& bits, uint16_t& symbol);
+canonical_read canonical_decode(const canonical_code& code, bit_reader& bits, uint16_t& symbol);

@@ -26,3 +26,12 @@ struct decode_step {
     uint32_t made;
     const uint8_t* bytes;
 };
+
+// Returns from the calling part of a step with the status of a read that
+// did not go on (`running` goes on).
+#define DECODE_TRY(expression)                           \
+    do {                                                 \
+        decode_status status_ = (expression);            \
+        if (status_ != decode_status::running)           \
+            return status_;                              \
+    } while (0)

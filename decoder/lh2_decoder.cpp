@@ -142,10 +142,10 @@ symbol_code lh2_position_code(const lh2_position_tree& t, unsigned h)
 
 void lh2_start(lh2_decoder& d, byte_source& source, uint64_t original_size)
 {
-    rare_bits_start(d.input, source);
+    bit_reader_start(d.input, source);
     d.original_size = original_size;
     d.produced = 0;
-    d.status = original_size == 0 ? rare_status::done : rare_status::more;
+    d.status = original_size == 0 ? decode_status::complete : decode_status::running;
     d.write = 0;
     d.copy_distance = d.copy_left = 0;
     model_reset(d.codes);
@@ -153,95 +153,104 @@ void lh2_start(lh2_decoder& d, byte_source& source, uint64_t original_size)
     std::memset(d.ring, ' ', sizeof d.ring);
 }
 
-static rare_status read_bits(lh2_decoder& d, unsigned n, uint32_t& value)
+static decode_status read_bits(lh2_decoder& d, unsigned n, uint32_t& value)
 {
-    return rare_bits_read(d.input, n, value) ? rare_status::more : rare_status::data_ended;
+    return bit_take_within(d.input, n, value) ? decode_status::running : decode_status::data_ended;
 }
 
 // The code tree walked a bit at a time from the root's pair of children.
-static rare_status read_symbol(lh2_decoder& d, int16_t& symbol)
+static decode_status read_symbol(lh2_decoder& d, int16_t& symbol)
 {
     const lh2_code_model& m = d.codes;
     unsigned pair = m.child[lh2_code_model::root];
     for (;;) {
         uint32_t bit;
-        RARE_TRY(read_bits(d, 1, bit));
+        DECODE_TRY(read_bits(d, 1, bit));
         unsigned entry = m.child[pair + bit];
         if (entry >= lh2_code_model::nodes) {
             symbol = int16_t(entry - lh2_code_model::nodes);
-            return rare_status::more;
+            return decode_status::running;
         }
         pair = entry;
     }
 }
 
-static rare_status read_high(lh2_decoder& d, unsigned& h)
+static decode_status read_high(lh2_decoder& d, unsigned& h)
 {
     const lh2_position_tree& t = d.positions;
     unsigned slot = 0;
     while (!is_leaf(t.content[slot])) {
         uint32_t bit;
-        RARE_TRY(read_bits(d, 1, bit));
+        DECODE_TRY(read_bits(d, 1, bit));
         slot = t.content[slot] - bit;
     }
     h = t.content[slot] & 0xFF;
-    return rare_status::more;
+    return decode_status::running;
 }
 
-static rare_status step(lh2_decoder& d)
+static decode_status step(lh2_decoder& d)
 {
     int16_t symbol;
-    RARE_TRY(read_symbol(d, symbol));
+    DECODE_TRY(read_symbol(d, symbol));
     model_update(d.codes, symbol);
     if (symbol < lh2_first_match) {
         d.ring[d.write++] = uint8_t(symbol);
         ++d.produced;
-        return rare_status::more;
+        return decode_status::running;
     }
     uint32_t length = uint32_t(symbol) - lh2_length_bias;
     if (symbol == lh2_escape) {
         uint32_t extra;
-        RARE_TRY(read_bits(d, lh2_escape_bits, extra));
+        DECODE_TRY(read_bits(d, lh2_escape_bits, extra));
         length = lh2_escape_base + extra;
         if (length > lh2_longest_match)
-            return rare_status::damaged;
+            return decode_status::damaged;
     }
     lh2_position_grow(d.positions, d.produced);
     unsigned high;
     uint32_t low;
-    RARE_TRY(read_high(d, high));
-    RARE_TRY(read_bits(d, lh2_position_low_bits, low));
+    DECODE_TRY(read_high(d, high));
+    DECODE_TRY(read_bits(d, lh2_position_low_bits, low));
     lh2_position_update(d.positions, high);
     d.copy_distance = (uint32_t(high) << lh2_position_low_bits) + low + 1;
     d.copy_left = length;
-    return rare_status::more;
+    return decode_status::running;
 }
 
-rare_output lh2_produce(lh2_decoder& d)
+decode_step lh2_produce(lh2_decoder& d, decode_amount amount)
 {
-    if (d.status != rare_status::more)
-        return {d.status, 0, d.ring};
+    if (d.status != decode_status::running)
+        return {d.status, 0, nullptr};
     if (d.write == lh2_window)
         d.write = 0;
     model_grow_up(d.codes);
+    bit_reader_cursor(d.input);
     const uint32_t start = d.write;
-    const uint32_t stop = start + uint32_t(std::min<uint64_t>(lh2_window - start, d.original_size - d.produced));
+    // Up to the ring's end, or the least that makes a byte: one literal, or
+    // a match, which then goes out whole (it reads nothing).
+    const uint32_t block_stop = start + uint32_t(std::min<uint64_t>(lh2_window - start, d.original_size - d.produced));
+    const uint32_t stop = amount == decode_amount::least ? start + 1 : block_stop;
     while (d.write < stop) {
         if (d.copy_left > 0) {
-            uint32_t n = std::min(d.copy_left, stop - d.write);
+            uint32_t n = std::min(d.copy_left, block_stop - d.write);
             for (uint32_t i = 0; i < n; ++i, ++d.write)
                 d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
             d.copy_left -= n;
             d.produced += n;
             continue;
         }
-        rare_status status = step(d);
-        if (status != rare_status::more) {
+        decode_status status = step(d);
+        if (status != decode_status::running) {
             d.status = status;
             break;
         }
     }
-    if (d.status == rare_status::more && d.produced == d.original_size)
-        d.status = rare_status::done;
+    if (d.status == decode_status::running && d.produced == d.original_size)
+        d.status = decode_status::complete;
     return {d.status, d.write - start, d.ring + start};
+}
+
+uint64_t lh2_finish(lh2_decoder& d, uint32_t)
+{
+    return bit_reader_finish(d.input, false);
 }

@@ -1,6 +1,7 @@
 // The decoder of "-lh2-" (decoder/lh2_format.h): a value holding its
 // window, its two adaptive trees and its bit reader, fed by a byte source,
 // so that it decodes from a file or from memory, and two members at once.
+// It has the face of every method's decoder (decoder/member_decoder.h).
 //
 // The code tree is the -lh1- model with 286 symbols. The position tree is
 // small and grows, and its root is never counted, so it is kept here in
@@ -12,7 +13,8 @@
 
 #include "decoder/huffman_model.h"
 #include "decoder/lh2_format.h"
-#include "decoder/rare_bits.h"
+#include "decoder/bit_reader.h"
+#include "decoder/decode_step.h"
 
 using lh2_code_model = adaptive_model<lh2_code_symbols>;
 
@@ -41,10 +43,10 @@ void lh2_position_update(lh2_position_tree& tree, unsigned h);
 symbol_code lh2_position_code(const lh2_position_tree& tree, unsigned h);
 
 struct lh2_decoder {
-    rare_bits input;
+    bit_reader input;
     uint64_t original_size = 0;
     uint64_t produced = 0;
-    rare_status status = rare_status::done;
+    decode_status status = decode_status::complete;
     uint32_t write = 0;           // where the next byte goes in the ring
     uint32_t copy_distance = 0;   // a match in progress
     uint32_t copy_left = 0;
@@ -55,11 +57,11 @@ struct lh2_decoder {
 
 void lh2_start(lh2_decoder& decoder, byte_source& source, uint64_t original_size);
 
-// Decodes the next bytes, up to the ring's end; `more` while bytes are to come.
-rare_output lh2_produce(lh2_decoder& decoder);
+// The member's next bytes in the ring: up to the ring's end, or those of
+// one more literal or match; nothing once the member is over.
+decode_step lh2_produce(lh2_decoder& decoder, decode_amount amount);
 
-// The input offset one past the byte that holds the last bit used.
-inline uint64_t lh2_finish(const lh2_decoder& decoder)
-{
-    return rare_bits_finish(decoder.input);
-}
+// The input offset one past the byte that holds the last bit used, where
+// the source is left. Nothing is read ahead of the bytes made, so the last
+// step's unused bytes change nothing.
+uint64_t lh2_finish(lh2_decoder& decoder, uint32_t unused);

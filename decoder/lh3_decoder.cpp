@@ -9,145 +9,154 @@ static_assert(lh3_codes <= canonical_most_symbols);
 
 void lh3_start(lh3_decoder& d, byte_source& source, uint64_t original_size)
 {
-    rare_bits_start(d.input, source);
+    bit_reader_start(d.input, source);
     d.original_size = original_size;
     d.produced = 0;
-    d.status = original_size == 0 ? rare_status::done : rare_status::more;
+    d.status = original_size == 0 ? decode_status::complete : decode_status::running;
     d.left_in_block = 0;
     d.write = 0;
     d.copy_distance = d.copy_left = 0;
     std::memset(d.ring, ' ', sizeof d.ring);
 }
 
-static rare_status read_bits(lh3_decoder& d, unsigned n, uint32_t& value)
+static decode_status read_bits(lh3_decoder& d, unsigned n, uint32_t& value)
 {
-    return rare_bits_read(d.input, n, value) ? rare_status::more : rare_status::data_ended;
+    return bit_take_within(d.input, n, value) ? decode_status::running : decode_status::data_ended;
 }
 
-static rare_status read_code(lh3_decoder& d, const canonical_code& code, uint16_t& symbol)
+static decode_status read_code(lh3_decoder& d, const canonical_code& code, uint16_t& symbol)
 {
     switch (canonical_decode(code, d.input, symbol)) {
-    case canonical_read::ok: return rare_status::more;
-    case canonical_read::ended: return rare_status::data_ended;
-    default: return rare_status::damaged;
+    case canonical_read::ok: return decode_status::running;
+    case canonical_read::ended: return decode_status::data_ended;
+    default: return decode_status::damaged;
     }
 }
 
-static rare_status single_symbol(lh3_decoder& d, canonical_code& code, unsigned bits, unsigned symbols)
+static decode_status single_symbol(lh3_decoder& d, canonical_code& code, unsigned bits, unsigned symbols)
 {
     uint32_t symbol;
-    RARE_TRY(read_bits(d, bits, symbol));
+    DECODE_TRY(read_bits(d, bits, symbol));
     if (symbol >= symbols)
-        return rare_status::damaged;
+        return decode_status::damaged;
     canonical_single(code, uint16_t(symbol));
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // A length of 0 is one 0 bit; others 1 bit and 4 bits of the length less 1.
-static rare_status code_table(lh3_decoder& d)
+static decode_status code_table(lh3_decoder& d)
 {
     uint8_t lengths[lh3_codes];
     for (unsigned s = 0; s < lh3_codes; ++s) {
         uint32_t sent, length = 0;
-        RARE_TRY(read_bits(d, 1, sent));
+        DECODE_TRY(read_bits(d, 1, sent));
         if (sent == 1) {
-            RARE_TRY(read_bits(d, lh3_length_bits, length));
+            DECODE_TRY(read_bits(d, lh3_length_bits, length));
             ++length;
         }
         lengths[s] = uint8_t(length);
         if (s + 1 == lh3_single_marks && lengths[0] == 1 && lengths[1] == 1 && lengths[2] == 1)
             return single_symbol(d, d.codes, lh3_single_code_bits, lh3_codes);
     }
-    return canonical_build(d.codes, lengths, lh3_codes) ? rare_status::more : rare_status::damaged;
+    return canonical_build(d.codes, lengths, lh3_codes) ? decode_status::running : decode_status::damaged;
 }
 
-static rare_status position_table(lh3_decoder& d)
+static decode_status position_table(lh3_decoder& d)
 {
     uint32_t sent;
-    RARE_TRY(read_bits(d, 1, sent));
+    DECODE_TRY(read_bits(d, 1, sent));
     if (sent == 0) {
         canonical_build(d.positions, lh3_fixed_positions.data(), lh3_positions);
-        return rare_status::more;
+        return decode_status::running;
     }
     uint8_t lengths[lh3_positions];
     for (unsigned s = 0; s < lh3_positions; ++s) {
         uint32_t length;
-        RARE_TRY(read_bits(d, lh3_position_length_bits, length));
+        DECODE_TRY(read_bits(d, lh3_position_length_bits, length));
         lengths[s] = uint8_t(length);
         if (s + 1 == lh3_single_marks && lengths[0] == 1 && lengths[1] == 1 && lengths[2] == 1)
             return single_symbol(d, d.positions, lh3_single_position_bits, lh3_positions);
     }
-    return canonical_build(d.positions, lengths, lh3_positions) ? rare_status::more : rare_status::damaged;
+    return canonical_build(d.positions, lengths, lh3_positions) ? decode_status::running : decode_status::damaged;
 }
 
-static rare_status block_header(lh3_decoder& d)
+static decode_status block_header(lh3_decoder& d)
 {
     uint32_t count;
-    RARE_TRY(read_bits(d, lh3_count_bits, count));
+    DECODE_TRY(read_bits(d, lh3_count_bits, count));
     if (count == 0)
-        return rare_status::damaged;
-    RARE_TRY(code_table(d));
-    RARE_TRY(position_table(d));
+        return decode_status::damaged;
+    DECODE_TRY(code_table(d));
+    DECODE_TRY(position_table(d));
     d.left_in_block = count;
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // One code: a literal goes out, a match is left to copy.
-static rare_status step(lh3_decoder& d)
+static decode_status step(lh3_decoder& d)
 {
     if (d.left_in_block == 0)
-        RARE_TRY(block_header(d));
+        DECODE_TRY(block_header(d));
     uint16_t symbol;
-    RARE_TRY(read_code(d, d.codes, symbol));
+    DECODE_TRY(read_code(d, d.codes, symbol));
     uint32_t c = symbol;
     if (c == lh3_escape) {
         uint32_t extra;
-        RARE_TRY(read_bits(d, lh3_escape_bits, extra));
+        DECODE_TRY(read_bits(d, lh3_escape_bits, extra));
         c += extra;
     }
     if (c < 256) {
         d.ring[d.write++] = uint8_t(c);
         ++d.produced;
         --d.left_in_block;
-        return rare_status::more;
+        return decode_status::running;
     }
     uint32_t length = c - lh3_length_bias;
     if (length > lh3_longest_match)
-        return rare_status::damaged;
+        return decode_status::damaged;
     uint16_t high;
     uint32_t low;
-    RARE_TRY(read_code(d, d.positions, high));
-    RARE_TRY(read_bits(d, lh3_position_low_bits, low));
+    DECODE_TRY(read_code(d, d.positions, high));
+    DECODE_TRY(read_bits(d, lh3_position_low_bits, low));
     d.copy_distance = (uint32_t(high) << lh3_position_low_bits) + low + 1;
     d.copy_left = length;
     --d.left_in_block;
-    return rare_status::more;
+    return decode_status::running;
 }
 
-rare_output lh3_produce(lh3_decoder& d)
+decode_step lh3_produce(lh3_decoder& d, decode_amount amount)
 {
-    if (d.status != rare_status::more)
-        return {d.status, 0, d.ring};
+    if (d.status != decode_status::running)
+        return {d.status, 0, nullptr};
     if (d.write == lh3_window)
         d.write = 0;
+    bit_reader_cursor(d.input);
     const uint32_t start = d.write;
-    const uint32_t stop = start + uint32_t(std::min<uint64_t>(lh3_window - start, d.original_size - d.produced));
+    // Up to the ring's end, or the least that makes a byte: one literal, or
+    // a match, which then goes out whole (it reads nothing).
+    const uint32_t block_stop = start + uint32_t(std::min<uint64_t>(lh3_window - start, d.original_size - d.produced));
+    const uint32_t stop = amount == decode_amount::least ? start + 1 : block_stop;
     while (d.write < stop) {
         if (d.copy_left > 0) {
-            uint32_t n = std::min(d.copy_left, stop - d.write);
+            uint32_t n = std::min(d.copy_left, block_stop - d.write);
             for (uint32_t i = 0; i < n; ++i, ++d.write)
                 d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
             d.copy_left -= n;
             d.produced += n;
             continue;
         }
-        rare_status status = step(d);
-        if (status != rare_status::more) {
+        decode_status status = step(d);
+        if (status != decode_status::running) {
             d.status = status;
             break;
         }
     }
-    if (d.status == rare_status::more && d.produced == d.original_size)
-        d.status = rare_status::done;
+    if (d.status == decode_status::running && d.produced == d.original_size)
+        d.status = decode_status::complete;
     return {d.status, d.write - start, d.ring + start};
+}
+
+uint64_t lh3_finish(lh3_decoder& d, uint32_t)
+{
+    return bit_reader_finish(d.input, false);
 }

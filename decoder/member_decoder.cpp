@@ -8,6 +8,8 @@ static static_huffman_method static_huffman_of(member_method method)
         return static_huffman_method::lh6;
     if (method == member_method::lh7)
         return static_huffman_method::lh7;
+    if (method == member_method::lhx)
+        return static_huffman_method::lhx;
     return static_huffman_method::lh5;
 }
 
@@ -28,6 +30,7 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     d.status = decode_status::running;
     switch (method) {
     case member_method::stored:
+    case member_method::pm0:
         stored_start(d.stored, source, original_size);
         d.produce = [](member_decoder& m, decode_amount a) { return stored_produce(m.stored, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
@@ -46,6 +49,7 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     case member_method::lh5:
     case member_method::lh6:
     case member_method::lh7:
+    case member_method::lhx:
         static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size);
         d.produce = [](member_decoder& m, decode_amount a) { return static_huffman_produce(m.static_huffman, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
@@ -66,8 +70,29 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
             return member_decode_end{lz5_finish(m.lz5, unused), std::nullopt};
         };
         break;
+    case member_method::pm1:
+    case member_method::pm2:
+        pmarc_start(d.pmarc, source, method == member_method::pm1 ? pmarc_method::pm1 : pmarc_method::pm2,
+                    original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return pmarc_produce(m.pmarc, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{pmarc_finish(m.pmarc, unused), std::nullopt};
+        };
+        break;
     case member_method::lh2:
+        lh2_start(d.lh2, source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lh2_produce(m.lh2, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{lh2_finish(m.lh2, unused), std::nullopt};
+        };
+        break;
     case member_method::lh3:
+        lh3_start(d.lh3, source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lh3_produce(m.lh3, a); };
+        d.end = [](member_decoder& m, uint32_t unused) {
+            return member_decode_end{lh3_finish(m.lh3, unused), std::nullopt};
+        };
+        break;
     case member_method::directory: break;   // never started: not decoded
     }
     return true;

@@ -32,8 +32,11 @@
 #include "decoder/byte_source.h"
 #include "decoder/decode_step.h"
 #include "decoder/lh1_decoder.h"
+#include "decoder/lh2_decoder.h"
+#include "decoder/lh3_decoder.h"
 #include "decoder/lz_ring_decoder.h"
 #include "decoder/member_method.h"
+#include "decoder/pmarc_decoder.h"
 #include "decoder/static_huffman_decoder.h"
 #include "decoder/stored_decoder.h"
 
@@ -68,9 +71,12 @@ struct member_decoder {
     member_decode_end (*end)(member_decoder& decoder, uint32_t unused) = nullptr;
     stored_decoder stored;
     lh1_decoder lh1;
-    static_huffman_decoder static_huffman;   // -lh4- to -lh7-
+    static_huffman_decoder static_huffman;   // -lh4- to -lh7-, -lhx-
     lzs_decoder lzs;
     lz5_decoder lz5;
+    pmarc_decoder pmarc;   // -pm1-, -pm2-
+    lh2_decoder lh2;
+    lh3_decoder lh3;
 };
 
 // Starts a member of `original_size` bytes whose data begins at the source's
@@ -103,8 +109,8 @@ inline bool member_decoder_data_ended(const member_decoder& decoder)
     return decoder.status == decode_status::data_ended;
 }
 
-// True when the member's data cannot be a stream of its method (a
-// static-Huffman table or code that cannot be); the member stopped there.
+// True when the member's data cannot be a stream of its method (a table,
+// code or distance that cannot be); the member stopped there.
 inline bool member_decoder_damaged(const member_decoder& decoder)
 {
     return decoder.status == decode_status::damaged;

@@ -17,8 +17,12 @@ enum class member_method : uint8_t {
     lh7,
     lzs,         // -lzs-
     lz5,         // -lz5-
-    lh2,         // -lh2- and -lh3-: codings of their own that no decoder here reads
-    lh3,
+    pm0,         // -pm0-, stored
+    pm1,         // -pm1-
+    pm2,         // -pm2-
+    lh2,         // -lh2-
+    lh3,         // -lh3-
+    lhx,         // -lhx-, the static-Huffman coding of the largest window
     directory,   // -lhd-: a directory entry (or a link, from some Unix archivers), no data
 };
 
@@ -35,7 +39,9 @@ inline constexpr member_method_name member_method_names[] = {
     {"-lh0-", member_method::stored}, {"-lz4-", member_method::stored}, {"-lh1-", member_method::lh1},
     {"-lh2-", member_method::lh2},    {"-lh3-", member_method::lh3},    {"-lh4-", member_method::lh4},
     {"-lh5-", member_method::lh5},    {"-lh6-", member_method::lh6},    {"-lh7-", member_method::lh7},
-    {"-lzs-", member_method::lzs},    {"-lz5-", member_method::lz5},    {"-lhd-", member_method::directory},
+    {"-lzs-", member_method::lzs},    {"-lz5-", member_method::lz5},    {"-lhx-", member_method::lhx},
+    {"-pm0-", member_method::pm0},    {"-pm1-", member_method::pm1},    {"-pm2-", member_method::pm2},
+    {"-lhd-", member_method::directory},
 };
 
 // The method of the five bytes of a header's method field. A field that is
@@ -56,5 +62,5 @@ constexpr member_method member_method_named(std::span<const uint8_t, method_name
 // A method whose members some decoder here turns back into their bytes.
 constexpr bool member_method_decoded(member_method method)
 {
-    return method != member_method::lh2 && method != member_method::lh3 && method != member_method::directory;
+    return method != member_method::directory;
 }

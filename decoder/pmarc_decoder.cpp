@@ -11,19 +11,18 @@ static_assert(pmarc_ring_size >= pm1_farthest && pmarc_ring_size >= pm2_window, 
 
 void pmarc_start(pmarc_decoder& d, byte_source& source, pmarc_method method, uint64_t original_size)
 {
-    rare_bits_start(d.input, source);
+    bit_reader_start(d.input, source);
     d.method = method;
     d.original_size = original_size;
     d.produced = 0;
-    d.status = original_size == 0 ? rare_status::done : rare_status::more;
-    d.pending = rare_status::more;
+    d.status = original_size == 0 ? decode_status::complete : decode_status::running;
     d.write = 0;
     d.copy_distance = d.copy_left = 0;
     d.started = false;
     d.literals_left = 0;
     d.copy_follows = false;
     d.distance_needed = false;
-    d.next_point = 0;
+    d.next_point = 0;   // the first tables, after the ignored bit
     std::memcpy(d.front, pmarc_front_start.data(), sizeof d.front);
     // -pm2- copies from before the member's start yield spaces.
     std::memset(d.ring, ' ', sizeof d.ring);
@@ -47,34 +46,34 @@ static void emit(pmarc_decoder& d, uint8_t byte)
     emit_from(d, unsigned(at - d.front));
 }
 
-static rare_status read_bits(pmarc_decoder& d, unsigned n, uint32_t& value)
+static decode_status read_bits(pmarc_decoder& d, unsigned n, uint32_t& value)
 {
-    return rare_bits_read(d.input, n, value) ? rare_status::more : rare_status::data_ended;
+    return bit_take_within(d.input, n, value) ? decode_status::running : decode_status::data_ended;
 }
 
 // A bit, or the value it is taken to have while the output is small.
-static rare_status read_bit_unless(pmarc_decoder& d, bool implied, uint32_t implied_value, uint32_t& value)
+static decode_status read_bit_unless(pmarc_decoder& d, bool implied, uint32_t implied_value, uint32_t& value)
 {
     if (implied) {
         value = implied_value;
-        return rare_status::more;
+        return decode_status::running;
     }
     return read_bits(d, 1, value);
 }
 
 
-static rare_status literal_at(pmarc_decoder& d, const pmarc_literal_class& c)
+static decode_status literal_at(pmarc_decoder& d, const pmarc_literal_class& c)
 {
     uint32_t extra;
-    RARE_TRY(read_bits(d, c.bits, extra));
+    DECODE_TRY(read_bits(d, c.bits, extra));
     emit_from(d, c.base + extra);
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // -pm1-
 
 // A class of the member's class code, read a bit at a time.
-static rare_status pm1_literal(pmarc_decoder& d)
+static decode_status pm1_literal(pmarc_decoder& d)
 {
     const pm1_class_code& code = pm1_class_codes[d.class_code];
     uint32_t bits = 0;
@@ -85,92 +84,92 @@ static rare_status pm1_literal(pmarc_decoder& d)
                 return literal_at(d, pm1_classes[e.literal_class]);
         }
         uint32_t bit;
-        RARE_TRY(read_bits(d, 1, bit));
+        DECODE_TRY(read_bits(d, 1, bit));
         bits = bits << 1 | bit;
     }
 }
 
-static rare_status pm1_run_length(pmarc_decoder& d, uint32_t& r)
+static decode_status pm1_run_length(pmarc_decoder& d, uint32_t& r)
 {
     uint32_t v;
-    RARE_TRY(read_bits(d, 2, v));
+    DECODE_TRY(read_bits(d, 2, v));
     if (v < 3) {
         r = v + 1;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bits(d, 3, v));
+    DECODE_TRY(read_bits(d, 3, v));
     if (v < 7) {
         r = v + 4;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bits(d, 4, v));
+    DECODE_TRY(read_bits(d, 4, v));
     if (v < 14) {
         r = v + 11;
-        return rare_status::more;
+        return decode_status::running;
     }
     uint32_t extra;
-    RARE_TRY(read_bits(d, v == 14 ? 6 : 7, extra));
+    DECODE_TRY(read_bits(d, v == 14 ? 6 : 7, extra));
     r = (v == 14 ? 25 : 89) + extra;
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // The kind K of a copy: bits that the output so far leaves no choice for
 // are not sent.
-static rare_status pm1_copy_kind(pmarc_decoder& d, uint32_t& kind)
+static decode_status pm1_copy_kind(pmarc_decoder& d, uint32_t& kind)
 {
     const uint64_t n = d.produced;
     uint32_t a, b, c;
-    RARE_TRY(read_bits(d, 1, a));
+    DECODE_TRY(read_bits(d, 1, a));
     if (a == 0) {
-        RARE_TRY(read_bit_unless(d, n < 576, 0, b));
+        DECODE_TRY(read_bit_unless(d, n < 576, 0, b));
         if (b == 1) {
             kind = 4;
-            return rare_status::more;
+            return decode_status::running;
         }
-        RARE_TRY(read_bit_unless(d, n < 64, 0, c));
+        DECODE_TRY(read_bit_unless(d, n < 64, 0, c));
         kind = c;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bit_unless(d, n < 64, 1, b));
+    DECODE_TRY(read_bit_unless(d, n < 64, 1, b));
     if (b == 0) {
         kind = 3;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bit_unless(d, n < 2624, 1, c));
+    DECODE_TRY(read_bit_unless(d, n < 2624, 1, c));
     kind = c == 1 ? 2 : 5;
-    return rare_status::more;
+    return decode_status::running;
 }
 
-static rare_status pm1_copy_length(pmarc_decoder& d, uint32_t kind, uint32_t& length)
+static decode_status pm1_copy_length(pmarc_decoder& d, uint32_t kind, uint32_t& length)
 {
     if (kind <= 1) {
         length = 2;
-        return rare_status::more;
+        return decode_status::running;
     }
     uint32_t v, extra;
-    RARE_TRY(read_bits(d, 2, v));
+    DECODE_TRY(read_bits(d, 2, v));
     if (v < 3) {
         length = v + 3;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bits(d, 3, v));
+    DECODE_TRY(read_bits(d, 3, v));
     if (v < 5) {
         length = v + 6;
-        return rare_status::more;
+        return decode_status::running;
     }
     if (v < 7) {
-        RARE_TRY(read_bits(d, v == 5 ? 2 : 3, extra));
+        DECODE_TRY(read_bits(d, v == 5 ? 2 : 3, extra));
         length = (v == 5 ? 11 : 15) + extra;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bits(d, 6, v));
+    DECODE_TRY(read_bits(d, 6, v));
     if (v < 62) {
         length = v + 23;
-        return rare_status::more;
+        return decode_status::running;
     }
-    RARE_TRY(read_bits(d, v == 62 ? 5 : 7, extra));
+    DECODE_TRY(read_bits(d, v == 62 ? 5 : 7, extra));
     length = (v == 62 ? 85 : 117) + extra;
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // The width of D grows with the output so far, past these thresholds.
@@ -190,11 +189,11 @@ static unsigned width_for(const pm1_width_step (&steps)[n], uint64_t output)
     return steps[n - 1].bits;
 }
 
-static rare_status pm1_copy(pmarc_decoder& d)
+static decode_status pm1_copy(pmarc_decoder& d)
 {
     uint32_t kind, length;
-    RARE_TRY(pm1_copy_kind(d, kind));
-    RARE_TRY(pm1_copy_length(d, kind, length));
+    DECODE_TRY(pm1_copy_kind(d, kind));
+    DECODE_TRY(pm1_copy_length(d, kind, length));
     const uint64_t n = d.produced;
     uint32_t base = 0;
     unsigned bits = 6;
@@ -206,87 +205,87 @@ static rare_status pm1_copy(pmarc_decoder& d)
     default: base = 2624; bits = width_for(kind5_widths, n); break;
     }
     uint32_t extra;
-    RARE_TRY(read_bits(d, bits, extra));
+    DECODE_TRY(read_bits(d, bits, extra));
     uint32_t distance = base + extra + 1;
     if (distance > n)
-        return rare_status::damaged;
+        return decode_status::damaged;
     d.copy_distance = distance;
     d.copy_left = length;
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // One step: a literal of the current run, or the next command.
-static rare_status pm1_step(pmarc_decoder& d)
+static decode_status pm1_step(pmarc_decoder& d)
 {
     if (!d.started) {
         uint32_t code;
-        RARE_TRY(read_bits(d, pm1_class_code_bits, code));
+        DECODE_TRY(read_bits(d, pm1_class_code_bits, code));
         d.class_code = uint8_t(code);
         d.started = true;
     }
     if (d.literals_left > 0) {
-        RARE_TRY(pm1_literal(d));
+        DECODE_TRY(pm1_literal(d));
         --d.literals_left;
-        return rare_status::more;
+        return decode_status::running;
     }
     if (d.copy_follows) {
         d.copy_follows = false;
         return pm1_copy(d);
     }
     uint32_t command;
-    RARE_TRY(read_bits(d, 1, command));
+    DECODE_TRY(read_bits(d, 1, command));
     if (command == 0)
         return pm1_copy(d);
     uint32_t run;
-    RARE_TRY(pm1_run_length(d, run));
+    DECODE_TRY(pm1_run_length(d, run));
     d.literals_left = run;
     d.copy_follows = run < pm1_longest_run;
-    return rare_status::more;
+    return decode_status::running;
 }
 
 // -pm2-
 
-static rare_status read_code(pmarc_decoder& d, const canonical_code& code, uint16_t& symbol)
+static decode_status read_code(pmarc_decoder& d, const canonical_code& code, uint16_t& symbol)
 {
     switch (canonical_decode(code, d.input, symbol)) {
-    case canonical_read::ok: return rare_status::more;
-    case canonical_read::ended: return rare_status::data_ended;
-    default: return rare_status::damaged;
+    case canonical_read::ok: return decode_status::running;
+    case canonical_read::ended: return decode_status::data_ended;
+    default: return decode_status::damaged;
     }
 }
 
-static rare_status pm2_main_table(pmarc_decoder& d)
+static decode_status pm2_main_table(pmarc_decoder& d)
 {
     uint32_t n, m;
-    RARE_TRY(read_bits(d, 5, n));
-    RARE_TRY(read_bits(d, 3, m));
+    DECODE_TRY(read_bits(d, 5, n));
+    DECODE_TRY(read_bits(d, 3, m));
     d.distance_needed = !(n < 10 || (n == 29 && m == 0));
     if (m == 0) {
         if (n == 0)
-            return rare_status::damaged;
+            return decode_status::damaged;
         canonical_single(d.main_code, uint16_t(n - 1));
-        return rare_status::more;
+        return decode_status::running;
     }
     uint32_t w;
-    RARE_TRY(read_bits(d, 3, w));
+    DECODE_TRY(read_bits(d, 3, w));
     uint8_t lengths[pm2_most_main];
     for (uint32_t s = 0; s < n; ++s) {
         uint32_t v;
-        RARE_TRY(read_bits(d, w, v));
+        DECODE_TRY(read_bits(d, w, v));
         lengths[s] = uint8_t(v == 0 ? 0 : m + v - 1);   // up to canonical_longest
     }
-    return canonical_build(d.main_code, lengths, n) ? rare_status::more : rare_status::damaged;
+    return canonical_build(d.main_code, lengths, n) ? decode_status::running : decode_status::damaged;
 }
 
-static rare_status pm2_distance_table(pmarc_decoder& d, unsigned k)
+static decode_status pm2_distance_table(pmarc_decoder& d, unsigned k)
 {
     if (!d.distance_needed)
-        return rare_status::more;
+        return decode_status::running;
     uint8_t lengths[pm2_most_distance];
     unsigned used = 0, last = 0;
     for (unsigned s = 0; s < k; ++s) {
         uint32_t v;
-        RARE_TRY(read_bits(d, 3, v));
+        DECODE_TRY(read_bits(d, 3, v));
         lengths[s] = uint8_t(v);
         if (v != 0) {
             ++used;
@@ -295,27 +294,27 @@ static rare_status pm2_distance_table(pmarc_decoder& d, unsigned k)
     }
     if (used == 1) {
         canonical_single(d.distance_code, uint16_t(last));
-        return rare_status::more;
+        return decode_status::running;
     }
-    return canonical_build(d.distance_code, lengths, k) ? rare_status::more : rare_status::damaged;
+    return canonical_build(d.distance_code, lengths, k) ? decode_status::running : decode_status::damaged;
 }
 
 // The tables read when the output reaches `point`.
-static rare_status pm2_tables_at(pmarc_decoder& d, uint64_t point)
+static decode_status pm2_tables_at(pmarc_decoder& d, uint64_t point)
 {
     if (point == 0) {
-        RARE_TRY(pm2_main_table(d));
+        DECODE_TRY(pm2_main_table(d));
         return pm2_distance_table(d, 5);
     }
     if (point < pm2_table_period)
         return pm2_distance_table(d, point == 1024 ? 6 : 7);
     uint32_t renewed;
-    RARE_TRY(read_bits(d, 1, renewed));
+    DECODE_TRY(read_bits(d, 1, renewed));
     if (renewed == 1)
-        RARE_TRY(pm2_main_table(d));
+        DECODE_TRY(pm2_main_table(d));
     if (renewed == 1 || point == pm2_table_period)
         return pm2_distance_table(d, pm2_most_distance);
-    return rare_status::more;
+    return decode_status::running;
 }
 
 static uint64_t pm2_point_after(uint64_t point)
@@ -323,113 +322,87 @@ static uint64_t pm2_point_after(uint64_t point)
     return point < pm2_table_period ? (point == 0 ? 1024 : point * 2) : point + pm2_table_period;
 }
 
-static rare_status pm2_copy(pmarc_decoder& d, unsigned j)
+static decode_status pm2_copy(pmarc_decoder& d, unsigned j)
 {
     uint32_t length, extra;
     if (j < 15) {
         length = j + 2;
     } else {
         const pm2_long_copy& c = pm2_long_copies[j - 15];
-        RARE_TRY(read_bits(d, c.bits, extra));
+        DECODE_TRY(read_bits(d, c.bits, extra));
         length = c.base + extra;
     }
     uint32_t distance_less_one = 0;
     if (j == 0) {
-        RARE_TRY(read_bits(d, 6, distance_less_one));
+        DECODE_TRY(read_bits(d, 6, distance_less_one));
     } else if (j < 20) {
         uint16_t t;
-        RARE_TRY(read_code(d, d.distance_code, t));
-        RARE_TRY(read_bits(d, t == 0 ? 6 : t + 5, extra));
+        DECODE_TRY(read_code(d, d.distance_code, t));
+        DECODE_TRY(read_bits(d, t == 0 ? 6 : t + 5, extra));
         distance_less_one = (t == 0 ? 0 : 1u << (t + 5)) + extra;
     }
     d.copy_distance = distance_less_one + 1;
     d.copy_left = length;
-    return rare_status::more;
+    return decode_status::running;
 }
 
-static rare_status pm2_step(pmarc_decoder& d)
+// The tables of a point follow the code whose bytes make the output reach
+// it, and are read before the next code: a point at or past the member's
+// end reads nothing, and a step reads no more than its own code needs.
+static decode_status pm2_step(pmarc_decoder& d)
 {
     if (!d.started) {
         uint32_t ignored;
-        RARE_TRY(read_bits(d, 1, ignored));
+        DECODE_TRY(read_bits(d, 1, ignored));
         d.started = true;
-        RARE_TRY(pm2_tables_at(d, 0));
-        d.next_point = pm2_point_after(0);
     }
-    uint16_t s;
-    RARE_TRY(read_code(d, d.main_code, s));
-    uint64_t after;
-    if (s < pm2_first_copy) {
-        RARE_TRY(literal_at(d, pm2_classes[s]));
-        after = d.produced;
-    } else if (s <= pm2_last_copy) {
-        RARE_TRY(pm2_copy(d, s - pm2_first_copy));
-        after = d.produced + d.copy_left;
-    } else {
-        return rare_status::damaged;
-    }
-    // The tables of a point follow the code that reaches it; a point at or
-    // past the member's end reads nothing.
-    if (after >= d.next_point && after < d.original_size) {
+    if (d.produced >= d.next_point) {
         uint64_t point = d.next_point;
         d.next_point = pm2_point_after(point);
-        rare_status status = pm2_tables_at(d, point);
-        if (status != rare_status::more)
-            d.pending = status;   // once the code's copy is out
+        DECODE_TRY(pm2_tables_at(d, point));
     }
-    return rare_status::more;
+    uint16_t s;
+    DECODE_TRY(read_code(d, d.main_code, s));
+    if (s < pm2_first_copy)
+        return literal_at(d, pm2_classes[s]);
+    if (s <= pm2_last_copy)
+        return pm2_copy(d, s - pm2_first_copy);
+    return decode_status::damaged;
 }
 
-// -pm0-: the data is the member.
-static uint32_t pm0_copy(pmarc_decoder& d, uint32_t room)
+decode_step pmarc_produce(pmarc_decoder& d, decode_amount amount)
 {
-    byte_source& s = *d.input.source;
-    uint32_t made = 0;
-    while (made < room) {
-        if (s.next == s.end && !byte_source_more(s)) {
-            d.status = rare_status::data_ended;
-            break;
-        }
-        uint32_t take = uint32_t(std::min<std::ptrdiff_t>(s.end - s.next, room - made));
-        std::memcpy(d.ring + d.write + made, s.next, take);
-        s.next += take;
-        made += take;
-    }
-    d.write += made;
-    d.produced += made;
-    return made;
-}
-
-rare_output pmarc_produce(pmarc_decoder& d)
-{
-    if (d.status != rare_status::more)
-        return {d.status, 0, d.ring};
+    if (d.status != decode_status::running)
+        return {d.status, 0, nullptr};
     if (d.write == pmarc_ring_size)
         d.write = 0;
+    bit_reader_cursor(d.input);
     const uint32_t start = d.write;
-    const uint32_t room = uint32_t(std::min<uint64_t>(pmarc_ring_size - start, d.original_size - d.produced));
-    const uint32_t stop = start + room;
-    if (d.method == pmarc_method::pm0) {
-        pm0_copy(d, room);
-    } else {
-        while (d.write < stop) {
-            if (d.copy_left > 0) {
-                --d.copy_left;
+    // Up to the ring's end, or the least that makes a byte: one literal, or
+    // the command and a copy, which then goes out whole (it reads nothing).
+    const uint32_t block_stop =
+        start + uint32_t(std::min<uint64_t>(pmarc_ring_size - start, d.original_size - d.produced));
+    const uint32_t stop = amount == decode_amount::least ? start + 1 : block_stop;
+    while (d.write < stop) {
+        if (d.copy_left > 0) {
+            uint32_t n = std::min(d.copy_left, block_stop - d.write);
+            d.copy_left -= n;
+            for (; n > 0; --n)
                 emit(d, d.ring[(d.write - d.copy_distance) & ring_mask]);
-                continue;
-            }
-            if (d.pending != rare_status::more) {
-                d.status = d.pending;
-                break;
-            }
-            rare_status status = d.method == pmarc_method::pm1 ? pm1_step(d) : pm2_step(d);
-            if (status != rare_status::more) {
-                d.status = status;
-                break;
-            }
+            continue;
+        }
+        decode_status status = d.method == pmarc_method::pm1 ? pm1_step(d) : pm2_step(d);
+        if (status != decode_status::running) {
+            d.status = status;
+            break;
         }
     }
-    if (d.status == rare_status::more && d.produced == d.original_size)
-        d.status = rare_status::done;
+    if (d.status == decode_status::running && d.produced == d.original_size)
+        d.status = decode_status::complete;
     return {d.status, d.write - start, d.ring + start};
+}
+
+uint64_t pmarc_finish(pmarc_decoder& d, uint32_t)
+{
+    return bit_reader_finish(d.input, false);
 }

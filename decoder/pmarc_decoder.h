@@ -1,32 +1,29 @@
-// The decoder of the PMarc methods: "-pm0-" stored, "-pm1-" and "-pm2-"
-// (decoder/pmarc_format.h). A value holding its window, its move-to-front
-// list, its tables and its bit reader, fed by a byte source, so that it
-// decodes from a file or from memory, and two members at once.
-//
-// A member yields exactly its original size: pmarc_produce decodes the next
-// bytes into the window and says whether more are to come, the member is
-// done, its data ended first or cannot be a stream of the method.
+// The decoder of the PMarc methods "-pm1-" and "-pm2-"
+// (decoder/pmarc_format.h; "-pm0-" is stored, decoder/stored_decoder.h). A
+// value holding its window, its move-to-front list, its tables and its bit
+// reader, fed by a byte source, so that it decodes from a file or from
+// memory, and two members at once. It has the face of every method's
+// decoder (decoder/member_decoder.h).
 #pragma once
 
 #include <cstdint>
 
+#include "decoder/bit_reader.h"
 #include "decoder/canonical_code.h"
-#include "decoder/rare_bits.h"
+#include "decoder/decode_step.h"
 
-enum class pmarc_method : uint8_t { pm0, pm1, pm2 };
+enum class pmarc_method : uint8_t { pm1, pm2 };
 
-// A ring of 16,384 bytes holds the farthest copy of either method; a
-// produce call decodes up to the ring's end, so that its bytes lie in one
-// piece.
+// A ring of 16,384 bytes holds the farthest copy of either method; a step
+// decodes up to the ring's end at most, so that its bytes lie in one piece.
 inline constexpr uint32_t pmarc_ring_size = 16384;
 
 struct pmarc_decoder {
-    pmarc_method method = pmarc_method::pm0;
-    rare_bits input;
+    pmarc_method method = pmarc_method::pm1;
+    bit_reader input;
     uint64_t original_size = 0;
     uint64_t produced = 0;        // bytes decoded so far
-    rare_status status = rare_status::done;
-    rare_status pending = rare_status::more;   // a failure to report once a copy is out
+    decode_status status = decode_status::complete;
     uint32_t write = 0;           // where the next byte goes in the ring
     uint32_t copy_distance = 0;   // a copy in progress
     uint32_t copy_left = 0;
@@ -49,11 +46,11 @@ struct pmarc_decoder {
 
 void pmarc_start(pmarc_decoder& decoder, byte_source& source, pmarc_method method, uint64_t original_size);
 
-// Decodes the next bytes; the status is `more` while bytes are to come.
-rare_output pmarc_produce(pmarc_decoder& decoder);
+// The member's next bytes in the ring: up to the ring's end, or those of
+// one more literal or copy; nothing once the member is over.
+decode_step pmarc_produce(pmarc_decoder& decoder, decode_amount amount);
 
-// The input offset one past the byte that holds the last bit used.
-inline uint64_t pmarc_finish(const pmarc_decoder& decoder)
-{
-    return rare_bits_finish(decoder.input);
-}
+// The input offset one past the byte that holds the last bit used, where
+// the source is left. Nothing is read ahead of the bytes made, so the last
+// step's unused bytes change nothing.
+uint64_t pmarc_finish(pmarc_decoder& decoder, uint32_t unused);

@@ -21,18 +21,6 @@ member_method member_method_of(const member_header& header)
     return header.method;
 }
 
-bool method_is_unsupported(const member_header& header)
-{
-    return header.method == member_method::lh2 || header.method == member_method::lh3;
-}
-
-bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path)
-{
-    std::FILE* messages = member_message_stream(options);
-    return print_member_message(options, archive_path, "  unsupported method %s -- skipped\n",
-                                terminal_safe(messages, header.method_name.c_str()));
-}
-
 // The "@" size is a signed 32-bit number whose 32 bits are the size, as a
 // level-0 header's are.
 bool override_sizes(member_header& header, const direct_member_spec& direct)
@@ -331,11 +319,6 @@ static member_result output_member(extractor* state, member_entry& member, const
     if (announced && !print_to(stdout, "  %s [%s]\n", terminal_safe(stdout, shown_name),
                                shown_size(header, header.original_size).c_str()))
         return stopped({});
-
-    if (method_is_unsupported(header)) {
-        member_result result{1, false, std::nullopt};
-        return report_unsupported(header, options, member.input.archive_path) ? result : stopped(result);
-    }
 
     mac_unwrap mac;
     member_destination destination{to_files || announced ? nullptr : stdout};

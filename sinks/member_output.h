@@ -41,17 +41,10 @@ member_result test_member(void* state, member_entry& member, const run_settings&
 void extractor_archive_end(extractor& state);
 
 // The decoder for the member's method field, as the header reader looked
-// it up: -lh0- and -lz4- are stored, -lh4- to -lh7- static-Huffman,
-// anything not known to be another coding -lh1-.
+// it up: -lh0-, -lz4- and -pm0- are stored, -lh4- to -lh7- and -lhx-
+// static-Huffman, -lzs-, -lz5-, -pm1-, -pm2-, -lh2- and -lh3- their own
+// codings, any other field -lh1-.
 member_method member_method_of(const member_header& header);
-
-// Methods known to be some other coding: running them through this decoder
-// would only write garbage.
-bool method_is_unsupported(const member_header& header);
-
-// "  unsupported method -lhN- -- skipped" on the message stream; false when
-// that was standard output and the write failed.
-bool report_unsupported(const member_header& header, const run_settings& options, const char* archive_path);
 
 // The bytes the member decodes to: the original size, of 32 bits or, from
 // extension 0x42, of 64 (a level-0 size that shows negative is its 32 bits).

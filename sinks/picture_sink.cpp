@@ -50,13 +50,7 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     picture_viewer& viewer = *static_cast<picture_viewer*>(state);
     member_header& header = member.header;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    // A member of another coding is taken as one that holds no picture:
-    // under H the run ends on it, under G it waits for its key.
     bool picture_lost = false;
-    if (method_is_unsupported(header)) {
-        (void)report_unsupported(header, options, member.input.archive_path);   // on standard error
-        return {1, false, view(viewer, member, 0, "", picture_lost, options)};
-    }
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
     std::optional<run_stop> stop =

@@ -166,31 +166,6 @@ TEST_F(OutputE2e, StoredMethodsAreCopied)
 }
 
 // Directory entries (-lhd-) are no coding: tests/levels_e2e_test.cpp.
-TEST_F(OutputE2e, OtherCodingsAreRefused)
-{
-    for (const char* method : {"-lh2-", "-lh3-"}) {
-        raw_member m;
-        m.method = method;
-        m.name = "R.DAT";
-        m.data = {1, 2, 3};
-        raw_member next;
-        next.name = "NEXT";
-        next.data = {'n'};
-        archive("U.LZH", raw_archive({m, next}));
-        std::string message = std::string("  unsupported method ") + method + " -- skipped\n";
-        run_result x = kavrel({"-x", "U"});
-        EXPECT_EQ(x.out, announcement("R.DAT", 3) + message + announcement("NEXT", 1)) << method;
-        EXPECT_EQ(x.status, 1);
-        EXPECT_FALSE(file_exists(path("R.DAT")));
-        std::filesystem::remove(path("NEXT"));
-
-        run_result p = kavrel({"-p", "U"});
-        EXPECT_EQ(p.out, "n");
-        EXPECT_EQ(p.err, message);
-        EXPECT_EQ(p.status, 1);
-    }
-}
-
 TEST_F(OutputE2e, AnyOtherMethodFieldIsDecoded)
 {
     bytes data = word_text(2000, 7);

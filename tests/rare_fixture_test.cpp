@@ -54,13 +54,16 @@ TEST_P(RareFixtureMember, DecodesToThePlainFileWithItsCrc)
     ASSERT_LE(data_end, archive.size());
     std::span<const uint8_t> data(archive.data() + data_offset, std::size_t(header.packed_size));
     for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(7), std::size_t(300)}) {
-        SCOPED_TRACE("refilled by " + std::to_string(chunk));
-        rare_run run = rare_decode(rare_method_named(header.method_name), data, plain.size(), chunk);
-        EXPECT_EQ(run.status, rare_status::done);
-        EXPECT_EQ(run.output, plain);
-        EXPECT_EQ(crc16_update(0, run.output.data(), run.output.size()), header.crc);
-        // The data ends within the last byte's bits: the decoder stops there.
-        EXPECT_EQ(run.finish, uint64_t(header.packed_size));
+        for (decode_amount amount : {decode_amount::block, decode_amount::least}) {
+            SCOPED_TRACE("refilled by " + std::to_string(chunk) +
+                         (amount == decode_amount::block ? ", by blocks" : ", a byte at a time"));
+            rare_run run = rare_decode(rare_method_named(header.method_name), data, plain.size(), chunk, amount);
+            EXPECT_EQ(run.status, decode_status::complete);
+            EXPECT_EQ(run.output, plain);
+            EXPECT_EQ(crc16_update(0, run.output.data(), run.output.size()), header.crc);
+            // The data ends within the last byte's bits: the decoder stops there.
+            EXPECT_EQ(run.finish, uint64_t(header.packed_size));
+        }
     }
 }
 

@@ -18,32 +18,50 @@ namespace {
 
 constexpr std::size_t refill_pieces[] = {0, 1, 5};
 
-// The member decodes to `expected` in full, the same from every source,
-// and leaves the input `finish` bytes on (where it is known).
+constexpr decode_amount amounts[] = {decode_amount::block, decode_amount::least};
+
+std::string run_name(std::size_t piece, decode_amount amount)
+{
+    return "refilled by " + std::to_string(piece) +
+           (amount == decode_amount::block ? ", by blocks" : ", a byte at a time");
+}
+
+// The member decodes to `expected` in full, the same from every source by
+// blocks or a byte at a time, and leaves the input `finish` bytes on (where
+// it is known).
 void expect_decodes(rare_method method, const bytes& data, const bytes& expected, int64_t finish = -1)
 {
     for (std::size_t piece : refill_pieces) {
-        SCOPED_TRACE("refilled by " + std::to_string(piece));
-        rare_run run = rare_decode(method, data, expected.size(), piece);
-        EXPECT_EQ(run.status, rare_status::done);
-        ASSERT_EQ(run.output.size(), expected.size());
-        EXPECT_TRUE(run.output == expected);
-        if (finish >= 0) {
-            EXPECT_EQ(run.finish, uint64_t(finish));
+        for (decode_amount amount : amounts) {
+            SCOPED_TRACE(run_name(piece, amount));
+            rare_run run = rare_decode(method, data, expected.size(), piece, amount);
+            EXPECT_EQ(run.status, decode_status::complete);
+            ASSERT_EQ(run.output.size(), expected.size());
+            EXPECT_TRUE(run.output == expected);
+            if (finish >= 0) {
+                EXPECT_EQ(run.finish, uint64_t(finish));
+            }
         }
     }
 }
 
-// The member stops with `status` after exactly the bytes of `prefix`.
-void expect_stops(rare_method method, const bytes& data, uint64_t original_size, rare_status status,
+// The member stops with `status` after exactly the bytes of `prefix`,
+// leaving the input at the same place however it is read.
+void expect_stops(rare_method method, const bytes& data, uint64_t original_size, decode_status status,
                   const bytes& prefix)
 {
+    const uint64_t first_finish = rare_decode(method, data, original_size).finish;
     for (std::size_t piece : refill_pieces) {
-        SCOPED_TRACE("refilled by " + std::to_string(piece));
-        rare_run run = rare_decode(method, data, original_size, piece);
-        EXPECT_EQ(run.status, status);
-        EXPECT_TRUE(run.output == prefix) << run.output.size() << " bytes against " << prefix.size();
-        EXPECT_LE(run.finish, data.size());
+        for (decode_amount amount : amounts) {
+            SCOPED_TRACE(run_name(piece, amount));
+            rare_run run = rare_decode(method, data, original_size, piece, amount);
+            EXPECT_EQ(run.status, status);
+            EXPECT_TRUE(run.output == prefix) << run.output.size() << " bytes against " << prefix.size();
+            EXPECT_LE(run.finish, data.size());
+            if (method != rare_method::lhx) {
+                EXPECT_EQ(run.finish, first_finish);
+            }
+        }
     }
 }
 
@@ -165,7 +183,7 @@ TEST(Pm1Stream, ACopyFromBeforeTheStartIsDamage)
         bytes before = w.output.produced;
         uint32_t n = uint32_t(before.size());
         w.copy(kind, kind <= 1 ? 2 : 3, kind == 3 ? n + 20 : n);   // one byte or more too far
-        expect_stops(rare_method::pm1, w.out.finish(), n + 3, rare_status::damaged, before);
+        expect_stops(rare_method::pm1, w.out.finish(), n + 3, decode_status::damaged, before);
     }
 }
 
@@ -180,7 +198,7 @@ TEST(Pm1Stream, DataThatRunsOutEndsTheMemberEarly)
     for (std::size_t cut : {data.size() - 1, data.size() / 2, std::size_t(1), std::size_t(0)}) {
         SCOPED_TRACE("cut to " + std::to_string(cut));
         rare_run run = rare_decode(rare_method::pm1, bytes(data.begin(), data.begin() + long(cut)), full.size());
-        EXPECT_EQ(run.status, rare_status::data_ended);
+        EXPECT_EQ(run.status, decode_status::data_ended);
         EXPECT_LT(run.output.size(), full.size());
         EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), full.begin()));
     }
@@ -418,7 +436,7 @@ TEST(Pm2Stream, DamageIsAStatus)
         // Padding after the damage, so that the data does not simply end.
         for (int i = 0; i < 8; ++i)
             w.out.put(0x5A, 8);
-        expect_stops(rare_method::pm2, w.out.finish(), 100, rare_status::damaged, prefix);
+        expect_stops(rare_method::pm2, w.out.finish(), 100, decode_status::damaged, prefix);
     }
 }
 
@@ -429,7 +447,7 @@ TEST(Pm2Stream, DataThatRunsOutEndsTheMemberEarly)
         SCOPED_TRACE("cut to " + std::to_string(cut));
         rare_run run = rare_decode(rare_method::pm2, bytes(m.data.begin(), m.data.begin() + long(cut)),
                                    m.expected.size());
-        EXPECT_EQ(run.status, rare_status::data_ended);
+        EXPECT_EQ(run.status, decode_status::data_ended);
         EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), m.expected.begin()));
     }
 }
@@ -570,7 +588,7 @@ TEST(Lh3Stream, DamageIsAStatus)
         prefix.resize(c.good_bytes);
         for (int i = 0; i < 40; ++i)
             w.out.put(0xA5, 8);
-        expect_stops(rare_method::lh3, w.out.finish(), 100, rare_status::damaged, prefix);
+        expect_stops(rare_method::lh3, w.out.finish(), 100, decode_status::damaged, prefix);
     }
 }
 
@@ -586,7 +604,7 @@ TEST(Lh3Stream, DataThatRunsOutEndsTheMemberEarly)
     for (std::size_t cut : {data.size() - 1, data.size() / 2, std::size_t(20), std::size_t(1)}) {
         SCOPED_TRACE("cut to " + std::to_string(cut));
         rare_run run = rare_decode(rare_method::lh3, bytes(data.begin(), data.begin() + long(cut)), expected.size());
-        EXPECT_EQ(run.status, rare_status::data_ended);
+        EXPECT_EQ(run.status, decode_status::data_ended);
         EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), expected.begin()));
     }
 }
@@ -631,7 +649,7 @@ TEST(Lh2Stream, AMatchOf257BytesIsDamage)
     w.out.put(225, 8);
     for (int i = 0; i < 8; ++i)
         w.out.put(0x33, 8);
-    expect_stops(rare_method::lh2, w.out.finish(), 300, rare_status::damaged, prefix);
+    expect_stops(rare_method::lh2, w.out.finish(), 300, decode_status::damaged, prefix);
 }
 
 TEST(Lh2Stream, DataThatRunsOutEndsTheMemberEarly)
@@ -649,7 +667,7 @@ TEST(Lh2Stream, DataThatRunsOutEndsTheMemberEarly)
     for (std::size_t cut : {data.size() - 1, data.size() / 2, std::size_t(1), std::size_t(0)}) {
         SCOPED_TRACE("cut to " + std::to_string(cut));
         rare_run run = rare_decode(rare_method::lh2, bytes(data.begin(), data.begin() + long(cut)), expected.size());
-        EXPECT_EQ(run.status, rare_status::data_ended);
+        EXPECT_EQ(run.status, decode_status::data_ended);
         EXPECT_TRUE(std::equal(run.output.begin(), run.output.end(), expected.begin()));
     }
 }
@@ -663,7 +681,7 @@ TEST(LhxStream, RandomMembersReachTheWholeWindow)
         generated_member m = random_static_huffman_member(seed, static_huffman_method::lhx);
         for (std::size_t piece : refill_pieces) {
             rare_run run = rare_decode(rare_method::lhx, m.data, m.original_size, piece);
-            EXPECT_EQ(run.status, rare_status::done);
+            EXPECT_EQ(run.status, decode_status::complete);
             EXPECT_TRUE(run.output == m.expected);
         }
     }

@@ -7,6 +7,7 @@
 #include "tests/support/png_file.h"
 #include "tests/support/psf_font.h"
 #include "tests/support/raw_member.h"
+#include "tests/support/rare_streams.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_test.h"
 #include "tests/support/static_huffman_stream.h"
@@ -332,35 +333,43 @@ TEST_F(ViewerE2e, HoldEndsOnTheFirstMemberWithItsModeAsStatus)
     }
 }
 
-// A member of a coding the decoder does not read is still a member the viewer
-// takes, as one that holds no picture: -h ends on it with 255, -g waits for
-// its key, and the message says why it was not shown.
-TEST_F(ViewerE2e, MemberOfAnotherCodingIsNoPicture)
+// A picture packed by hand into the rarer methods is the picture its bytes
+// make: -lh2- as literals and copies from one byte back (which the viewer
+// reads a byte at a time), -pm1- as literal runs; the same screen as the
+// stored copy, by -s and by -h, whose status is its mode.
+TEST_F(ViewerE2e, RarerCodedPicturesShowAsTheirStoredCopy)
 {
-    raw_member other;
-    other.method = "-lh2-";
-    other.name = "OTHER.PCX";
-    other.data = tall_pcx();
-    raw_member a, b;
-    a.name = "A.BLD";
-    a.data = cga_bload();
-    b.name = "B.BLD";
-    b.data = cga_bload();
-    write_file(dir + "/U.LZH", raw_archive({other, a, b}));
-    const std::string message = "  unsupported method -lh2- -- skipped\n";
+    const bytes picture = cga_bload();
+    raw_member stored;
+    stored.name = "S.BLD";
+    stored.data = picture;
+    lh2_writer lh2;
+    for (std::size_t i = 0; i < 8; ++i)
+        lh2.literal(picture[i]);
+    while (lh2.produced.size() < picture.size())
+        lh2.match(unsigned(std::min<std::size_t>(256, picture.size() - lh2.produced.size())), 1);
+    ASSERT_TRUE(lh2.produced == picture);
+    pm1_writer pm1(0);
+    for (std::size_t at = 0; at < picture.size(); at += 216)
+        pm1.run(bytes(picture.begin() + long(at), picture.begin() + long(std::min<std::size_t>(at + 216, picture.size()))));
+    ASSERT_TRUE(pm1.output.produced == picture);
+    const raw_member coded[] = {coded_member("L.BLD", "-lh2-", lh2.out.finish(), picture),
+                                coded_member("P.BLD", "-pm1-", pm1.out.finish(), picture)};
+    write_file(dir + "/U.LZH", raw_archive({stored, coded[0], coded[1]}));
+    run_result s = kavrel({"-s", "U"});
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, "");
+    ASSERT_EQ(pngs(), (std::vector<std::string>{"001-S.BLD.png", "002-L.BLD.png", "003-P.BLD.png"}));
+    EXPECT_TRUE(read_file(png("001-S.BLD.png")) == read_file(png("002-L.BLD.png")));
+    EXPECT_TRUE(read_file(png("001-S.BLD.png")) == read_file(png("003-P.BLD.png")));
 
-    run_result h = kavrel({"-h", "U"});
-    EXPECT_EQ(h.status, 255) << "the first member is no picture";
-    EXPECT_EQ(h.err, message);
-    EXPECT_TRUE(pngs().empty()) << "nothing after the first member";
-
-    // x goes to the member of the other coding, q to the first picture.
-    std::filesystem::remove_all(png_dir);
-    std::filesystem::create_directory(png_dir);
-    run_result g = kavrel({"-g", "U"}, "xq");
-    EXPECT_EQ(g.status, 0);
-    EXPECT_EQ(g.err, message);
-    EXPECT_EQ(pngs(), std::vector<std::string>{"001-A.BLD.png"});
+    for (const raw_member& member : coded) {
+        SCOPED_TRACE(member.method);
+        write_file(dir + "/C.LZH", raw_archive({member}));
+        run_result coded_h = kavrel({"-h", "C"});
+        EXPECT_EQ(coded_h.status, 6) << "the BLOAD screen's 640 x 200";
+        EXPECT_EQ(coded_h.err, "");
+    }
 }
 
 // A picture coded as -lh5- is the picture its bytes make: the same screen

@@ -1,6 +1,7 @@
 // libFuzzer harness of the decoder of -lh2-: whatever the data, a member
 // ends, gives at most its original size and exactly that when done, and the
-// same from memory as from a source refilled in small pieces.
+// same from memory as from a source refilled in small pieces, and a byte at
+// a time as by blocks.
 #include "tests/fuzz/rare_fuzz_input.h"
 
 #include <cstdio>

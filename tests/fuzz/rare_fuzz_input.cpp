@@ -2,23 +2,23 @@
 
 #include <span>
 
-static const char* status_name(rare_status status)
+static const char* status_name(decode_status status)
 {
     switch (status) {
-    case rare_status::more: return "more";
-    case rare_status::done: return "done";
-    case rare_status::data_ended: return "data ended";
+    case decode_status::running: return "running";
+    case decode_status::complete: return "complete";
+    case decode_status::data_ended: return "data ended";
     default: return "damaged";
     }
 }
 
 static std::string check_run(const rare_run& run, uint64_t original_size, std::size_t data_size)
 {
-    if (run.status == rare_status::more)
-        return "stopped making bytes but says more";
+    if (run.status == decode_status::running)
+        return "stopped making bytes but says running";
     if (run.output.size() > original_size)
         return "made more than the original size";
-    if ((run.status == rare_status::done) != (run.output.size() == original_size))
+    if ((run.status == decode_status::complete) != (run.output.size() == original_size))
         return std::string("made ") + std::to_string(run.output.size()) + " of " + std::to_string(original_size) +
                " bytes and says " + status_name(run.status);
     if (run.finish > data_size)
@@ -36,14 +36,26 @@ bool rare_fuzz_input(const rare_harness& harness, const uint8_t* data, std::size
     std::span<const uint8_t> member(data + 4, size - 4);
     rare_run memory = rare_decode(method, member, original_size);
     problem = check_run(memory, original_size, member.size());
-    if (!problem.empty() || chunk == 0)
+    if (!problem.empty())
+        return true;
+    // A byte at a time, the member ends as by blocks.
+    rare_run least = rare_decode(method, member, original_size, 0, decode_amount::least);
+    if (least.output != memory.output || least.status != memory.status ||
+        (method != rare_method::lhx && least.finish != memory.finish)) {
+        problem = std::string("a byte at a time: ") + std::to_string(least.output.size()) + " bytes, " +
+                  status_name(least.status) + ", finish " + std::to_string(least.finish) + "; by blocks " +
+                  std::to_string(memory.output.size()) + " bytes, " + status_name(memory.status) + ", finish " +
+                  std::to_string(memory.finish);
+        return true;
+    }
+    if (chunk == 0)
         return true;
     rare_run refilled = rare_decode(method, member, original_size, chunk);
     problem = check_run(refilled, original_size, member.size());
     // The static-Huffman decoder leaves the input a byte apart after damage
     // depending on its source (see its finish); where damaged -lhx- data ends
     // is not compared.
-    bool finish_compared = method != rare_method::lhx || memory.status != rare_status::damaged;
+    bool finish_compared = method != rare_method::lhx || memory.status != decode_status::damaged;
     if (problem.empty() && (refilled.output != memory.output || refilled.status != memory.status ||
                             (finish_compared && refilled.finish != memory.finish)))
         problem = std::string("refilled by ") + std::to_string(chunk) + ": " +

@@ -1,10 +1,11 @@
 // The fuzz input of a rare method's decoder: a flag byte (bits 0-1: which
 // of the harness's methods; bits 2-7: the refill's piece size, 0 for bytes
 // in memory only), the original size in 3 bytes, then the member's data.
-// Whatever the data, the decoder must end (never `more` once it stops
-// making bytes), give at most the original size, exactly that when it says
-// `done`, leave the input within the data, and give the same from memory as
-// from a source refilled in small pieces.
+// Whatever the data, the member decoder must end (never `running` once it
+// stops making bytes), give at most the original size, exactly that when it
+// says `complete`, leave the input within the data, and give the same from
+// memory as from a source refilled in small pieces, and a byte at a time
+// through a cursor as by blocks.
 #pragma once
 
 #include "tests/support/rare_decode.h"
