@@ -106,6 +106,11 @@ static std::string rgb_text(uint32_t rgb)
 
 // ---------------------------------------------------------------- window
 
+// The time between two screenshots while a test waits for one: each takes
+// the X server, xwd and the test a good part of the processor's time that
+// the program being looked at needs to draw, on a loaded machine.
+static constexpr int screenshot_step_ms = 250;
+
 struct box {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -273,7 +278,7 @@ protected:
                     screenshot_taken = take_screenshot(x, shot);
                     return !screenshot_taken || compare_window(shot, rendering, false) == 0;
                 },
-                screen_wait_s, 100) &&
+                screen_wait_s, screenshot_step_ms) &&
             screenshot_taken)
             return;
         ASSERT_TRUE(screenshot_taken);
@@ -338,7 +343,7 @@ TEST_F(OnXServer, FollowsTheCardAndTheWindowsSize)
             picture = taken ? lit_area(shot) : box{};
             return !taken || picture.height == 500;
         },
-        screen_wait_s, 100);
+        screen_wait_s, screenshot_step_ms);
     ASSERT_TRUE(taken);
     EXPECT_EQ(picture.height, 500) << "the picture did not follow the window's size";
     EXPECT_NEAR(picture.width, 667, 1);
@@ -349,7 +354,7 @@ TEST_F(OnXServer, FollowsTheCardAndTheWindowsSize)
             taken = take_screenshot(x, shot);
             return !taken || lit_area(shot).width == 0;
         },
-        screen_wait_s, 100);
+        screen_wait_s, screenshot_step_ms);
     ASSERT_TRUE(taken);
     EXPECT_TRUE(blank) << "the return to text did not show";
     EXPECT_FALSE(program_ended(kavrel));
@@ -725,7 +730,7 @@ void OnXServer::run_in_xterm(const std::string& arguments, const std::string& st
         {"-geometry", "100x40+0+0", "-bg", "black", "-fg", "grey", "-e", "sh", "-c", command}, dir, options);
     bool ended = wait_for_file(dir + "/status");
     // The terminal draws what it read in its own time: the screenshot is
-    // the one that a tenth of a second later is still the same, with the
+    // the one that a quarter of a second later is still the same, with the
     // picture in the 4:3 shape on it.
     rgb_image before;
     bool taken = true;
@@ -741,7 +746,7 @@ void OnXServer::run_in_xterm(const std::string& arguments, const std::string& st
                                            std::abs(static_cast<double>(picture.width) / picture.height -
                                                     4.0 / 3.0) <= 4.0 / 3.0 * 0.1;
                                 },
-                                screen_wait_s, 100);
+                                screen_wait_s, screenshot_step_ms);
     kill(terminal.pid, SIGTERM);
     finish_program(terminal);
     ASSERT_TRUE(ended) << "kavrel " << arguments << " did not end in the terminal";
