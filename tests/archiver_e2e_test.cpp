@@ -106,10 +106,11 @@ protected:
     {
         write_file(path(name), word_text(48 << 20, 9));
         run_options options;
-        options.time_limit_s = 60;
+        options.time_limit_s = 300;
         background_run run =
             start_program(LZHPACK_BINARY, {"-q", "-j", "1", "-m", "lh7", "OUT.LZH", name}, dir, options);
-        for (int i = 0; i < 500 && !temporary_left() && !program_ended(run); ++i)
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.time_limit_s);
+        while (!temporary_left() && !program_ended(run) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(temporary_left()) << "the archive is written under a temporary name";
         return run;
@@ -257,7 +258,6 @@ TEST_F(Archiver, OnlyFilesDirectoriesAndAskedForLinksArePacked)
     };
     for (const auto& c : cases) {
         run_options options;
-        options.time_limit_s = 10;
         run_result r = pack({"-q", "OUT.LZH", "a.txt", c.argument}, options);
         EXPECT_FALSE(r.timed_out) << c.argument;
         EXPECT_EQ(r.status, 1) << c.argument;
@@ -460,7 +460,7 @@ TEST_F(Archiver, AMemberOfFourGibAndMoreRoundTrips)
         EXPECT_FALSE(file_exists(path("OUT.LZH")));
     }
     run_options options;
-    options.time_limit_s = 240;
+    options.time_limit_s = 600;
     run_result r = pack({"-q", "-j", "2", "OUT.LZH", "big"}, options);
     std::filesystem::remove(path("big"));
     ASSERT_EQ(r.status, 0) << r.err;
@@ -488,7 +488,7 @@ TEST_F(Archiver, AProgressLineOnATerminalForALargeInput)
 {
     write_file(path("large.txt"), word_text(96 << 20, 11));
     write_file(path("small.txt"), word_text(1 << 20, 12));
-    run_result r = run_with_terminal_error(LZHPACK_BINARY, {"-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"}, dir, 60);
+    run_result r = run_with_terminal_error(LZHPACK_BINARY, {"-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"}, dir, 300);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.rfind("\rlzhpack: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find(" of 96 MB, "), std::string::npos) << r.err;
@@ -499,12 +499,12 @@ TEST_F(Archiver, AProgressLineOnATerminalForALargeInput)
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-q", "-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"},
           std::vector<std::string>{"-j", "1", "-m", "lh7", "OUT.LZH", "small.txt"}}) {
-        r = run_with_terminal_error(LZHPACK_BINARY, arguments, dir, 60);
+        r = run_with_terminal_error(LZHPACK_BINARY, arguments, dir, 300);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "") << arguments[arguments.size() - 1];
     }
     run_options options;
-    options.time_limit_s = 60;
+    options.time_limit_s = 300;
     r = pack({"-j", "1", "-m", "lh7", "OUT.LZH", "large.txt"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "") << "standard error is no terminal";

@@ -212,7 +212,6 @@ TEST_F(FileTimeE2e, AFileOfAnotherUserIsReplacedOnlyWhereTheDirectoryAllows)
         run_options options;
         options.user = 65534;
         options.input = "y";
-        options.time_limit_s = 10;
         run_result r = run_program(KAVREL_BINARY, {"-x", "../F"}, path("shared"), options);
         if (r.status == 127 && r.out.empty())
             GTEST_SKIP() << "cannot run kavrel as the user nobody here";

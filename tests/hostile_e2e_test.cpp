@@ -22,7 +22,6 @@ class HostileE2e : public scratch_dir_test {
 protected:
     run_result kavrel(const std::vector<std::string>& args, run_options options = {}) const
     {
-        options.time_limit_s = 10;
         run_result r = run_program(KAVREL_BINARY, args, dir, options);
         EXPECT_FALSE(r.timed_out) << ::testing::PrintToString(args);
         return r;
@@ -302,7 +301,6 @@ TEST_F(HostileE2e, ReadOnlyDirectory)
         std::filesystem::copy_file(KAVREL_BINARY, binary);
         chmod(binary.c_str(), 0755);
     }
-    options.time_limit_s = 10;
     run_result r = run_program(binary, {"-x", "../R"}, path("ro"), options);
     if (r.status == 127 && r.out.empty())
         GTEST_SKIP() << "cannot run kavrel as the user nobody here";

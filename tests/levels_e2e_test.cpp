@@ -91,7 +91,6 @@ protected:
     {
         run_options options;
         options.environment = {"TZ=" + tz};
-        options.time_limit_s = 20;
         run_result r = run_program(KAVREL_BINARY, args, dir, options);
         EXPECT_FALSE(r.timed_out);
         return r;

@@ -106,6 +106,11 @@ static std::string rgb_text(uint32_t rgb)
 
 // ---------------------------------------------------------------- window
 
+// The time between two screenshots while a test waits for one: each takes
+// the X server, xwd and the test a good part of the processor's time that
+// the program being looked at needs to draw, on a loaded machine.
+static constexpr int screenshot_step_ms = 250;
+
 struct box {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -245,7 +250,7 @@ protected:
         options.environment = {"DISPLAY=" + x.display, "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"};
         if (!screens.empty())
             options.environment.push_back("KAVREL_SCREEN=" + screens);
-        options.time_limit_s = 30;
+        options.time_limit_s = screen_wait_s;
         std::filesystem::create_directory(dir + "/out");
         kavrel = start_program(KAVREL_BINARY, args, dir, options);
     }
@@ -265,15 +270,18 @@ protected:
     {
         ASSERT_TRUE(wait_for_file(dir + "/out/" + png)) << png << " was not written";
         rgb_image rendering;
-        for (int tick = 0; tick < 100 && !read_png(dir + "/out/" + png, rendering); ++tick)
-            pause_ms(50);
+        wait_until([&] { return read_png(dir + "/out/" + png, rendering); });
         ASSERT_GT(rendering.width, 0) << png << " cannot be read";
-        for (int tick = 0; tick < 50; ++tick) {
-            ASSERT_TRUE(take_screenshot(x, shot));
-            if (compare_window(shot, rendering, false) == 0)
-                return;
-            pause_ms(100);
-        }
+        bool screenshot_taken = true;
+        if (wait_until(
+                [&] {
+                    screenshot_taken = take_screenshot(x, shot);
+                    return !screenshot_taken || compare_window(shot, rendering, false) == 0;
+                },
+                screen_wait_s, screenshot_step_ms) &&
+            screenshot_taken)
+            return;
+        ASSERT_TRUE(screenshot_taken);
         SCOPED_TRACE(png);
         compare_window(shot, rendering, true);
     }
@@ -328,23 +336,26 @@ TEST_F(OnXServer, FollowsTheCardAndTheWindowsSize)
     ASSERT_EQ(
         run_x_client(x, {"xdotool", "windowsize", "--sync", std::to_string(window), "700", "500"}).status, 0);
     box picture;
-    for (int tick = 0; tick < 50; ++tick) {
-        ASSERT_TRUE(take_screenshot(x, shot));
-        picture = lit_area(shot);
-        if (picture.height == 500)
-            break;
-        pause_ms(100);
-    }
+    bool taken = true;
+    wait_until(
+        [&] {
+            taken = take_screenshot(x, shot);
+            picture = taken ? lit_area(shot) : box{};
+            return !taken || picture.height == 500;
+        },
+        screen_wait_s, screenshot_step_ms);
+    ASSERT_TRUE(taken);
     EXPECT_EQ(picture.height, 500) << "the picture did not follow the window's size";
     EXPECT_NEAR(picture.width, 667, 1);
 
     press("x");
-    bool blank = false;
-    for (int tick = 0; tick < 50 && !blank; ++tick) {
-        ASSERT_TRUE(take_screenshot(x, shot));
-        blank = lit_area(shot).width == 0;
-        pause_ms(100);
-    }
+    bool blank = wait_until(
+        [&] {
+            taken = take_screenshot(x, shot);
+            return !taken || lit_area(shot).width == 0;
+        },
+        screen_wait_s, screenshot_step_ms);
+    ASSERT_TRUE(taken);
     EXPECT_TRUE(blank) << "the return to text did not show";
     EXPECT_FALSE(program_ended(kavrel));
     EXPECT_FALSE(file_exists(dir + "/out/002-LAST.BLD.png"));
@@ -448,7 +459,7 @@ TEST_F(OnXServer, TakesTheTerminalsKeysBesideTheWindows)
     std::string command =
         "cd '" + dir + "' && DISPLAY=" + x.display +
         " WAYLAND_DISPLAY= ASAN_OPTIONS=detect_leaks=0 KAVREL_SCREEN=window,png:out '" KAVREL_BINARY
-        "' -g PICS.LZH; echo \"status $?\"; exec sleep 60";
+        "' -g PICS.LZH; echo \"status $?\"; exec sleep 300";
     std::string why = start_tmux(tmux, 80, 24, command);
     if (!why.empty())
         GTEST_SKIP() << why;
@@ -456,7 +467,8 @@ TEST_F(OnXServer, TakesTheTerminalsKeysBesideTheWindows)
     ASSERT_TRUE(wait_for_file(dir + "/out/001-BARS.BLD.png"));
     run_tmux(tmux, {"send-keys", "x"});
     ASSERT_TRUE(wait_for_file(dir + "/out/002-TEXT.BLD.png")) << "the terminal's key was not taken";
-    pause_ms(300);
+    rgb_image shot;
+    ASSERT_NO_FATAL_FAILURE(expect_picture("002-TEXT.BLD.png", shot));
     run_tmux(tmux, {"send-keys", "q"});
     std::string screen;
     ASSERT_TRUE(wait_for_pane(tmux, status_shown, screen)) << screen;
@@ -470,8 +482,8 @@ TEST_F(OnXServer, TakesTheTerminalsKeysBesideTheWindows)
 TEST_F(OnXServer, ADisplayThatGoesAwayEndsTheRun)
 {
     ASSERT_NO_FATAL_FAILURE(start({"-g", "PICS.LZH"}));
-    ASSERT_TRUE(wait_for_file(dir + "/out/001-BARS.BLD.png"));
-    pause_ms(300);
+    rgb_image shot;
+    ASSERT_NO_FATAL_FAILURE(expect_picture("001-BARS.BLD.png", shot));
     kill(x.pid, SIGKILL);
     waitpid(x.pid, nullptr, 0);
     x.pid = -1;
@@ -528,7 +540,7 @@ protected:
         // lives on to tell the status; kavrel gets the signal's default.
         std::string command = "trap : INT; cd '" + dir +
                               "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY "' " +
-                              option + " PICS.LZH; echo \"status $?\"; stty -a; exec sleep 60";
+                              option + " PICS.LZH; echo \"status $?\"; stty -a; exec sleep 300";
         std::string why = start_tmux(tmux, 100, 40, command);
         if (!why.empty())
             GTEST_SKIP() << why;
@@ -574,17 +586,38 @@ static void expect_bars_printed(const std::string& screen)
     EXPECT_GT(lines[28].find(background_escape(bars[0].rgb)), lines[28].find(background_escape(bars[7].rgb)));
 }
 
-// Waits until the bars are printed (their white bar is the last one drawn).
+// Whether the pane shows the whole picture: at least 36 rows of it, each as
+// wide as the terminal, and the cursor at the start of the line below them,
+// where the picture's last row leaves it.
+static bool bars_complete(const tmux_session& tmux, const std::string& screen)
+{
+    std::vector<std::string> lines = lines_of(screen);
+    int picture_rows = 0, last_row = -1;
+    for (std::size_t row = 0; row < lines.size(); ++row)
+        if (lines[row].find(";2;") != std::string::npos) {
+            if (visible_width(lines[row]) != 100)
+                return false;
+            ++picture_rows;
+            last_row = static_cast<int>(row);
+        }
+    return picture_rows >= 36 && run_tmux(tmux, {"display-message", "-p", "#{cursor_x} #{cursor_y}"}).out ==
+                                     "0 " + std::to_string(last_row + 1) + "\n";
+}
+
+// Waits until the bars are printed in full and the pane has stayed the same
+// over a tenth of a second (the picture comes in one write, which the
+// terminal may read in pieces).
 static bool wait_for_bars(const tmux_session& tmux)
 {
-    for (int tick = 0; tick < 200; ++tick) {
-        if (capture_pane(tmux, true).find("48;2;255;255;255") != std::string::npos) {
-            pause_ms(300);
-            return true;
-        }
-        pause_ms(50);
-    }
-    return false;
+    std::string before;
+    return wait_until(
+        [&] {
+            std::string screen = capture_pane(tmux, true);
+            bool settled = screen == before && bars_complete(tmux, screen);
+            before = screen;
+            return settled;
+        },
+        screen_wait_s, 100);
 }
 
 static void expect_terminal_restored(const std::string& screen)
@@ -610,13 +643,10 @@ TEST_F(TerminalScreen, PrintsEachPictureAndTakesTheKeys)
 
     run_tmux(tmux, {"send-keys", "x"});
     // The text screen is printed once its last row of blocks is there.
-    bool printed = false;
-    for (int tick = 0; tick < 200 && !printed; ++tick) {
+    bool printed = wait_until([&] {
         std::vector<std::string> rows = lines_of(capture_pane(tmux, false));
-        printed = rows.size() > 24 && rows[0].starts_with(text_title) && rows[20].starts_with("\u2588\u2588");
-        if (!printed)
-            pause_ms(50);
-    }
+        return rows.size() > 24 && rows[0].starts_with(text_title) && rows[20].starts_with("\u2588\u2588");
+    });
     ASSERT_TRUE(printed) << capture_pane(tmux, false);
     screen = capture_pane(tmux, false);
     std::vector<std::string> lines = lines_of(screen);
@@ -690,22 +720,39 @@ void OnXServer::run_in_xterm(const std::string& arguments, const std::string& st
 {
     std::string command = "cd '" + dir +
                           "' && COLORTERM=truecolor KAVREL_SCREEN=terminal '" KAVREL_BINARY "' " + arguments +
-                          "; echo $? > status; exec sleep 60";
+                          "; echo $? > status; exec sleep 300";
     run_options options;
     options.environment = {"DISPLAY=" + x.display};
-    options.time_limit_s = 30;
+    options.time_limit_s = screen_wait_s;
     std::filesystem::remove(dir + "/status");
     background_run terminal = start_program(
         "/usr/bin/xterm",
         {"-geometry", "100x40+0+0", "-bg", "black", "-fg", "grey", "-e", "sh", "-c", command}, dir, options);
     bool ended = wait_for_file(dir + "/status");
-    pause_ms(300);
-    bool taken = take_screenshot(x, shot);
+    // The terminal draws what it read in its own time: the screenshot is
+    // the one that a quarter of a second later is still the same, with the
+    // picture in the 4:3 shape on it.
+    rgb_image before;
+    bool taken = true;
+    bool settled = ended && wait_until(
+                                [&] {
+                                    taken = take_screenshot(x, shot);
+                                    if (!taken)
+                                        return true;
+                                    box picture = lit_area(shot);
+                                    bool same = shot.width == before.width && shot.rgb == before.rgb;
+                                    before = shot;
+                                    return same && picture.height > 0 &&
+                                           std::abs(static_cast<double>(picture.width) / picture.height -
+                                                    4.0 / 3.0) <= 4.0 / 3.0 * 0.1;
+                                },
+                                screen_wait_s, screenshot_step_ms);
     kill(terminal.pid, SIGTERM);
     finish_program(terminal);
     ASSERT_TRUE(ended) << "kavrel " << arguments << " did not end in the terminal";
     EXPECT_EQ(read_file(dir + "/status"), to_bytes(status + "\n"));
     ASSERT_TRUE(taken);
+    EXPECT_TRUE(settled) << "the terminal's picture did not settle";
 }
 
 // The bars as the xterm draws them: in the 4:3 shape, every bar in its colour

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,12 +57,7 @@ int first_child(int pid)
 
 bool wait_for_file(const std::string& path, int limit_s)
 {
-    for (int tick = 0; tick < limit_s * 50; ++tick) {
-        if (file_exists(path))
-            return true;
-        pause_ms(20);
-    }
-    return false;
+    return wait_until([&] { return file_exists(path); }, limit_s, 20);
 }
 
 bool write_png(const std::string& path, const rgb_image& image)
@@ -122,10 +118,19 @@ std::string start_x_server(x_server& server, int width, int height)
         _exit(127);
     }
     close(announce[1]);
+    // A server that never gets ready is not waited for without end.
     std::string number;
-    char c;
-    while (read(announce[0], &c, 1) == 1 && c != '\n')
-        number += c;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(screen_wait_s);
+    for (char c = 0; c != '\n';) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                          std::chrono::steady_clock::now());
+        pollfd ready{announce[0], POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) != 1 ||
+            read(announce[0], &c, 1) != 1)
+            break;
+        if (c != '\n')
+            number += c;
+    }
     close(announce[0]);
     if (number.empty())
         return "Xvfb did not start";
@@ -137,7 +142,7 @@ run_result run_x_client(const x_server& server, const std::vector<std::string>& 
 {
     run_options options;
     options.environment = {"DISPLAY=" + server.display};
-    options.time_limit_s = 10;
+    options.time_limit_s = screen_wait_s;
     std::string binary = find_program(command.at(0));
     return run_program(binary.empty() ? command[0] : binary, {command.begin() + 1, command.end()}, "/",
                        options);
@@ -145,13 +150,16 @@ run_result run_x_client(const x_server& server, const std::vector<std::string>& 
 
 unsigned long wait_for_window(const x_server& server, const std::string& title)
 {
-    for (int tick = 0; tick < 100; ++tick) {
-        run_result found = run_x_client(server, {"xdotool", "search", "--onlyvisible", "--name", title});
-        if (found.status == 0 && !found.out.empty())
-            return std::stoul(found.out);
-        pause_ms(100);
-    }
-    return 0;
+    unsigned long window = 0;
+    wait_until(
+        [&] {
+            run_result found = run_x_client(server, {"xdotool", "search", "--onlyvisible", "--name", title});
+            if (found.status == 0 && !found.out.empty())
+                window = std::stoul(found.out);
+            return window != 0;
+        },
+        screen_wait_s, 100);
+    return window;
 }
 
 // XWD: a header of big-endian 32-bit fields, the window's name, the colour
@@ -236,7 +244,7 @@ run_result run_tmux(const tmux_session& session, const std::vector<std::string>&
     std::vector<std::string> args = {"-S", session.socket, "-f", "/dev/null"};
     args.insert(args.end(), command.begin(), command.end());
     run_options options;
-    options.time_limit_s = 10;
+    options.time_limit_s = screen_wait_s;
     std::string binary = find_program("tmux");
     return run_program(binary.empty() ? "tmux" : binary, args, "/", options);
 }

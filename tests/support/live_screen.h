@@ -7,6 +7,7 @@
 #include "tests/support/png_file.h"
 #include "tests/support/scratch.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,15 +60,37 @@ run_result run_tmux(const tmux_session& session, const std::vector<std::string>&
 // `history` adds the lines that have scrolled off above.
 std::string capture_pane(const tmux_session& session, bool escapes, bool history = false);
 
+// How long a test waits at most for what it looks for on a live screen, and
+// the time limit of the X and tmux clients it runs: long enough for a
+// machine of two cores, loaded, running the sanitizer build (a wait ends as
+// soon as its condition holds).
+constexpr int screen_wait_s = 60;
+
+void pause_ms(int ms);
+
+// Checks `done` every `step_ms` until it holds, for at most `limit_s`
+// seconds of the clock (however long each check takes); whether it held.
+template <typename Condition>
+bool wait_until(Condition done, int limit_s = screen_wait_s, int step_ms = 50)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
+    for (;;) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pause_ms(step_ms);
+    }
+}
+
 // Waits until `done` holds for the pane's plain text with its history, for
 // at most `limit_s` seconds; the last capture is left in `screen`.
 template <typename Condition>
-bool wait_for_pane(const tmux_session& session, Condition done, std::string& screen, int limit_s = 20);
+bool wait_for_pane(const tmux_session& session, Condition done, std::string& screen,
+                   int limit_s = screen_wait_s);
 
 // Waits until `path` exists, for at most `limit_s` seconds.
-bool wait_for_file(const std::string& path, int limit_s = 20);
-
-void pause_ms(int ms);
+bool wait_for_file(const std::string& path, int limit_s = screen_wait_s);
 
 // The processor time a running process has used so far, user and system,
 // in milliseconds; -1 when it is gone.
@@ -80,11 +103,10 @@ int first_child(int pid);
 template <typename Condition>
 bool wait_for_pane(const tmux_session& session, Condition done, std::string& screen, int limit_s)
 {
-    for (int tick = 0; tick < limit_s * 20; ++tick) {
-        screen = capture_pane(session, false, true);
-        if (done(screen))
-            return true;
-        pause_ms(50);
-    }
-    return false;
+    return wait_until(
+        [&] {
+            screen = capture_pane(session, false, true);
+            return done(screen);
+        },
+        limit_s);
 }

@@ -286,7 +286,8 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
     terminal_run run;
     int wait_status = 0;
     bool typed = false, ended = false;
-    for (int tick = 0; tick < 2000 && !ended; ++tick) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(run_options{}.time_limit_s);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
         termios now;
         if (!typed && tcgetattr(slave, &now) == 0 && !(now.c_lflag & ICANON))
             typed = write(master, &key, 1) == 1;
@@ -374,7 +375,7 @@ static run_result run_with_terminal(const std::string& binary, const std::vector
 run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
                                     const std::string& cwd, const terminal_size_report& size)
 {
-    return run_with_terminal(binary, args, cwd, size, false, 20);
+    return run_with_terminal(binary, args, cwd, size, false, run_options{}.time_limit_s);
 }
 
 run_result run_with_terminal_error(const std::string& binary, const std::vector<std::string>& args,

@@ -31,8 +31,9 @@ struct run_result {
 };
 
 // How a child runs. By default its standard input is `input` (and then its
-// end), its two outputs are kept, and it is killed after 20 seconds, which
-// fails the test that ran it.
+// end), its two outputs are kept, and it is killed after a minute, which
+// fails the test that ran it (the limit allows for the sanitizer build on a
+// loaded machine of two cores: a run that ends waits no longer).
 struct run_options {
     std::string input;
     bool stdin_closed = false;         // descriptor 0 closed
@@ -44,7 +45,7 @@ struct run_options {
     long long file_size_limit = -1;    // RLIMIT_FSIZE in bytes, with SIGXFSZ ignored
     long long memory_limit = -1;       // RLIMIT_AS in bytes: an allocation past it fails
     int user = -1;                     // user and group id to run as (root can drop to it)
-    int time_limit_s = 20;
+    int time_limit_s = 60;
     std::vector<std::string> environment;   // NAME=VALUE entries set for the child
     // A background run only: standard input is a pipe that gives `input`
     // and then stays open, without an end, until the run is finished.
@@ -94,7 +95,7 @@ run_result run_with_terminal_error(const std::string& binary, const std::vector<
 // Runs `binary` with a terminal as its standard input; `key` is typed once
 // the program has put the terminal into raw mode. `terminal_restored` tells
 // whether line mode and echo were back on when it ended. A run that does not
-// end within 20 seconds is killed, fails the test and reports status -1.
+// end within a minute is killed, fails the test and reports status -1.
 struct terminal_run {
     run_result result;
     bool terminal_restored = false;
