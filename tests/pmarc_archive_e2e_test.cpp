@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PmarcFixtureList, ::testing::ValuesIn(fixture
                              return name;
                          });
 
-// A member as PMarc writes it: level 0, attribute 0x20, no clock.
+// A member as .pma archives hold them: level 0, attribute 0x20, no clock.
 raw_member pmarc_member(const std::string& name, const std::string& method, const std::string& data)
 {
     raw_member m;
