@@ -1,5 +1,6 @@
 #include "archive/list_lines.h"
 
+#include "archive/pmarc_member.h"
 #include "dos/console.h"
 #include "dos/dos_attributes.h"
 #include "dos/dos_date_time.h"
@@ -45,20 +46,30 @@ static dos_stamp shown_stamp(const member_header& header)
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+// The date and time columns, "DD Mmm YY  HH:MM:SS", or as many blanks when
+// the member has no date, so that the names stay in their column.
+static std::string stamp_columns(const member_header& header)
+{
+    char text[32];
+    if (member_stamp_blank(header))
+        return std::string(19, ' ');
+    dos_stamp stamp = shown_stamp(header);
+    std::snprintf(text, sizeof text, "%2d %3s %.2d  %.2d:%.2d:%.2d", stamp.day, month_names[stamp.month & 0x0F],
+                  stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds);
+    return text;
+}
+
 bool list_member(const member_header& header, const char* stored_name, const run_settings& options)
 {
     const char* name = terminal_safe(stdout, stored_name);
     if (options.narrow_list)
         return print_to(stdout, "%s\n", name);
     uint8_t attributes = header.attributes;
-    dos_stamp stamp = shown_stamp(header);
-    return print_to(stdout, "%c %c%cr%c%c%s /%s  %2d %3s %.2d  %.2d:%.2d:%.2d   %s\n", header.header_ok ? ' ' : '?',
+    return print_to(stdout, "%c %c%cr%c%c%s /%s  %s   %s\n", header.header_ok ? ' ' : '?',
                     attribute_column(attributes, dos_attribute_system, 's', '-'),
                     attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
                     attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
                     attribute_column(attributes, dos_attribute_archive, '-', 'a'),
                     size_column(header, header.original_size).c_str(),
-                    size_column(header, header.packed_size).c_str(), stamp.day,
-                    month_names[stamp.month & 0x0F], stamp.year % 100, stamp.hours, stamp.minutes, stamp.seconds,
-                    name);
+                    size_column(header, header.packed_size).c_str(), stamp_columns(header).c_str(), name);
 }

@@ -26,8 +26,8 @@ std::string rare_path(const std::string& name)
     return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/rare/" + name;
 }
 
-// A PMarc header's date field is 0 (CP/M has no clock): the list shows the
-// fields as that date's numbers are shown today, and JSON no time.
+// A PMarc header's date field is 0 (CP/M has no clock): the list leaves the
+// date and time columns blank, and JSON gives no time.
 struct rare_fixture {
     const char* archive;
     const char* member;
@@ -36,16 +36,16 @@ struct rare_fixture {
 };
 
 const rare_fixture rare_fixtures[] = {
-    {"pm1.pma", "COPYING.TXT", "  --rw-   25284 /    9829   0 0?? 80  00:00:00   COPYING.TXT\n",
+    {"pm1.pma", "COPYING.TXT", "  --rw-   25284 /    9829                        COPYING.TXT\n",
      R"({"archive":"pm1.pma","index":0,"header_offset":0,"data_offset":35,"header_level":0,"method":"-pm1-",)"
      R"("packed_size":9829,"original_size":25284,"crc16":58754,"path":"COPYING.TXT","name":"COPYING.TXT",)"
      R"("path_hex":"434f5059494e472e545854","time":null,"dos_attributes":32,"os":null,"header_ok":true,)"
      R"("directory":false})"},
-    {"pm2.pma", "GPL-2.", "  --rw-   18176 /    7098   0 0?? 80  00:00:00   GPL-2.\n",
+    {"pm2.pma", "GPL-2.", "  --rw-   18176 /    7098                        GPL-2.\n",
      R"({"archive":"pm2.pma","index":0,"header_offset":0,"data_offset":30,"header_level":0,"method":"-pm2-",)"
      R"("packed_size":7098,"original_size":18176,"crc16":33741,"path":"GPL-2.","name":"GPL-2.",)"
      R"("path_hex":"47504c2d322e","time":null,"dos_attributes":32,"os":null,"header_ok":true,"directory":false})"},
-    {"pm2-comment.pma", "HELLO.TXT", "  --rw-     128 /      22   0 0?? 80  00:00:00   HELLO.TXT\n",
+    {"pm2-comment.pma", "HELLO.TXT", "  --rw-     128 /      22                        HELLO.TXT\n",
      R"({"archive":"pm2-comment.pma","index":0,"header_offset":0,"data_offset":82,"header_level":0,)"
      R"("method":"-pm2-","packed_size":22,"original_size":128,"crc16":38788,"path":"HELLO.TXT",)"
      R"("name":"HELLO.TXT","path_hex":"48454c4c4f2e545854","time":null,"dos_attributes":32,"os":null,)"
