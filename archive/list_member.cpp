@@ -3,13 +3,11 @@
 #include "dos/console.h"
 #include "dos/dos_attributes.h"
 #include "dos/dos_date_time.h"
-#include "names/name_text.h"
 #include "settings/settings.h"
 
 #include <cstdio>
 #include <ctime>
 #include <string>
-#include <unistd.h>
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
 static constexpr const char* month_names[16] = {
@@ -47,19 +45,10 @@ static dos_stamp shown_stamp(const member_header& header)
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-// The name as the list shows it: on a terminal the member's text in the
-// locale's set (control characters as "?"), else the stored bytes.
-static std::string shown_name(const char* stored_name, const run_settings& options, const member_text* text)
-{
-    if (text && isatty(STDOUT_FILENO))
-        return terminal_text_of(text->path, options.locale_charset);
-    return terminal_safe(stdout, stored_name);
-}
-
 bool list_member(const member_header& header, const char* stored_name, const run_settings& options,
                  const member_text* text)
 {
-    std::string shown = shown_name(stored_name, options, text);
+    std::string shown = shown_on_standard_output(stored_name, text, options);
     const char* name = shown.c_str();
     if (options.narrow_list)
         return print_to(stdout, "%s\n", name);

@@ -2,7 +2,10 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "dos/console.h"
 #include "names/name_text.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -22,6 +25,8 @@ bool names_converted(const run_settings& options, bool list_on_terminal)
         return true;
     if (options.action == run_action::list)
         return list_on_terminal;
+    if (options.output == output_kind::nowhere)
+        return list_on_terminal;   // the announcements of -t
     return options.output == output_kind::files || options.output == output_kind::pictures;
 }
 
@@ -152,4 +157,12 @@ std::optional<std::string> pattern_text_of(const member_text& text, const std::s
     if (locale_charset == "UTF-8")
         return text.path;
     return converted_whole(text.path, "UTF-8", locale_charset);
+}
+
+std::string shown_on_standard_output(const char* stored_name, const member_text* text,
+                                     const run_settings& options)
+{
+    if (text && isatty(STDOUT_FILENO))
+        return terminal_text_of(text->path, options.locale_charset);
+    return terminal_safe(stdout, stored_name);
 }

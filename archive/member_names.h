@@ -22,8 +22,9 @@ struct member_text {
 std::optional<char> system_id_of(const member_header& header);
 
 // Whether the run uses the converted names at all: not under --names=raw,
-// and not where only the stored bytes are written (the list into a pipe or
-// a file, typing, testing) and no pattern needs them. `list_on_terminal`
+// and not where only the stored bytes are written (the list and the
+// announcements of -t into a pipe or a file, typing) and no pattern needs
+// them. `list_on_terminal`
 // tells whether standard output is a terminal.
 bool names_converted(const run_settings& options, bool list_on_terminal);
 
@@ -42,3 +43,10 @@ std::string bare_text_of(const member_text& text);
 // The text patterns are matched against: the path in the locale's set (an
 // iconv name), none when that set cannot hold it whole.
 std::optional<std::string> pattern_text_of(const member_text& text, const std::string& locale_charset);
+
+// The name a line on standard output gives (the list, the announcement of
+// -x and -t): on a terminal the member's text, when there is one, in the
+// locale's set with control characters as "?"; into a pipe or a file the
+// stored bytes, as terminal_safe leaves them.
+std::string shown_on_standard_output(const char* stored_name, const member_text* text,
+                                     const run_settings& options);
