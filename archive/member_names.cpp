@@ -119,8 +119,13 @@ std::optional<member_text> member_text_of(const member_header& header, const nam
     if (decision.setting.how == names_setting::kind::raw)
         return std::nullopt;
     std::optional<char> system_id = system_id_of(header);
+    // An ASCII name reads the same in every set the decision can give: it
+    // needs no conversion.
     auto read = [&](std::string_view bytes) {
-        return *name_text_of(decision, stored_name{bytes, system_id, header.code_page});
+        stored_name stored{bytes, system_id, header.code_page};
+        if (!beyond_ascii(bytes))
+            return name_text{std::string(bytes), *charset_of(decision, stored)};
+        return *name_text_of(decision, stored);
     };
     if (!header.utf16_name && !header.utf16_directory) {
         name_text text = read(header.name);
