@@ -317,3 +317,82 @@ TEST_F(NamesE2e, TheFixturesNamesUnchanged)
         }
     }
 }
+
+namespace {
+
+// The README's Japanese archive: a level-0 name, a level-1 name in its
+// directory and a level-2 member with UTF-16 names, all from a Japanese
+// MS-DOS or Windows.
+bytes readme_japanese_archive()
+{
+    raw_member read_me = member_named(0, "\x93\xc7\x82\xf1\x82\xc5\x82\xcb.txt", 'M', "Hajimemashite.\n");
+    read_me.date = dos_date_word(1994, 4, 1);
+    read_me.time = dos_time_word(9, 30, 0);
+    raw_member test = member_named(1, sjis_te_su_to, 'M', "tesuto\n");
+    test.extensions = {{0x02, to_bytes("\x93\xfa\x96\x7b\x8c\xea\xff"), {}}};
+    test.date = dos_date_word(1994, 4, 2);
+    test.time = dos_time_word(18, 5, 12);
+    raw_member diary = member_named(2, "\x93\xfa\x8b\x4c.txt", 'W', "nikki\n");
+    diary.unix_time = 799372800;   // 1995-05-01 00:00:00 UTC
+    diary.extensions = {{0x02, to_bytes("\x93\xfa\x96\x7b\x8c\xea"), {}},
+                        {0x44, utf16le_units({0x65E5, 0x8A18, '.', 't', 'x', 't'}), {}},
+                        {0x45, utf16le_units({0x65E5, 0x672C, 0x8A9E, 0xFFFF}), {}}};
+    return raw_archive({read_me, test, diary});
+}
+
+// The block of the README that shows it: each "$ " line and what follows
+// it up to the next.
+std::vector<std::pair<std::string, std::string>> readme_session()
+{
+    std::string readme = file_text(KAVREL_SOURCE_DIR "/README.md");
+    std::size_t start = readme.find("```\n$ kavrel JAPAN");
+    EXPECT_NE(start, std::string::npos) << "the README shows the Japanese archive";
+    if (start == std::string::npos)
+        return {};
+    start += 4;
+    std::string block = readme.substr(start, readme.find("```", start) - start);
+    std::vector<std::pair<std::string, std::string>> session;
+    for (std::size_t at = 0; at < block.size();) {
+        std::size_t end = block.find('\n', at);
+        std::string line = block.substr(at, end - at);
+        if (line.starts_with("$ "))
+            session.push_back({line.substr(2), ""});
+        else if (!session.empty())
+            session.back().second += line + "\n";
+        at = end + 1;
+    }
+    return session;
+}
+
+}   // namespace
+
+// The README's Japanese archive listed and extracted on a UTF-8 terminal
+// gives what the README shows, command by command.
+TEST_F(NamesE2e, TheReadmeShowsAJapaneseArchive)
+{
+    archive("JAPAN.LZH", readme_japanese_archive());
+    std::vector<std::pair<std::string, std::string>> session = readme_session();
+    ASSERT_GE(session.size(), 3u);
+    const std::vector<std::string> environment = {"LC_ALL=C.UTF-8", "TZ=UTC"};
+    for (const auto& [command, shown] : session) {
+        SCOPED_TRACE(command);
+        run_result r;
+        if (command.starts_with("kavrel ") && command.find('|') == std::string::npos) {
+            std::vector<std::string> args;
+            for (std::size_t at = 7; at < command.size();) {
+                std::size_t end = std::min(command.find(' ', at), command.size());
+                args.push_back(command.substr(at, end - at));
+                at = end + 1;
+            }
+            r = run_with_terminal_output(KAVREL_BINARY, args, dir, {}, environment);
+        } else {
+            run_options options;
+            options.environment = environment;
+            std::string binary = KAVREL_BINARY;
+            options.environment.push_back("PATH=" + binary.substr(0, binary.rfind('/')) + ":/usr/bin:/bin");
+            r = run_program("/bin/sh", {"-c", command}, dir, options);
+        }
+        EXPECT_EQ(r.out, shown);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+}
