@@ -396,3 +396,20 @@ TEST_F(NamesE2e, TheReadmeShowsAJapaneseArchive)
         EXPECT_EQ(r.status, 0) << r.err;
     }
 }
+
+// A directory entry of a Japanese archive makes its directory under the
+// UTF-8 name, as the files in it are.
+TEST_F(NamesE2e, ADirectoryEntryIsMadeUnderItsConvertedName)
+{
+    raw_member entry = member_named(2, "", 'W', "");
+    entry.method = "-lhd-";
+    entry.extensions = {{0x02, to_bytes(sjis_nihon + "\xff"), {}}};
+    raw_member file = member_named(2, sjis_te_su_to, 'W');
+    file.extensions = {{0x02, to_bytes(sjis_nihon + "\xff"), {}}};
+    archive("D.LZH", raw_archive({entry, file}));
+    run_result r = kavrel_in({"--tree", "-x", "D"}, utf8_locale);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "  " + sjis_nihon + "\\ [0]\n" + announcement(sjis_nihon + "\\" + sjis_te_su_to, 5));
+    EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"D.LZH", nihon}));
+    EXPECT_EQ(file_text(path(nihon + "/" + te_su_to)), "data\n");
+}
