@@ -238,6 +238,9 @@ TEST_F(NamesE2e, TheOverwriteQuestionNamesTheConvertedName)
     EXPECT_EQ(kept.out, announcement(sjis_te_su_to, 4) + "  file exists -- " + te_su_to + " (kept)\n");
     run_result shown = kavrel_on_terminal({"--overwrite=never", "-x", "J"});
     EXPECT_EQ(shown.out, announcement(te_su_to, 4) + "  file exists -- " + te_su_to + " (kept)\n");
+    // -t announces as -x does.
+    EXPECT_EQ(kavrel_on_terminal({"-t", "J"}).out, announcement(te_su_to, 4));
+    EXPECT_EQ(kavrel_in({"-t", "J"}, utf8_locale).out, announcement(sjis_te_su_to, 4));
 }
 
 // One name ambiguous by itself decides as its archive's others show;
