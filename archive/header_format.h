@@ -125,6 +125,9 @@ inline constexpr uint8_t file_name = 0x01;
 inline constexpr uint8_t directory = 0x02;
 inline constexpr uint8_t attributes = 0x40;
 inline constexpr uint8_t large_sizes = 0x42;
+inline constexpr uint8_t utf16_name = 0x44;
+inline constexpr uint8_t utf16_directory = 0x45;
+inline constexpr uint8_t code_page = 0x46;
 inline constexpr uint8_t unix_mode = 0x50;
 inline constexpr uint8_t unix_time = 0x54;
 }   // namespace extension

@@ -3,6 +3,7 @@
 #include "archive/crc16.h"
 #include "archive/header_format.h"
 #include "decoder/little_endian.h"
+#include "names/name_text.h"
 
 #include <algorithm>
 #include <vector>
@@ -232,6 +233,12 @@ struct extension_values {
     uint32_t unix_time = 0;
     bool unix_mode_given = false;
     uint16_t unix_mode = 0;
+    bool utf16_name_given = false;
+    std::span<const uint8_t> utf16_name;
+    bool utf16_directory_given = false;
+    std::span<const uint8_t> utf16_directory;
+    bool code_page_given = false;
+    uint32_t code_page = 0;
     uint64_t total_size = 0;   // of every extended header
 };
 
@@ -270,6 +277,20 @@ static void read_extension(std::span<const uint8_t> header, std::size_t start, s
         if (data.size() >= 4) {
             v.unix_time_given = true;
             v.unix_time = static_cast<uint32_t>(read_bytes_le(data, 0, 4));
+        }
+        break;
+    case extension::utf16_name:
+        v.utf16_name_given = true;
+        v.utf16_name = data;
+        break;
+    case extension::utf16_directory:
+        v.utf16_directory_given = true;
+        v.utf16_directory = data;
+        break;
+    case extension::code_page:
+        if (data.size() >= 4) {
+            v.code_page_given = true;
+            v.code_page = static_cast<uint32_t>(read_bytes_le(data, 0, 4));
         }
         break;
     case extension::unix_mode:
@@ -315,8 +336,46 @@ static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length
     return crc == v.crc;
 }
 
+static std::string_view text_of(std::span<const uint8_t> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+static std::string joined_with_backslash(const std::vector<std::string>& parts)
+{
+    std::string path;
+    for (const std::string& part : parts)
+        path += path.empty() ? part : "\\" + part;
+    return path;
+}
+
+// The UTF-16 names: a damaged one is dropped, and the byte names stand.
+static void apply_utf16_names(member_header& m, const extension_values& v)
+{
+    if (v.utf16_name_given) {
+        m.utf16_name = utf8_of_utf16le(text_of(v.utf16_name));
+        m.utf16_names_damaged = !m.utf16_name;
+    }
+    if (v.utf16_directory_given) {
+        std::optional<std::vector<std::string>> parts = utf8_directory_of_utf16le(text_of(v.utf16_directory));
+        if (parts)
+            m.utf16_directory = joined_with_backslash(*parts);
+        else
+            m.utf16_names_damaged = true;
+    }
+    if (v.code_page_given)
+        m.code_page = v.code_page;
+}
+
+// The length of the directory part member_path puts before the name.
+static std::size_t directory_length_of(std::span<const uint8_t> directory)
+{
+    return member_path(directory, {}).size();
+}
+
 static void apply_extensions(member_header& m, const extension_values& v)
 {
+    apply_utf16_names(m, v);
     if (v.attributes_given)
         m.attributes = v.attributes;
     m.unix_mode_given = v.unix_mode_given;
@@ -353,6 +412,7 @@ static member_header parse_level1(std::span<const uint8_t> header)
     m.header_ok = checksum_ok && header_crc_holds(header, header.size(), v);
     std::span<const uint8_t> name = v.name_given ? v.name : header.subspan(header_field::name, name_length);
     m.name = member_path(v.directory, name);
+    m.directory_length = directory_length_of(v.directory);
     m.data_offset = header.size();
     apply_extensions(m, v);
     return m;
@@ -381,6 +441,7 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
     m.os_id = header[level_field::os_id];
     m.header_ok = header_crc_holds(header, std::min(total, header.size()), v);
     m.name = member_path(v.directory, v.name);
+    m.directory_length = directory_length_of(v.directory);
     m.data_offset = header.size();
     apply_extensions(m, v);
     return m;

@@ -55,7 +55,7 @@ static json time_of(const member_header& header)
     return text;
 }
 
-std::string member_json_line(const member_header& header, const member_place& place)
+std::string member_json_line(const member_header& header, const member_place& place, const member_text* text)
 {
     json line;
     line["archive"] = utf8_text_of(place.archive_path);
@@ -67,9 +67,15 @@ std::string member_json_line(const member_header& header, const member_place& pl
     line["packed_size"] = size_of(header, header.packed_size);
     line["original_size"] = size_of(header, header.original_size);
     line["crc16"] = header.crc_given ? json(header.crc) : json(nullptr);
-    line["path"] = utf8_text_of(header.name);
-    line["name"] = utf8_text_of(member_bare_name(header.name.c_str()));
+    if (text) {
+        line["path"] = text->path;
+        line["name"] = bare_text_of(*text);
+    } else {
+        line["path"] = utf8_text_of(header.name);
+        line["name"] = utf8_text_of(member_bare_name(header.name.c_str()));
+    }
     line["path_hex"] = hex_of(header.name);
+    line["charset"] = text ? json(std::string(option_name_of(text->set))) : json(nullptr);
     line["time"] = time_of(header);
     line["dos_attributes"] = header.attributes;
     // A system id of 0 names no system: some archivers leave it so.
@@ -81,7 +87,7 @@ std::string member_json_line(const member_header& header, const member_place& pl
     return line.dump();
 }
 
-bool list_member_json(const member_header& header, const member_place& place)
+bool list_member_json(const member_header& header, const member_place& place, const member_text* text)
 {
-    return print_to(stdout, "%s\n", member_json_line(header, place).c_str());
+    return print_to(stdout, "%s\n", member_json_line(header, place, text).c_str());
 }

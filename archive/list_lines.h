@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/member_header.h"
+#include "archive/member_names.h"
 
 #include <cstdint>
 #include <string>
@@ -10,8 +11,11 @@
 struct run_settings;
 
 // The list line of one selected member, verbose or narrow; false when the
-// write to standard output failed (and was reported).
-bool list_member(const member_header& header, const char* name, const run_settings& options);
+// write to standard output failed (and was reported). On a terminal the
+// member's text, when there is one, is shown in the locale's set; into a
+// pipe or a file the stored bytes are written.
+bool list_member(const member_header& header, const char* name, const run_settings& options,
+                 const member_text* text = nullptr);
 
 // Where a header lies: its archive, its place among the archive's headers
 // (0 for the first the walk reads) and its byte offset in the file.
@@ -22,9 +26,13 @@ struct member_place {
 };
 
 // The header as one line of JSON (without its newline): an object of its
-// fields, every string valid UTF-8 and every control byte escaped.
-std::string member_json_line(const member_header& header, const member_place& place);
+// fields, every string valid UTF-8 and every control byte escaped. With the
+// member's text, `path` and `name` are that text and `charset` the set it
+// was read in; without it (--names=raw) they are the stored bytes read as
+// code page 437 and `charset` is null.
+std::string member_json_line(const member_header& header, const member_place& place,
+                             const member_text* text = nullptr);
 
 // That line on standard output; false when the write failed (and was
 // reported).
-bool list_member_json(const member_header& header, const member_place& place);
+bool list_member_json(const member_header& header, const member_place& place, const member_text* text = nullptr);

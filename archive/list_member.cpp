@@ -59,9 +59,11 @@ static std::string stamp_columns(const member_header& header)
     return text;
 }
 
-bool list_member(const member_header& header, const char* stored_name, const run_settings& options)
+bool list_member(const member_header& header, const char* stored_name, const run_settings& options,
+                 const member_text* text)
 {
-    const char* name = terminal_safe(stdout, stored_name);
+    std::string shown = shown_on_standard_output(stored_name, text, options);
+    const char* name = shown.c_str();
     if (options.narrow_list)
         return print_to(stdout, "%s\n", name);
     uint8_t attributes = header.attributes;

@@ -6,6 +6,7 @@
 #include "decoder/member_method.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct member_header {
@@ -29,6 +30,15 @@ struct member_header {
     bool os_given = false;       // levels 1 to 3 name the system that wrote them
     uint8_t os_id = 0;           // 'M' MS-DOS, 'U' Unix, ...
     std::string name;            // the directory joined to the name with "\"
+    std::size_t directory_length = 0;   // of `name`'s directory and its "\" (levels 1 to 3)
+    // Levels 1 to 3: the UTF-16 file name (0x44) and directory (0x45) as
+    // UTF-8, the directory's parts joined with "\" as in `name`; none when
+    // absent or damaged (an odd length, a surrogate without its pair), and
+    // then the byte names stand. The code page of the byte names (0x46).
+    std::optional<std::string> utf16_name;
+    std::optional<std::string> utf16_directory;
+    bool utf16_names_damaged = false;
+    std::optional<uint32_t> code_page;
     uint64_t data_offset = 0;    // where the data starts, from the header's first byte
 };
 

@@ -6,6 +6,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/member_header.h"
+#include "archive/member_names.h"
 #include "decoder/member_decoder.h"
 #include "settings/settings.h"
 
@@ -37,6 +38,9 @@ struct member_input {
     // For each pattern of the selection: whether it has matched a member in
     // any archive of the run so far.
     std::vector<bool> patterns_matched;
+    // How this archive's names are read, decided before its first member;
+    // none when the run uses only the stored bytes.
+    std::optional<names_decision> names;
 };
 
 // The archive that the walk reads next: an open file, read from its start,
@@ -63,6 +67,7 @@ struct member_entry {
     const char* name;   // the stored name with its directory part
     member_input& input;
     const direct_member_spec& direct;   // the "@" values for this member
+    const member_text* text = nullptr;   // its names as text; none when the run keeps the bytes
 };
 
 struct member_result {

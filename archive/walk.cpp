@@ -8,6 +8,8 @@
 
 #include "dos/console.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
@@ -124,20 +126,39 @@ static next_header next_header_after(uint64_t header_start, const member_header&
     return next;
 }
 
+// How the archive's names are read, decided from its headers before its
+// first member, when the run uses its names as text at all.
+static void decide_names(member_input& input, const run_settings& options)
+{
+    input.names.reset();
+    if (names_converted(options, isatty(STDOUT_FILENO)))
+        input.names = archive_names_decision(input.reader, options.names);
+}
+
+// The member's names as text under the archive's decision, when there is one.
+static std::optional<member_text> input_member_text(const member_input& input, const member_header& header)
+{
+    if (!input.names)
+        return std::nullopt;
+    return member_text_of(header, *input.names);
+}
+
 // The member the walk stands at: listed or handed to the sink when it is
 // selected.
 static member_result visit_member(member_entry& member, const member_place& place, const run_settings& options,
                                   const member_sink& sink)
 {
-    bool selected = !member.direct.name.empty() || member_selected(member.name, options.selection);
+    std::optional<std::string> pattern_text =
+        member.text ? pattern_text_of(*member.text, options.locale_charset) : std::nullopt;
+    bool selected = !member.direct.name.empty() || member_selected(member.name, pattern_text, options.selection);
     if (!selected)
         return {};
     if (member.direct.name.empty())
-        mark_matching_patterns(member.name, options.selection, member.input.patterns_matched);
+        mark_matching_patterns(member.name, pattern_text, options.selection, member.input.patterns_matched);
     if (options.action == run_action::list) {
         member_result listed;
-        bool written = options.json_list ? list_member_json(member.header, place)
-                                         : list_member(member.header, member.name, options);
+        bool written = options.json_list ? list_member_json(member.header, place, member.text)
+                                         : list_member(member.header, member.name, options, member.text);
         if (!written)
             listed.stop = run_stop{standard_output_failure_status};
         return listed;
@@ -209,7 +230,8 @@ static walk_result walk_members(member_input& input, const run_settings& options
 
         next_header next = next_header_after(header_start, header, reader.length);
         const std::string name = header.name;   // member output may change the header's sizes, never its name
-        member_entry member{header, name.c_str(), input, direct};
+        std::optional<member_text> text = input_member_text(input, header);
+        member_entry member{header, name.c_str(), input, direct, text ? &*text : nullptr};
         member_place place{input.archive_path, header_index++, header_start};
         member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;
@@ -239,5 +261,6 @@ walk_result walk_archive(member_input& input, const run_settings& options, const
     // A negative "@" offset moves nowhere, as a seek there never did.
     if (options.direct.header_offset >= 0)
         archive_reader_move_to(input.reader, static_cast<uint64_t>(options.direct.header_offset));
+    decide_names(input, options);
     return walk_members(input, options, sink);
 }

@@ -185,6 +185,8 @@ std::optional<std::vector<std::string>> utf8_directory_of_utf16le(std::string_vi
 
 std::string disk_name_of(std::string_view utf8, std::string_view locale_iconv)
 {
+    if (locale_iconv == "UTF-8")
+        return std::string(utf8);   // the name as it is, valid or not, without a conversion
     if (std::optional<std::string> name = converted_whole(utf8, "UTF-8", locale_iconv))
         return *name;
     return std::string(utf8);

@@ -1,12 +1,13 @@
 // The PNG screen: every picture the viewer draws becomes DIR/NNN-NAME.png at
 // the frame's own resolution. NNN counts the run's pictures from 001; NAME
-// is the member's bare name with every byte that is not a safe file-name
-// character (anything but ASCII letters, digits, ".", "-" and "_") replaced
-// by "_", so that the file stays inside DIR whatever bytes the archive put
-// into the name.
+// is the member's bare name (as -x names its file) with every byte that is
+// not a safe file-name character (ASCII letters, digits, ".", "-" and "_",
+// and the whole UTF-8 characters from U+00A0 up) replaced by "_", so that
+// the file stays inside DIR whatever bytes the archive put into the name.
 #include "screens/backends.h"
 
 #include "dos/temporary_file.h"
+#include "names/utf8_reading.h"
 #include "pc/renderer.h"
 
 #include <dlfcn.h>
@@ -45,8 +46,19 @@ static std::string file_name(unsigned number, const char* member_name)
     std::snprintf(prefix, sizeof prefix, "%03u", number);
     std::string name = prefix;
     name += '-';
-    for (const char* c = member_name; *c && name.size() < longest_name; ++c)
-        name += safe_name_byte(static_cast<unsigned char>(*c)) ? *c : '_';
+    std::string_view text = member_name;
+    for (std::size_t at = 0; at < text.size() && name.size() < longest_name;) {
+        utf8_character c = utf8_character_at(text, at);
+        if (c.valid && c.length > 1 && c.code_point >= 0xA0) {
+            if (name.size() + c.length > longest_name)
+                break;   // never a cut character
+            name += text.substr(at, c.length);
+        } else {
+            c.length = 1;
+            name += safe_name_byte(static_cast<unsigned char>(text[at])) ? text[at] : '_';
+        }
+        at += c.length;
+    }
     return name + ".png";
 }
 

@@ -5,6 +5,7 @@
 #include "dos/dos_path.h"
 #include "dos/extract_tree.h"
 #include "dos/temporary_file.h"
+#include "names/name_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,6 +38,21 @@ static bool report_directory(const tree_directory& opened, const std::string& sh
                     directory_failure(opened.error));
 }
 
+// The stored path as the disk names it: the member's text with each part
+// in the locale's set, or the stored bytes when the run keeps them.
+static std::string disk_path_of(const member_entry& member, const run_settings& options)
+{
+    if (!member.text)
+        return member.name;
+    return disk_name_of(member.text->path, options.locale_charset);
+}
+
+// The parts of the path made under the target, in the disk's names.
+static std::vector<std::string> disk_parts_of(const member_entry& member, const run_settings& options)
+{
+    return member_path_parts(disk_path_of(member, options));
+}
+
 bool extract_place_of(extractor& state, const member_entry& member, const run_settings& options,
                       extract_place& place, bool& stdout_failed)
 {
@@ -47,14 +63,15 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
         place.name = state.target_fd == AT_FDCWD ? host_path(member.direct.name) : member.direct.name;
         return true;
     }
+    std::string path = disk_path_of(member, options);
     if (!options.tree) {
-        place.shown = member_bare_name(member.name);
+        place.shown = member_bare_name(path.c_str());
         place.name = host_path(place.shown);
         return true;
     }
-    std::vector<std::string> parts = member_path_parts(member.name);
+    std::vector<std::string> parts = member_path_parts(path);
     place.shown = joined_parts(parts);
-    std::string_view bare = member_bare_name(member.name);
+    std::string_view bare = member_bare_name(path.c_str());
     if (parts.empty() || bare.empty() || bare == "." || bare == "..")
         return true;   // the path ends as a directory's: no name to create, and the member fails as such
     place.name = parts.back();
@@ -95,12 +112,12 @@ bool member_time_of(const member_header& header, std::time_t& when)
     return header.unix_time_given || dos_local_time(header.dos_date, header.dos_time, when);
 }
 
-member_result make_directory_entry(extractor& state, member_entry& member, const run_settings&)
+member_result make_directory_entry(extractor& state, member_entry& member, const run_settings& options)
 {
     member_result result;
     if (std::strchr(member.name, '|'))
         return result;   // a link, which is never made
-    std::vector<std::string> parts = member_path_parts(member.name);
+    std::vector<std::string> parts = disk_parts_of(member, options);
     std::string shown = joined_parts(parts);
     if (!print_to(stdout, "  %s [0]\n", terminal_safe(stdout, member.name))) {
         result.stop = run_stop{standard_output_failure_status};

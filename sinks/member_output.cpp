@@ -316,7 +316,10 @@ static member_result output_member(extractor* state, member_entry& member, const
     const bool to_files = state != nullptr;
     const bool announced = to_files || options.output == output_kind::nowhere;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    if (announced && !print_to(stdout, "  %s [%s]\n", terminal_safe(stdout, shown_name),
+    std::string announced_name = member.direct.name.empty()
+                                     ? shown_on_standard_output(member.name, member.text, options)
+                                     : std::string(terminal_safe(stdout, shown_name));
+    if (announced && !print_to(stdout, "  %s [%s]\n", announced_name.c_str(),
                                shown_size(header, header.original_size).c_str()))
         return stopped({});
 

@@ -1,7 +1,10 @@
 #include "sinks/picture_sink.h"
 
-#include "sinks/member_output.h"
+#include "names/name_text.h"
 #include "screens/screen.h"
+#include "sinks/member_output.h"
+
+#include <string>
 
 // The viewer has drawn the member (or passed over it). With H the run ends
 // on the first member, the mode left on the screen as its status (a member
@@ -53,8 +56,11 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     bool picture_lost = false;
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
+    // The PNG files are named after the member's bare name as -x names its file.
+    std::string picture_name = member.text ? disk_name_of(bare_text_of(*member.text), options.locale_charset)
+                                           : std::string(member_bare_name(member.name));
     std::optional<run_stop> stop =
-        view(viewer, member, member_decoded_size(header), member_bare_name(member.name), picture_lost, options);
+        view(viewer, member, member_decoded_size(header), picture_name.c_str(), picture_lost, options);
     if (stop)
         return {picture_lost ? 1u : 0u, false, stop};
     member_result result = check_decoded(member, 0, false, shown_name, options);

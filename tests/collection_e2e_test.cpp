@@ -518,7 +518,13 @@ TEST_F(CollectionE2e, LongOptionsAndFrictions)
         EXPECT_EQ(r.err, "") << ::testing::PrintToString(args);
         EXPECT_EQ(r.status, 0) << ::testing::PrintToString(args);
     }
-    EXPECT_EQ(kavrel({"--names=raw", "--json", "A"}).out, kavrel({"--json", "A"}).out);
+    // An ASCII name reads the same either way; only the charset field tells
+    // that --names=raw read none.
+    std::string decided = kavrel({"--json", "A"}).out;
+    const std::string read_as = "\"charset\":\"cp437\"";
+    ASSERT_NE(decided.find(read_as), std::string::npos) << decided;
+    EXPECT_EQ(kavrel({"--names=raw", "--json", "A"}).out,
+              decided.replace(decided.find(read_as), read_as.size(), "\"charset\":null"));
     for (std::string value : {"", "bogus", "CP932", "utf-16le", "utf8x", "auto,raw"}) {
         run_result r = kavrel({"--names=" + value, "A"});
         EXPECT_EQ(r.out, usage_text) << value;

@@ -400,3 +400,66 @@ TEST(HeaderLevels, ResumedExtentsAgreeWithFreshOnesAtEveryLength)
         }
     }
 }
+
+namespace {
+
+// UTF-16LE bytes of the given code units.
+bytes utf16le_units(std::initializer_list<uint16_t> units)
+{
+    bytes out;
+    for (uint16_t unit : units) {
+        out.push_back(static_cast<uint8_t>(unit & 0xFF));
+        out.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return out;
+}
+
+}   // namespace
+
+// The UTF-16 name and directory (0x44, 0x45) and the code page (0x46), at
+// each level that has extensions; a damaged UTF-16 name leaves the byte
+// names as they are and is told apart from one that is absent.
+TEST(HeaderLevels, UnicodeNamesAndTheCodePage)
+{
+    struct utf16_case {
+        const char* what;
+        std::vector<raw_extension> extensions;
+        std::optional<std::string> name;
+        std::optional<std::string> directory;
+        bool damaged;
+        std::optional<uint32_t> code_page;
+    };
+    const bytes te_su_to = utf16le_units({0x30C6, 0x30B9, 0x30C8, '.', 't', 'x', 't'});
+    const std::vector<utf16_case> cases = {
+        {"name and directory", {{0x44, te_su_to, {}}, {0x45, utf16le_units({'d', 0x00E9, 0xFFFF, 'b', 0xFFFF}), {}}},
+         "\u30c6\u30b9\u30c8.txt", "d\u00e9\\b", false, std::nullopt},
+        {"a surrogate pair", {{0x44, utf16le_units({0xD83D, 0xDE00, '.', 'a'}), {}}}, "\U0001F600.a", std::nullopt,
+         false, std::nullopt},
+        {"an odd length", {{0x44, bytes_of({'a', 0, 'b'}), {}}}, std::nullopt, std::nullopt, true, std::nullopt},
+        {"a lone surrogate", {{0x44, utf16le_units({'a', 0xD800}), {}}}, std::nullopt, std::nullopt, true,
+         std::nullopt},
+        {"a damaged directory", {{0x44, te_su_to, {}}, {0x45, utf16le_units({0xDC00}), {}}}, "\u30c6\u30b9\u30c8.txt",
+         std::nullopt, true, std::nullopt},
+        {"code page 932", {{0x46, bytes_of({0xA4, 0x03, 0, 0}), {}}}, std::nullopt, std::nullopt, false, 932},
+        {"code page 1252", {{0x46, bytes_of({0xE4, 0x04, 0, 0}), {}}}, std::nullopt, std::nullopt, false, 1252},
+        {"code page 65001", {{0x46, bytes_of({0xE9, 0xFD, 0, 0}), {}}}, std::nullopt, std::nullopt, false, 65001},
+        {"a code page cut short", {{0x46, bytes_of({0xE9, 0xFD}), {}}}, std::nullopt, std::nullopt, false,
+         std::nullopt},
+    };
+    for (uint8_t level : {1, 2, 3}) {
+        for (const utf16_case& c : cases) {
+            SCOPED_TRACE("level " + std::to_string(level) + ": " + c.what);
+            raw_member m = member_of_level(level, "BYTES.TXT");
+            m.extensions = c.extensions;
+            m.extensions.push_back({0x02, to_bytes("DIR"), std::nullopt});
+            member_header f = parse_member(m);
+            EXPECT_EQ(f.name, "DIR\\BYTES.TXT") << "the byte names stay as stored";
+            EXPECT_EQ(f.directory_length, 4u);
+            EXPECT_EQ(f.utf16_name, c.name);
+            EXPECT_EQ(f.utf16_directory, c.directory);
+            EXPECT_EQ(f.utf16_names_damaged, c.damaged);
+            EXPECT_EQ(f.code_page, c.code_page);
+            EXPECT_TRUE(f.header_ok);
+        }
+    }
+}

@@ -194,12 +194,20 @@ TEST_F(PackedNamesEndToEnd, EachSetAndLevelStoresTheNameOrRefusesIt)
         EXPECT_EQ(names.system_id, c.system_id);
         EXPECT_EQ(names.named, c.named);
 
-        // kavrel writes the stored bytes as the file's path.
+        // kavrel names the file as lzhpack found it: by the UTF-16 name, or
+        // by the byte name read in the set the archive's names decide. A
+        // level-0 header cannot say it was written in 1252, and a Linux name
+        // that is no UTF-8 is read in its system's Western code page.
         const std::string out = path(std::string("out-") + c.label);
         run_result extracted = kavrel({"--tree", "--directory=" + out, "-x", "OUT.LZH"});
         EXPECT_EQ(extracted.status, 0) << extracted.err;
-        std::string on_disk = c.stored;
-        std::replace(on_disk.begin(), on_disk.end(), '\\', '/');
+        const std::map<std::string, std::string> read_otherwise = {
+            {"latin_cp1252_level_0", "caf\u0398.TXT"},
+            {"not_utf8_level_2", "bad\u00E9.txt"},
+            {"not_utf8_level_0", "bad\u0398.txt"},
+        };
+        auto other = read_otherwise.find(c.label);
+        const std::string on_disk = other != read_otherwise.end() ? other->second : c.input;
         EXPECT_EQ(read_file(out + "/" + on_disk), to_bytes("the file " + c.input + "\n"));
     }
 }

@@ -178,3 +178,35 @@ TEST_F(PngFiles, AWrongScreenListCreatesNothing)
         EXPECT_FALSE(file_exists(path("second")));
     }
 }
+
+// A picture's file is named after the member's converted name, as -x names
+// its file: its characters beyond ASCII kept whole, every byte that is no
+// such character still "_"; --names=raw keeps the stored bytes' rule.
+TEST_F(PngFiles, APictureIsNamedAfterTheConvertedName)
+{
+    archive("JAPAN.LZH", pack_archive({stripes("\x83\x65\x83\x58\x83\x67.BLD"), stripes("A\x01\xb1.BLD")}));
+    struct naming_case {
+        std::vector<std::string> args;
+        std::vector<std::string> files;
+    };
+    const std::vector<naming_case> cases = {
+        {{"-s", "JAPAN.LZH"}, {"001-\u30c6\u30b9\u30c8.BLD.png", "002-A_\uff71.BLD.png"}},
+        {{"--names=raw", "-s", "JAPAN.LZH"}, {"001-_e_X_g.BLD.png", "002-A__.BLD.png"}},
+        {{"--names=cp1252", "-s", "JAPAN.LZH"}, {"001-\u0192e\u0192X\u0192g.BLD.png", "002-A_\u00b1.BLD.png"}},
+    };
+    for (const naming_case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::filesystem::remove_all(path("out"));
+        std::filesystem::create_directory(path("out"));
+        run_options options;
+        options.environment = {"KAVREL_SCREEN=png:out", "LC_ALL=C.UTF-8"};
+        run_result r = run_program(KAVREL_BINARY, c.args, dir, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> expected = c.files;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries("out"), expected);
+        for (const std::string& file : c.files)
+            expect_picture_file("out/" + file);
+    }
+}

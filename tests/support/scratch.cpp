@@ -310,7 +310,7 @@ terminal_run run_on_terminal(const std::string& binary, const std::vector<std::s
 // The terminal on standard output, or on standard error.
 static run_result run_with_terminal(const std::string& binary, const std::vector<std::string>& args,
                                     const std::string& cwd, const terminal_size_report& size, bool on_error,
-                                    int time_limit_s)
+                                    int time_limit_s, const std::vector<std::string>& environment = {})
 {
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
@@ -324,6 +324,7 @@ static run_result run_with_terminal(const std::string& binary, const std::vector
     cfmakeraw(&raw);
     tcsetattr(slave, TCSANOW, &raw);
     run_options options;
+    options.environment = environment;
     (on_error ? options.stderr_path : options.stdout_path) = ttyname(slave);
     std::string io = make_scratch_dir();
     write_file(io + "/stdin", bytes{});
@@ -373,9 +374,10 @@ static run_result run_with_terminal(const std::string& binary, const std::vector
 }
 
 run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
-                                    const std::string& cwd, const terminal_size_report& size)
+                                    const std::string& cwd, const terminal_size_report& size,
+                                    const std::vector<std::string>& environment)
 {
-    return run_with_terminal(binary, args, cwd, size, false, run_options{}.time_limit_s);
+    return run_with_terminal(binary, args, cwd, size, false, run_options{}.time_limit_s, environment);
 }
 
 run_result run_with_terminal_error(const std::string& binary, const std::vector<std::string>& args,

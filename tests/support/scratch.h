@@ -85,8 +85,10 @@ run_result run_kavrel(const std::vector<std::string>& args, const std::string& c
 struct terminal_size_report {
     unsigned short columns = 0, rows = 0, width_px = 0, height_px = 0;
 };
+// `environment` holds NAME=VALUE entries set for the child (a locale, say).
 run_result run_with_terminal_output(const std::string& binary, const std::vector<std::string>& args,
-                                    const std::string& cwd, const terminal_size_report& size = {});
+                                    const std::string& cwd, const terminal_size_report& size = {},
+                                    const std::vector<std::string>& environment = {});
 // The same with the terminal as standard error instead (`err` holds what it
 // received), killed after `time_limit_s` seconds.
 run_result run_with_terminal_error(const std::string& binary, const std::vector<std::string>& args,

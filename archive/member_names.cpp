@@ -1,0 +1,173 @@
+#include "archive/member_names.h"
+
+#include "archive/header_format.h"
+#include "archive/header_levels.h"
+#include "dos/console.h"
+#include "names/name_text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+std::optional<char> system_id_of(const member_header& header)
+{
+    if (!header.os_given)
+        return std::nullopt;
+    return static_cast<char>(header.os_id);
+}
+
+bool names_converted(const run_settings& options, bool list_on_terminal)
+{
+    if (options.names.how == names_setting::kind::raw)
+        return false;
+    if (!options.selection.patterns.empty() || options.json_list)
+        return true;
+    if (options.action == run_action::list)
+        return list_on_terminal;
+    if (options.output == output_kind::nowhere)
+        return list_on_terminal;   // the announcements of -t
+    return options.output == output_kind::files || options.output == output_kind::pictures;
+}
+
+namespace {
+
+// A byte name that takes part in the decision, its bytes held.
+struct held_name {
+    std::string bytes;
+    std::optional<char> system_id;
+    std::optional<uint32_t> code_page;
+};
+
+// The byte names of a header that are read through the decision: none when
+// its UTF-16 names stand for them all.
+void add_byte_names(const member_header& header, std::vector<held_name>& names)
+{
+    std::string_view path = header.name;
+    std::string_view directory = path.substr(0, header.directory_length);
+    std::string_view file = path.substr(header.directory_length);
+    std::string bytes;
+    if (!header.utf16_directory)
+        bytes += directory;
+    if (!header.utf16_name)
+        bytes += file;
+    if (beyond_ascii(bytes))
+        names.push_back({std::move(bytes), system_id_of(header), header.code_page});
+}
+
+// The header at the reader's position, read as the walk reads one; false
+// where the walk would stop.
+bool read_header_only(archive_reader& reader, member_header& header)
+{
+    std::span<const uint8_t> held = archive_reader_hold(reader, level_field::level + 1);
+    header_extent extent;
+    for (;;) {
+        extent = header_extent_of(held, extent);
+        if (extent.state == header_state::invalid)
+            return false;
+        if (extent.state == header_state::complete)
+            break;
+        held = archive_reader_hold(reader, std::size_t(extent.length));
+        if (held.size() < extent.length)
+            return false;
+    }
+    header = parse_header(held.first(std::size_t(extent.length)));
+    return true;
+}
+
+}   // namespace
+
+names_decision archive_names_decision(archive_reader& reader, const names_setting& setting)
+{
+    if (setting.how != names_setting::kind::automatic)
+        return names_decision{setting};
+    uint64_t start = archive_reader_position(reader);
+    std::vector<held_name> names;
+    member_header header;
+    for (;;) {
+        uint64_t position = archive_reader_position(reader);
+        std::span<const uint8_t> held = archive_reader_hold(reader, 1);
+        if (held.empty())
+            break;
+        if (held[0] == 0) {
+            archive_reader_move_to(reader, position + 1);
+            continue;
+        }
+        if (!read_header_only(reader, header) || !member_sizes_possible(header))
+            break;
+        add_byte_names(header, names);
+        // The next header, as the walk finds it; a step that goes back or
+        // past the end ends the pass.
+        uint64_t data_start = position + header.data_offset;
+        uint64_t step = sizes_signed(header) ? static_cast<uint32_t>(header.packed_size) : header.packed_size;
+        if (sizes_signed(header) && static_cast<int32_t>(step) < 0)
+            break;
+        if (step > reader.length || data_start > reader.length - step)
+            break;
+        archive_reader_move_to(reader, data_start + step);
+    }
+    archive_reader_move_to(reader, start);
+    std::vector<stored_name> stored;
+    stored.reserve(names.size());
+    for (const held_name& name : names)
+        stored.push_back({name.bytes, name.system_id, name.code_page});
+    return names_decision_of(setting, stored);
+}
+
+std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision)
+{
+    if (decision.setting.how == names_setting::kind::raw)
+        return std::nullopt;
+    std::optional<char> system_id = system_id_of(header);
+    // An ASCII name reads the same in every set the decision can give: it
+    // needs no conversion.
+    auto read = [&](std::string_view bytes) {
+        stored_name stored{bytes, system_id, header.code_page};
+        if (!beyond_ascii(bytes))
+            return name_text{std::string(bytes), *charset_of(decision, stored)};
+        return *name_text_of(decision, stored);
+    };
+    if (!header.utf16_name && !header.utf16_directory) {
+        name_text text = read(header.name);
+        return member_text{std::move(text.utf8), text.set};
+    }
+    std::string_view path = header.name;
+    member_text text;
+    if (header.utf16_directory) {
+        text.path = *header.utf16_directory;
+        if (!text.path.empty())
+            text.path += '\\';
+    } else {
+        text.path = read(path.substr(0, header.directory_length)).utf8;
+    }
+    if (header.utf16_name) {
+        text.path += *header.utf16_name;
+        text.set = charset::utf16le;
+    } else {
+        name_text file = read(path.substr(header.directory_length));
+        text.path += file.utf8;
+        text.set = file.set;
+    }
+    return text;
+}
+
+std::string bare_text_of(const member_text& text)
+{
+    std::size_t separator = text.path.find_last_of("\\/");
+    return separator == std::string::npos ? text.path : text.path.substr(separator + 1);
+}
+
+std::optional<std::string> pattern_text_of(const member_text& text, const std::string& locale_charset)
+{
+    if (locale_charset == "UTF-8")
+        return text.path;
+    return converted_whole(text.path, "UTF-8", locale_charset);
+}
+
+std::string shown_on_standard_output(const char* stored_name, const member_text* text,
+                                     const run_settings& options)
+{
+    if (text && isatty(STDOUT_FILENO))
+        return terminal_text_of(text->path, options.locale_charset);
+    return terminal_safe(stdout, stored_name);
+}
