@@ -2,6 +2,7 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "archive/header_search.h"
 #include "archive/list_lines.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
@@ -167,8 +168,61 @@ static void move_to_next_header(archive_reader& reader, const next_header& next,
         archive_reader_move_to(reader, next.position);
 }
 
+// How the walk finds archives inside another file. A file that begins with
+// a header that holds is walked as it always was. In one that begins with
+// other bytes (a program, a transfer's prefix) the walk starts at the first
+// whole header the search finds, and after each archive's end byte the
+// search looks for another. A file that begins as a header would but does
+// not hold is a damaged archive: the damage is reported as ever, and the
+// walk then goes on from the first whole header after its start.
+struct archive_search {
+    bool inside_file = false;    // the archive was found after other bytes
+    bool damaged_start = false;  // the file begins with a header that does not hold
+    bool header_held = false;    // a header that holds has been read
+};
+
+static archive_search start_archive_search(archive_reader& reader)
+{
+    archive_search search;
+    if (header_holds_here(reader))
+        return search;
+    std::span<const uint8_t> first = archive_reader_hold(reader, header_field::method + method_length);
+    if (method_name_shape(first)) {
+        search.damaged_start = true;
+        return search;
+    }
+    if (find_header(reader))
+        search.inside_file = true;
+    else
+        archive_reader_move_to(reader, 0);   // no archive inside: the file is read as it is
+    return search;
+}
+
+// After an archive's end byte in a file that held it among other bytes:
+// true when the search finds another archive, the reader then at its header.
+static bool found_next_archive(archive_reader& reader, const archive_search& search)
+{
+    return search.inside_file && find_header(reader);
+}
+
+// After the damage at the start of a file is reported, before any header
+// held: true when a whole header stands after the damaged one's start, the
+// reader then at it.
+static bool resumed_after_damage(archive_reader& reader, archive_search& search)
+{
+    if (!search.damaged_start || search.header_held)
+        return false;
+    search.damaged_start = false;
+    archive_reader_move_to(reader, 1);
+    if (!find_header(reader))
+        return false;
+    search.inside_file = true;
+    return true;
+}
+
 // The members from the reader's position on.
-static walk_result walk_members(member_input& input, const run_settings& options, const member_sink& sink)
+static walk_result walk_members(member_input& input, const run_settings& options, const member_sink& sink,
+                                archive_search search)
 {
     archive_reader& reader = input.reader;
     uint32_t failures = 0;
@@ -181,6 +235,18 @@ static walk_result walk_members(member_input& input, const run_settings& options
     // other into one file still walk on: their headers' checksums hold.
     bool after_end_byte = false;
     uint64_t header_index = 0;   // of the headers read, for the JSON list
+    // The walk cannot go on from here: its message and one more failure;
+    // at a damaged start, the walk may go on from the next whole header
+    // (no value then).
+    auto give_up = [&](const char* message) -> std::optional<walk_result> {
+        walk_result given_up = abandon_archive(message, failures, options, input);
+        if (given_up.stop || !resumed_after_damage(reader, search))
+            return given_up;
+        failures = given_up.failures;
+        after_end_byte = false;
+        direct = direct_numbers_cleared(direct);
+        return std::nullopt;
+    };
 
     for (;;) {
         uint64_t header_start = archive_reader_position(reader);
@@ -190,22 +256,34 @@ static walk_result walk_members(member_input& input, const run_settings& options
             break;
         if (result == header_read::skip) {
             after_end_byte = true;
+            if (search.inside_file && !found_next_archive(reader, search))
+                break;
             continue;
         }
-        if (result == header_read::invalid)
-            return after_end_byte && padding_bytes(first)
-                       ? walk_result{failures, std::nullopt}
-                       : abandon_archive(invalid_header_message, failures, options, input);
+        if (result == header_read::invalid) {
+            if (after_end_byte && padding_bytes(first))
+                return walk_result{failures, std::nullopt};
+            if (auto given_up = give_up(invalid_header_message))
+                return *given_up;
+            continue;
+        }
         bool padding = after_end_byte && (result == header_read::short_read || !header.header_ok);
         if (padding)
             break;
-        if (result == header_read::short_read)
-            return abandon_archive("  unexpected eof\n", failures, options, input);
+        if (result == header_read::short_read) {
+            if (auto given_up = give_up("  unexpected eof\n"))
+                return *given_up;
+            continue;
+        }
         // An original size that no file can have: the header is damaged,
         // and its packed size cannot be trusted to find the next one.
-        if (!member_sizes_possible(header))
-            return abandon_archive(invalid_header_message, failures, options, input);
+        if (!member_sizes_possible(header)) {
+            if (auto given_up = give_up(invalid_header_message))
+                return *given_up;
+            continue;
+        }
         after_end_byte = false;
+        search.header_held = search.header_held || header.header_ok;
 
         next_header next = next_header_after(header_start, header, reader.length);
         const std::string name = header.name;   // member output may change the header's sizes, never its name
@@ -224,12 +302,18 @@ static walk_result walk_members(member_input& input, const run_settings& options
             break;
         if (data_placed)
             continue;
-        if (next.backwards)
-            return abandon_archive(invalid_header_message, failures, options, input);
+        if (next.backwards) {
+            if (auto given_up = give_up(invalid_header_message))
+                return *given_up;
+            continue;
+        }
         // A member cut short by the end of the file has already been counted.
-        if (next.past_end)
-            return visited.data_ended ? walk_result{failures, std::nullopt}
-                                      : abandon_archive("  unexpected eof\n", failures, options, input);
+        if (next.past_end) {
+            if (visited.data_ended)
+                return walk_result{failures, std::nullopt};
+            if (auto given_up = give_up("  unexpected eof\n"))
+                return *given_up;
+        }
     }
     return {failures, std::nullopt};
 }
@@ -239,5 +323,7 @@ walk_result walk_archive(member_input& input, const run_settings& options, const
     // A negative "@" offset moves nowhere, as a seek there never did.
     if (options.direct.header_offset >= 0)
         archive_reader_move_to(input.reader, static_cast<uint64_t>(options.direct.header_offset));
-    return walk_members(input, options, sink);
+    // The "@" offsets say where the member is: nothing is searched for.
+    archive_search search = options.direct_member ? archive_search{} : start_archive_search(input.reader);
+    return walk_members(input, options, sink, search);
 }
