@@ -19,10 +19,10 @@ bool method_name_shape(std::span<const uint8_t> bytes)
     return m[0] == '-' && letter_or_digit(m[1]) && letter_or_digit(m[2]) && letter_or_digit(m[3]) && m[4] == '-';
 }
 
-// A PMarc self-extractor's program part carries this name; it is no member.
-static bool self_extractor_stub(std::span<const uint8_t> bytes)
+bool self_extractor_stub(std::span<const uint8_t> bytes)
 {
-    return std::memcmp(bytes.data() + header_field::method, "-pms-", method_length) == 0;
+    return bytes.size() >= header_field::method + method_length &&
+           std::memcmp(bytes.data() + header_field::method, "-pms-", method_length) == 0;
 }
 
 header_place header_holds_at(std::span<const uint8_t> bytes, bool file_ends_here, uint64_t& length)

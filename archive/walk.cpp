@@ -187,7 +187,7 @@ static archive_search start_archive_search(archive_reader& reader)
     if (header_holds_here(reader))
         return search;
     std::span<const uint8_t> first = archive_reader_hold(reader, header_field::method + method_length);
-    if (method_name_shape(first)) {
+    if (method_name_shape(first) && !self_extractor_stub(first)) {
         search.damaged_start = true;
         return search;
     }
