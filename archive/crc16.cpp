@@ -54,7 +54,14 @@ static uint16_t crc16_slices(uint16_t crc, const uint8_t* data, std::size_t size
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
+// The header is written for C: clang's C++ has no _Bool, which it names.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 
 // x^n modulo the polynomial x^16 + x^15 + x^2 + 1, highest power first.
 static constexpr uint64_t power_modulo(unsigned n)
