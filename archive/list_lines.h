@@ -2,6 +2,7 @@
 // member's header as one line of JSON.
 #pragma once
 
+#include "archive/mac_binary.h"
 #include "archive/member_header.h"
 
 #include <cstdint>
@@ -22,9 +23,11 @@ struct member_place {
 };
 
 // The header as one line of JSON (without its newline): an object of its
-// fields, every string valid UTF-8 and every control byte escaped.
-std::string member_json_line(const member_header& header, const member_place& place);
+// fields, every string valid UTF-8 and every control byte escaped; `mac`,
+// when given, is the MacBinary header that holds at the member's start.
+std::string member_json_line(const member_header& header, const member_place& place,
+                             const mac_binary* mac = nullptr);
 
 // That line on standard output; false when the write failed (and was
 // reported).
-bool list_member_json(const member_header& header, const member_place& place);
+bool list_member_json(const member_header& header, const member_place& place, const mac_binary* mac = nullptr);

@@ -1,5 +1,8 @@
 #include "archive/mac_member.h"
 
+#include "archive/member_output.h"
+#include "decoder/member_cursor.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -70,4 +73,22 @@ bool mac_unwrap_finish(mac_unwrap& unwrap, byte_put put, void* context)
         return true;
     unwrap.active = false;
     return put(context, unwrap.held.data(), unwrap.held_size);
+}
+
+std::optional<mac_binary> mac_binary_of_member(member_input& input, const member_header& header)
+{
+    bool from_mac = header.os_given && header.os_id == 'm' && header.original_size >= mac_binary_header_size;
+    member_method method = member_method_of(header);
+    if (!from_mac || !member_method_decoded(method) || !member_input_start(input, method, header.original_size))
+        return std::nullopt;
+    std::array<uint8_t, mac_binary_header_size> first{};
+    std::size_t got = 0;
+    member_cursor cursor = member_cursor_over(input.decoder);
+    for (int16_t byte; got < first.size() && (byte = member_cursor_next(cursor)) >= 0;)
+        first[got++] = static_cast<uint8_t>(byte);
+    member_cursor_close(cursor);
+    member_input_finish(input);
+    if (got < first.size())
+        return std::nullopt;
+    return mac_binary_of(first, header.original_size);
 }

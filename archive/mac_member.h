@@ -8,6 +8,7 @@
 
 #include "archive/header_levels.h"
 #include "archive/mac_binary.h"
+#include "archive/member_sink.h"
 
 #include <array>
 #include <cstddef>
@@ -41,3 +42,10 @@ bool mac_unwrap_block(mac_unwrap& unwrap, const uint8_t* block, std::size_t size
 // The member's end: the bytes of one too short for a header go on as they
 // are. False when a put failed.
 bool mac_unwrap_finish(mac_unwrap& unwrap, byte_put put, void* context);
+
+// The MacBinary header at the start of a member the walk stands at, for the
+// list: only a member written on a Mac, of 128 bytes or more and a method
+// decoded here, is looked at; its first 128 bytes are decoded, and the
+// reader then stands where that decoding left it. None when the header
+// does not hold.
+std::optional<mac_binary> mac_binary_of_member(member_input& input, const member_header& header);

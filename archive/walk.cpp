@@ -4,6 +4,7 @@
 #include "archive/header_levels.h"
 #include "archive/header_search.h"
 #include "archive/list_lines.h"
+#include "archive/mac_member.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -125,6 +126,17 @@ static next_header next_header_after(uint64_t header_start, const member_header&
     return next;
 }
 
+// The JSON line of a member, with its Mac forks and codes when its data
+// begins with a MacBinary header that holds (not where an "@" data offset
+// puts its data elsewhere).
+static bool list_member_json_with_mac(member_entry& member, const member_place& place)
+{
+    std::optional<mac_binary> mac;
+    if (member.direct.data_offset == -1)
+        mac = mac_binary_of_member(member.input, member.header);
+    return list_member_json(member.header, place, mac ? &*mac : nullptr);
+}
+
 // The member the walk stands at: listed or handed to the sink when it is
 // selected.
 static member_result visit_member(member_entry& member, const member_place& place, const run_settings& options,
@@ -137,7 +149,7 @@ static member_result visit_member(member_entry& member, const member_place& plac
         mark_matching_patterns(member.name, options.selection, member.input.patterns_matched);
     if (options.action == run_action::list) {
         member_result listed;
-        bool written = options.json_list ? list_member_json(member.header, place)
+        bool written = options.json_list ? list_member_json_with_mac(member, place)
                                          : list_member(member.header, member.name, options);
         if (!written)
             listed.stop = run_stop{standard_output_failure_status};
