@@ -321,8 +321,12 @@ static walk_result walk_members(member_input& input, const run_settings& options
         }
         // A member cut short by the end of the file has already been counted.
         if (next.past_end) {
-            if (visited.data_ended)
-                return walk_result{failures, std::nullopt};
+            if (visited.data_ended) {
+                if (!resumed_after_damage(reader, search))
+                    return walk_result{failures, std::nullopt};
+                after_end_byte = false;
+                continue;
+            }
             if (auto given_up = give_up("  unexpected eof\n"))
                 return *given_up;
         }

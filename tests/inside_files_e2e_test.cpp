@@ -207,6 +207,27 @@ TEST_F(InsideFilesE2e, DamagedHeaderBeforeAGoodOne)
     }
 }
 
+// A damaged header that still reads as one (its checksum fails) whose packed
+// size runs past the end of the file: it is listed and extracted as ever,
+// its data ending early, and the members after it are kept.
+TEST_F(InsideFilesE2e, DamagedHeaderWhoseDataRunsPastTheEnd)
+{
+    raw_member damaged = stored("LOST.TXT", "lost\n");
+    damaged.checksum = 0;
+    damaged.packed_size = 1000000;
+    damaged.original_size = 1000000;
+    bytes file = joined(raw_member_bytes(damaged), raw_archive({stored("KEPT.TXT", "kept\n")}));
+    archive("DAMAGED.LZH", file);
+    run_result listed = kavrel({"-m", "DAMAGED.LZH"});
+    EXPECT_EQ(listed.out, "LOST.TXT\n  unexpected eof\nKEPT.TXT\n");
+    EXPECT_EQ(listed.status, 1);
+    run_result x = kavrel({"-x", "DAMAGED.LZH"});
+    EXPECT_EQ(x.out, announcement("LOST.TXT", 1000000) + "  unexpected end of data -- LOST.TXT\n" +
+                         announcement("KEPT.TXT", 5));
+    EXPECT_EQ(x.status, 1);
+    EXPECT_EQ(text_at(path("KEPT.TXT")), "kept\n");
+}
+
 // A PMarc self-extractor's "-pms-" stub is passed over, and the .COM file's
 // archive, padded with 0x1A bytes to a whole record, is read; an archive
 // named with its .PMA extension is found.
