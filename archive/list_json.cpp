@@ -55,7 +55,21 @@ static json time_of(const member_header& header)
     return text;
 }
 
-std::string member_json_line(const member_header& header, const member_place& place, const member_text* text)
+// A Mac member's forks and Finder codes; null for any other member.
+static json mac_of(const mac_binary* mac)
+{
+    if (!mac)
+        return nullptr;
+    json fields;
+    fields["type"] = utf8_text_of(std::string(mac->type.begin(), mac->type.end()));
+    fields["creator"] = utf8_text_of(std::string(mac->creator.begin(), mac->creator.end()));
+    fields["data_fork_size"] = mac->data_length;
+    fields["resource_fork_size"] = mac->resource_length;
+    return fields;
+}
+
+std::string member_json_line(const member_header& header, const member_place& place, const member_text* text,
+                             const mac_binary* mac)
 {
     json line;
     line["archive"] = utf8_text_of(place.archive_path);
@@ -84,10 +98,12 @@ std::string member_json_line(const member_header& header, const member_place& pl
         os_named ? json(utf8_text_of(std::string(1, static_cast<char>(header.os_id)))) : json(nullptr);
     line["header_ok"] = header.header_ok;
     line["directory"] = header.method == member_method::directory;
+    line["mac"] = mac_of(mac);
     return line.dump();
 }
 
-bool list_member_json(const member_header& header, const member_place& place, const member_text* text)
+bool list_member_json(const member_header& header, const member_place& place, const member_text* text,
+                      const mac_binary* mac)
 {
-    return print_to(stdout, "%s\n", member_json_line(header, place, text).c_str());
+    return print_to(stdout, "%s\n", member_json_line(header, place, text, mac).c_str());
 }

@@ -2,6 +2,7 @@
 // member's header as one line of JSON.
 #pragma once
 
+#include "archive/mac_binary.h"
 #include "archive/member_header.h"
 #include "archive/member_names.h"
 
@@ -29,10 +30,12 @@ struct member_place {
 // fields, every string valid UTF-8 and every control byte escaped. With the
 // member's text, `path` and `name` are that text and `charset` the set it
 // was read in; without it (--names=raw) they are the stored bytes read as
-// code page 437 and `charset` is null.
+// code page 437 and `charset` is null. `mac`, when given, is the MacBinary
+// header that holds at the member's start.
 std::string member_json_line(const member_header& header, const member_place& place,
-                             const member_text* text = nullptr);
+                             const member_text* text = nullptr, const mac_binary* mac = nullptr);
 
 // That line on standard output; false when the write failed (and was
 // reported).
-bool list_member_json(const member_header& header, const member_place& place, const member_text* text = nullptr);
+bool list_member_json(const member_header& header, const member_place& place, const member_text* text = nullptr,
+                      const mac_binary* mac = nullptr);

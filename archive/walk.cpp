@@ -2,7 +2,10 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "archive/header_search.h"
 #include "archive/list_lines.h"
+#include "archive/mac_binary.h"
+#include "decoder/member_cursor.h"
 #include "settings/selection.h"
 #include "settings/settings.h"
 
@@ -143,6 +146,40 @@ static std::optional<member_text> input_member_text(const member_input& input, c
     return member_text_of(header, *input.names);
 }
 
+// The MacBinary header at the start of a member the walk stands at, for the
+// list: only a member written on a Mac, of 128 bytes or more and a method
+// decoded here, is looked at; its first 128 bytes are decoded, and the
+// reader then stands where that decoding left it. None when the header
+// does not hold.
+static std::optional<mac_binary> mac_binary_of_member(member_input& input, const member_header& header)
+{
+    bool from_mac = header.os_given && header.os_id == 'm' && header.original_size >= mac_binary_header_size;
+    member_method method = header.method;
+    if (!from_mac || !member_method_decoded(method) || !member_input_start(input, method, header.original_size))
+        return std::nullopt;
+    std::array<uint8_t, mac_binary_header_size> first{};
+    std::size_t got = 0;
+    member_cursor cursor = member_cursor_over(input.decoder);
+    for (int16_t byte; got < first.size() && (byte = member_cursor_next(cursor)) >= 0;)
+        first[got++] = static_cast<uint8_t>(byte);
+    member_cursor_close(cursor);
+    member_input_finish(input);
+    if (got < first.size())
+        return std::nullopt;
+    return mac_binary_of(first, header.original_size);
+}
+
+// The JSON line of a member, with its Mac forks and codes when its data
+// begins with a MacBinary header that holds (not where an "@" data offset
+// puts its data elsewhere).
+static bool list_member_json_with_mac(member_entry& member, const member_place& place)
+{
+    std::optional<mac_binary> mac;
+    if (member.direct.data_offset == -1)
+        mac = mac_binary_of_member(member.input, member.header);
+    return list_member_json(member.header, place, member.text, mac ? &*mac : nullptr);
+}
+
 // The member the walk stands at: listed or handed to the sink when it is
 // selected.
 static member_result visit_member(member_entry& member, const member_place& place, const run_settings& options,
@@ -157,7 +194,7 @@ static member_result visit_member(member_entry& member, const member_place& plac
         mark_matching_patterns(member.name, pattern_text, options.selection, member.input.patterns_matched);
     if (options.action == run_action::list) {
         member_result listed;
-        bool written = options.json_list ? list_member_json(member.header, place, member.text)
+        bool written = options.json_list ? list_member_json_with_mac(member, place)
                                          : list_member(member.header, member.name, options, member.text);
         if (!written)
             listed.stop = run_stop{standard_output_failure_status};
@@ -188,8 +225,61 @@ static void move_to_next_header(archive_reader& reader, const next_header& next,
         archive_reader_move_to(reader, next.position);
 }
 
+// How the walk finds archives inside another file. A file that begins with
+// a header that holds is walked as it always was. In one that begins with
+// other bytes (a program, a transfer's prefix) the walk starts at the first
+// whole header the search finds, and after each archive's end byte the
+// search looks for another. A file that begins as a header would but does
+// not hold is a damaged archive: the damage is reported as ever, and the
+// walk then goes on from the first whole header after its start.
+struct archive_search {
+    bool inside_file = false;    // the archive was found after other bytes
+    bool damaged_start = false;  // the file begins with a header that does not hold
+    bool header_held = false;    // a header that holds has been read
+};
+
+static archive_search start_archive_search(archive_reader& reader)
+{
+    archive_search search;
+    if (header_holds_here(reader))
+        return search;
+    std::span<const uint8_t> first = archive_reader_hold(reader, header_field::method + method_length);
+    if (method_name_shape(first) && !self_extractor_stub(first)) {
+        search.damaged_start = true;
+        return search;
+    }
+    if (find_header(reader))
+        search.inside_file = true;
+    else
+        archive_reader_move_to(reader, 0);   // no archive inside: the file is read as it is
+    return search;
+}
+
+// After an archive's end byte in a file that held it among other bytes:
+// true when the search finds another archive, the reader then at its header.
+static bool found_next_archive(archive_reader& reader, const archive_search& search)
+{
+    return search.inside_file && find_header(reader);
+}
+
+// After the damage at the start of a file is reported, before any header
+// held: true when a whole header stands after the damaged one's start, the
+// reader then at it.
+static bool resumed_after_damage(archive_reader& reader, archive_search& search)
+{
+    if (!search.damaged_start || search.header_held)
+        return false;
+    search.damaged_start = false;
+    archive_reader_move_to(reader, 1);
+    if (!find_header(reader))
+        return false;
+    search.inside_file = true;
+    return true;
+}
+
 // The members from the reader's position on.
-static walk_result walk_members(member_input& input, const run_settings& options, const member_sink& sink)
+static walk_result walk_members(member_input& input, const run_settings& options, const member_sink& sink,
+                                archive_search search)
 {
     archive_reader& reader = input.reader;
     uint32_t failures = 0;
@@ -202,6 +292,18 @@ static walk_result walk_members(member_input& input, const run_settings& options
     // other into one file still walk on: their headers' checksums hold.
     bool after_end_byte = false;
     uint64_t header_index = 0;   // of the headers read, for the JSON list
+    // The walk cannot go on from here: its message and one more failure;
+    // at a damaged start, the walk may go on from the next whole header
+    // (no value then).
+    auto give_up = [&](const char* message) -> std::optional<walk_result> {
+        walk_result given_up = abandon_archive(message, failures, options, input);
+        if (given_up.stop || !resumed_after_damage(reader, search))
+            return given_up;
+        failures = given_up.failures;
+        after_end_byte = false;
+        direct = direct_numbers_cleared(direct);
+        return std::nullopt;
+    };
 
     for (;;) {
         uint64_t header_start = archive_reader_position(reader);
@@ -211,22 +313,34 @@ static walk_result walk_members(member_input& input, const run_settings& options
             break;
         if (result == header_read::skip) {
             after_end_byte = true;
+            if (search.inside_file && !found_next_archive(reader, search))
+                break;
             continue;
         }
-        if (result == header_read::invalid)
-            return after_end_byte && padding_bytes(first)
-                       ? walk_result{failures, std::nullopt}
-                       : abandon_archive(invalid_header_message, failures, options, input);
+        if (result == header_read::invalid) {
+            if (after_end_byte && padding_bytes(first))
+                return walk_result{failures, std::nullopt};
+            if (auto given_up = give_up(invalid_header_message))
+                return *given_up;
+            continue;
+        }
         bool padding = after_end_byte && (result == header_read::short_read || !header.header_ok);
         if (padding)
             break;
-        if (result == header_read::short_read)
-            return abandon_archive("  unexpected eof\n", failures, options, input);
+        if (result == header_read::short_read) {
+            if (auto given_up = give_up("  unexpected eof\n"))
+                return *given_up;
+            continue;
+        }
         // An original size that no file can have: the header is damaged,
         // and its packed size cannot be trusted to find the next one.
-        if (!member_sizes_possible(header))
-            return abandon_archive(invalid_header_message, failures, options, input);
+        if (!member_sizes_possible(header)) {
+            if (auto given_up = give_up(invalid_header_message))
+                return *given_up;
+            continue;
+        }
         after_end_byte = false;
+        search.header_held = search.header_held || header.header_ok;
 
         next_header next = next_header_after(header_start, header, reader.length);
         const std::string name = header.name;   // member output may change the header's sizes, never its name
@@ -246,12 +360,22 @@ static walk_result walk_members(member_input& input, const run_settings& options
             break;
         if (data_placed)
             continue;
-        if (next.backwards)
-            return abandon_archive(invalid_header_message, failures, options, input);
+        if (next.backwards) {
+            if (auto given_up = give_up(invalid_header_message))
+                return *given_up;
+            continue;
+        }
         // A member cut short by the end of the file has already been counted.
-        if (next.past_end)
-            return visited.data_ended ? walk_result{failures, std::nullopt}
-                                      : abandon_archive("  unexpected eof\n", failures, options, input);
+        if (next.past_end) {
+            if (visited.data_ended) {
+                if (!resumed_after_damage(reader, search))
+                    return walk_result{failures, std::nullopt};
+                after_end_byte = false;
+                continue;
+            }
+            if (auto given_up = give_up("  unexpected eof\n"))
+                return *given_up;
+        }
     }
     return {failures, std::nullopt};
 }
@@ -261,6 +385,9 @@ walk_result walk_archive(member_input& input, const run_settings& options, const
     // A negative "@" offset moves nowhere, as a seek there never did.
     if (options.direct.header_offset >= 0)
         archive_reader_move_to(input.reader, static_cast<uint64_t>(options.direct.header_offset));
+    // The "@" offsets say where the member is: nothing is searched for.
+    archive_search search = options.direct_member ? archive_search{} : start_archive_search(input.reader);
+    // The names are decided from the headers of the archive the search found.
     decide_names(input, options);
-    return walk_members(input, options, sink);
+    return walk_members(input, options, sink, search);
 }

@@ -8,6 +8,7 @@
 
 #include "archive/header_levels.h"
 #include "archive/mac_binary.h"
+#include "archive/member_sink.h"
 
 #include <array>
 #include <cstddef>

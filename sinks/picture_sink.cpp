@@ -1,5 +1,7 @@
 #include "sinks/picture_sink.h"
 
+#include "archive/mac_binary.h"
+#include "decoder/member_cursor.h"
 #include "names/name_text.h"
 #include "screens/screen.h"
 #include "sinks/member_output.h"
@@ -36,13 +38,47 @@ static std::optional<run_stop> after_picture(const viewer_state& viewer, screen_
 // nothing and the viewer passes over it like any other member that is none.
 // `picture_lost` tells whether its picture could not be written as a PNG
 // file, which fails the member.
+// A member written on a Mac shows from its data fork when its data begins
+// with a MacBinary header that holds: its first 128 bytes are read to judge
+// them, and the bytes up to the data fork are passed over. Any other member
+// shows from its first byte: the bytes read are what `first` shows, read
+// again by the viewer.
+struct member_start {
+    std::array<uint8_t, mac_binary_header_size> bytes{};
+    std::span<const uint8_t> first;
+};
+
+static void start_at_data_fork(member_entry& member, uint64_t size, member_start& start)
+{
+    const member_header& header = member.header;
+    if (!header.os_given || header.os_id != 'm' || size < mac_binary_header_size)
+        return;
+    std::size_t got = 0;
+    member_cursor cursor = member_cursor_over(member.input.decoder);
+    for (int16_t byte; got < start.bytes.size() && (byte = member_cursor_next(cursor)) >= 0;)
+        start.bytes[got++] = static_cast<uint8_t>(byte);
+    std::optional<mac_binary> mac;
+    if (got == start.bytes.size())
+        mac = mac_binary_of(start.bytes, size);
+    if (!mac) {
+        member_cursor_close(cursor);
+        start.first = std::span<const uint8_t>(start.bytes).first(got);
+        return;
+    }
+    for (uint64_t at = got; at < mac->data_offset && member_cursor_next(cursor) >= 0; ++at) {
+    }
+    member_cursor_close(cursor);
+}
+
 static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint64_t size,
                                     const char* name, bool& picture_lost, const run_settings& options)
 {
     member_input_start(member.input, member_method_of(member.header), size);
+    member_start start;
+    start_at_data_fork(member, size, start);
     screen_set& screens = *state.screens;
     unsigned lost_before = screen_pictures_lost(screens);
-    show_image(state.viewer, *state.machine, screens, member.input.decoder, name, options);
+    show_image(state.viewer, *state.machine, screens, member.input.decoder, name, options, start.first);
     member_input_finish(member.input);
     picture_lost = screen_pictures_lost(screens) != lost_before;
     return after_picture(state.viewer, screens, picture_lost, options);

@@ -10,12 +10,14 @@
 #include "encoder/packer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,53 @@ TEST_F(CollectionE2e, MacMembersGiveTheirDataFork)
 }
 
 
+
+// The JSON list gives a Mac member's fork sizes and its type and creator
+// codes, from the MacBinary header at the start of its data, stored or
+// coded; a member whose header does not hold, one not written on a Mac and
+// one too short for a header have null. The walk goes on right after a
+// member whose start it decoded.
+TEST_F(CollectionE2e, MacMembersInTheJsonList)
+{
+    const std::string data = "hello from the data fork\n";
+    const std::string resource = "RSRC\x01\x02 resource bytes";
+    bytes broken = mac_binary_stream(data, "");
+    broken[82] = 7;
+    raw_member level_0;
+    level_0.name = "LEVEL0";
+    level_0.data = mac_binary_stream(data, resource);
+    bytes big_stream = mac_binary_stream(std::string(20000, 'd') + data, std::string(3000, 'r'));
+    raw_member coded = coded_member("CODED", "-lh1-", lh1_compress(big_stream), big_stream);
+    coded.level = 2;
+    coded.os_id = 'm';
+    raw_member short_member = mac_member("SHORT", to_bytes("only a few bytes"));
+    archive("MAC.LZH", raw_archive({mac_member("README", mac_binary_stream(data, resource)),
+                                    mac_member("NOFORK", mac_binary_stream(data, "")), mac_member("BROKEN", broken),
+                                    level_0, coded, short_member, level2("", "AFTER", "after\n")}));
+    run_result listed = kavrel({"--json", "MAC"});
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.status, 0);
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(listed.out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 7u);
+    auto mac = [](const char* type, const char* creator, std::size_t data_size, std::size_t resource_size) {
+        return nlohmann::json{{"type", type},
+                              {"creator", creator},
+                              {"data_fork_size", data_size},
+                              {"resource_fork_size", resource_size}};
+    };
+    EXPECT_EQ(lines[0]["mac"], mac("TEXT", "ttxt", data.size(), resource.size()));
+    EXPECT_EQ(lines[1]["mac"], mac("TEXT", "ttxt", data.size(), 0));
+    EXPECT_EQ(lines[2]["mac"], nullptr);
+    EXPECT_EQ(lines[3]["mac"], nullptr);
+    EXPECT_EQ(lines[4]["mac"], mac("TEXT", "ttxt", 20000 + data.size(), 3000));
+    EXPECT_EQ(lines[5]["mac"], nullptr);
+    EXPECT_EQ(lines[6]["path"], "AFTER");
+    EXPECT_EQ(lines[6]["mac"], nullptr);
+    EXPECT_EQ(kavrel({"-p", "MAC", "AFTER"}).out, "after\n");
+}
 
 // Names no MS-DOS file could have are every member's too, and the
 // shell's rule takes them: "*.txt" selects notes.v2.txt.

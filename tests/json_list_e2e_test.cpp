@@ -30,7 +30,7 @@ const std::vector<std::string> field_order = {
     "archive",   "index",       "header_offset", "data_offset",    "header_level",
     "method",    "packed_size", "original_size", "crc16",          "path",
     "name",      "path_hex",    "charset",       "time",           "dos_attributes",
-    "os",        "header_ok",   "directory",
+    "os",        "header_ok",   "directory",     "mac",
 };
 
 // Each line of standard output as its own JSON object with every field in

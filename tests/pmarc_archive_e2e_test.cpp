@@ -50,20 +50,20 @@ const fixture_case fixture_cases[] = {
      R"({"archive":"pm1.pma","index":0,"header_offset":0,"data_offset":35,"header_level":0,"method":"-pm1-",)"
      R"("packed_size":9829,"original_size":25284,"crc16":58754,"path":"COPYING.TXT","name":"COPYING.TXT",)"
      R"("path_hex":"434f5059494e472e545854","charset":"cp437","time":null,"dos_attributes":32,"os":null,"header_ok":true,)"
-     R"("directory":false})" "\n"},
+     R"("directory":false,"mac":null})" "\n"},
     {"pm2.pma",
      "  --rw-   18176 /    7098  " + no_stamp + "   GPL-2.\n",
      R"({"archive":"pm2.pma","index":0,"header_offset":0,"data_offset":30,"header_level":0,"method":"-pm2-",)"
      R"("packed_size":7098,"original_size":18176,"crc16":33741,"path":"GPL-2.","name":"GPL-2.",)"
      R"("path_hex":"47504c2d322e","charset":"cp437","time":null,"dos_attributes":32,"os":null,"header_ok":true,)"
-     R"("directory":false})" "\n"},
+     R"("directory":false,"mac":null})" "\n"},
     // The 49-byte comment after the CRC: the data starts at 80 + 2.
     {"pm2-comment.pma",
      "  --rw-     128 /      22  " + no_stamp + "   HELLO.TXT\n",
      R"({"archive":"pm2-comment.pma","index":0,"header_offset":0,"data_offset":82,"header_level":0,)"
      R"("method":"-pm2-","packed_size":22,"original_size":128,"crc16":38788,"path":"HELLO.TXT",)"
      R"("name":"HELLO.TXT","path_hex":"48454c4c4f2e545854","charset":"cp437","time":null,"dos_attributes":32,"os":null,)"
-     R"("header_ok":true,"directory":false})" "\n"},
+     R"("header_ok":true,"directory":false,"mac":null})" "\n"},
 };
 // clang-format on
 
@@ -148,14 +148,14 @@ TEST_F(PmarcArchiveE2e, HeaderCommentStartingWithUIsNoExtendedArea)
                   R"(,"header_level":0,"method":"-pm0-","packed_size":10,"original_size":10,"crc16":)" +
                   std::to_string(crc16_of(to_bytes("first data"))) +
                   R"(,"path":"FIRST.TXT","name":"FIRST.TXT","path_hex":"46495253542e545854","charset":"cp437","time":null,)"
-                  R"("dos_attributes":32,"os":null,"header_ok":true,"directory":false})"
+                  R"("dos_attributes":32,"os":null,"header_ok":true,"directory":false,"mac":null})"
                   "\n"
                   R"({"archive":"NOTE.PMA","index":1,"header_offset":)" + second_offset + R"(,"data_offset":)" +
                   std::to_string(first_header + 10 + 22 + 10 + 2) +
                   R"(,"header_level":0,"method":"-pm0-","packed_size":6,"original_size":6,"crc16":)" +
                   std::to_string(crc16_of(to_bytes("second"))) +
                   R"(,"path":"SECOND.TXT","name":"SECOND.TXT","path_hex":"5345434f4e442e545854","charset":"cp437","time":null,)"
-                  R"("dos_attributes":32,"os":null,"header_ok":true,"directory":false})"
+                  R"("dos_attributes":32,"os":null,"header_ok":true,"directory":false,"mac":null})"
                   "\n");
     EXPECT_EQ(json.status, 0);
 }

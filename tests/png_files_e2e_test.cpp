@@ -2,8 +2,10 @@
 // into a directory where other people can plant files: a link at a
 // picture's name is replaced and never written through, a file there is
 // replaced only by a whole picture, a picture that cannot be written fails
-// its member, and a list that is wrong creates nothing.
+// its member, and a list that is wrong creates nothing. A picture stored as
+// a Mac member shows from its data fork.
 #include "tests/support/png_file.h"
+#include "tests/support/raw_member.h"
 #include "tests/support/scratch.h"
 #include "tests/support/scratch_test.h"
 #include "tools/bload_image.h"
@@ -209,4 +211,67 @@ TEST_F(PngFiles, APictureIsNamedAfterTheConvertedName)
         for (const std::string& file : c.files)
             expect_picture_file("out/" + file);
     }
+}
+
+namespace {
+
+// A MacBinary I stream of a file of type PICT: the 128-byte header, the
+// data fork and a resource fork, each padded with zeros to 128 bytes.
+bytes mac_binary_of_fork(const bytes& data, const bytes& resource)
+{
+    bytes stream(128, 0);
+    stream[1] = 3;
+    std::copy_n("PIC", 3, stream.begin() + 2);
+    std::copy_n("PICTttxt", 8, stream.begin() + 65);
+    for (int i = 0; i < 4; ++i) {
+        stream[83 + i] = static_cast<uint8_t>(data.size() >> (8 * (3 - i)));
+        stream[87 + i] = static_cast<uint8_t>(resource.size() >> (8 * (3 - i)));
+    }
+    for (const bytes* fork : {&data, &resource}) {
+        stream.insert(stream.end(), fork->begin(), fork->end());
+        stream.resize((stream.size() + 127) / 128 * 128, 0);
+    }
+    return stream;
+}
+
+// A member written on a Mac, level 2, of stored or -lh1- data.
+raw_member mac_member_of(const std::string& name, const bytes& stream, bool coded)
+{
+    raw_member m = coded ? coded_member(name, "-lh1-", lh1_compress(stream), stream) : raw_member{};
+    if (!coded) {
+        m.name = name;
+        m.data = stream;
+    }
+    m.level = 2;
+    m.os_id = 'm';
+    return m;
+}
+
+}   // namespace
+
+// The viewer shows a Mac member's data fork, stored or coded, as the same
+// picture stored plainly; a member whose MacBinary header does not hold
+// shows from its first byte (a 0 byte: no picture).
+TEST_F(PngFiles, AMacMemberShowsItsDataFork)
+{
+    const bytes picture = stripes("P").data;
+    const bytes stream = mac_binary_of_fork(picture, to_bytes("resource fork"));
+    bytes broken = stream;
+    broken[74] = 1;
+    raw_member plain;
+    plain.name = "PLAIN.BLD";
+    plain.data = picture;
+    plain.level = 2;
+    archive("MAC.LZH", raw_archive({plain, mac_member_of("MAC.BLD", stream, false),
+                                    mac_member_of("CODED.BLD", stream, true),
+                                    mac_member_of("BROKEN.BLD", broken, false)}));
+    run_result r = kavrel_with({"-s", "MAC.LZH"});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(entries("out"), (std::vector<std::string>{"001-PLAIN.BLD.png", "002-MAC.BLD.png",
+                                                        "003-CODED.BLD.png"}));
+    const bytes shown = read_file(path("out/001-PLAIN.BLD.png"));
+    EXPECT_EQ(read_file(path("out/002-MAC.BLD.png")), shown);
+    EXPECT_EQ(read_file(path("out/003-CODED.BLD.png")), shown);
+    expect_picture_file("out/002-MAC.BLD.png");
 }

@@ -40,31 +40,31 @@ const rare_fixture rare_fixtures[] = {
      R"({"archive":"pm1.pma","index":0,"header_offset":0,"data_offset":35,"header_level":0,"method":"-pm1-",)"
      R"("packed_size":9829,"original_size":25284,"crc16":58754,"path":"COPYING.TXT","name":"COPYING.TXT",)"
      R"("path_hex":"434f5059494e472e545854","charset":"cp437","time":null,"dos_attributes":32,"os":null,"header_ok":true,)"
-     R"("directory":false})"},
+     R"("directory":false,"mac":null})"},
     {"pm2.pma", "GPL-2.", "  --rw-   18176 /    7098                        GPL-2.\n",
      R"({"archive":"pm2.pma","index":0,"header_offset":0,"data_offset":30,"header_level":0,"method":"-pm2-",)"
      R"("packed_size":7098,"original_size":18176,"crc16":33741,"path":"GPL-2.","name":"GPL-2.",)"
-     R"("path_hex":"47504c2d322e","charset":"cp437","time":null,"dos_attributes":32,"os":null,"header_ok":true,"directory":false})"},
+     R"("path_hex":"47504c2d322e","charset":"cp437","time":null,"dos_attributes":32,"os":null,"header_ok":true,"directory":false,"mac":null})"},
     {"pm2-comment.pma", "HELLO.TXT", "  --rw-     128 /      22                        HELLO.TXT\n",
      R"({"archive":"pm2-comment.pma","index":0,"header_offset":0,"data_offset":82,"header_level":0,)"
      R"("method":"-pm2-","packed_size":22,"original_size":128,"crc16":38788,"path":"HELLO.TXT",)"
      R"("name":"HELLO.TXT","path_hex":"48454c4c4f2e545854","charset":"cp437","time":null,"dos_attributes":32,"os":null,)"
-     R"("header_ok":true,"directory":false})"},
+     R"("header_ok":true,"directory":false,"mac":null})"},
     {"lh2.lzh", "LICENSE.MIT", "  --rw-    2853 /    1296  10 Nov 21  16:08:59   LICENSE.MIT\n",
      R"({"archive":"lh2.lzh","index":0,"header_offset":0,"data_offset":80,"header_level":2,"method":"-lh2-",)"
      R"("packed_size":1296,"original_size":2853,"crc16":53591,"path":"LICENSE.MIT","name":"LICENSE.MIT",)"
      R"("path_hex":"4c4943454e53452e4d4954","charset":"cp437","time":"2021-11-10T16:08:59Z","dos_attributes":32,"os":"M",)"
-     R"("header_ok":true,"directory":false})"},
+     R"("header_ok":true,"directory":false,"mac":null})"},
     {"lh3.lzh", "LICENSE.MIT", "  --rw-    2853 /    1337  10 Nov 21  16:08:59   LICENSE.MIT\n",
      R"({"archive":"lh3.lzh","index":0,"header_offset":0,"data_offset":80,"header_level":2,"method":"-lh3-",)"
      R"("packed_size":1337,"original_size":2853,"crc16":53591,"path":"LICENSE.MIT","name":"LICENSE.MIT",)"
      R"("path_hex":"4c4943454e53452e4d4954","charset":"cp437","time":"2021-11-10T16:08:59Z","dos_attributes":32,"os":"M",)"
-     R"("header_ok":true,"directory":false})"},
+     R"("header_ok":true,"directory":false,"mac":null})"},
     {"lhx.lzh", "GPL-2", "  --rw-   18092 /    6828  24 Jul 13  13:41:40   GPL-2\n",
      R"({"archive":"lhx.lzh","index":0,"header_offset":0,"data_offset":74,"header_level":2,"method":"-lhx-",)"
      R"("packed_size":6828,"original_size":18092,"crc16":41786,"path":"GPL-2","name":"GPL-2",)"
      R"("path_hex":"47504c2d32","charset":"cp1252","time":"2013-07-24T13:41:40Z","dos_attributes":32,"os":"M",)"
-     R"("header_ok":true,"directory":false})"},
+     R"("header_ok":true,"directory":false,"mac":null})"},
 };
 
 TEST_F(RareE2e, FixturesExtractTypeTestAndListByteForByte)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // What detect_adapter finds.
 enum class display_adapter : uint8_t {
@@ -48,9 +49,11 @@ void set_hercules_mode(pc_machine& machine, hercules_direction direction);
 // PCX picture, waits for a key unless no_wait is set, and returns the screen
 // to text unless no_wait is set. `name` is the member's bare name, under
 // which the screen keeps the picture. The picture is drawn on `machine` and
-// shown on `screens`, whose keys are awaited.
+// shown on `screens`, whose keys are awaited. `already_read`: bytes the
+// caller has taken from the decoder (to judge the member's start), read
+// again before the decoder's next.
 void show_image(viewer_state& viewer, pc_machine& machine, screen_set& screens, member_decoder& member,
-                const char* name, const run_settings& options);
+                const char* name, const run_settings& options, std::span<const uint8_t> already_read = {});
 
 // The end of an archive: the last picture may still be showing (no key
 // awaited); the screen goes back to text, and the viewer knows that no

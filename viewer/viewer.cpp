@@ -59,12 +59,14 @@ static void show_picture(screen_set& screens, const pcx_file_picture& file_view,
 }
 
 void show_image(viewer_state& viewer, pc_machine& machine, screen_set& screens, member_decoder& member,
-                const char* name, const run_settings& options)
+                const char* name, const run_settings& options, std::span<const uint8_t> already_read)
 {
     int16_t chosen_mode = no_picture;
     viewer.adapter_kind = detect_adapter(machine);   // afresh for every member
     pcx_file_picture file_view;
     member_cursor cursor = member_cursor_over(member);
+    if (!already_read.empty())
+        member_cursor_put_back(cursor, already_read);
     int16_t first = member_cursor_next(cursor);
     if (first == bload_marker)
         chosen_mode = show_bload(viewer, machine, cursor);

@@ -2,6 +2,7 @@
 
 #include "archive/header_format.h"
 #include "archive/header_levels.h"
+#include "archive/header_search.h"
 #include "archive/list_lines.h"
 #include "archive/mac_binary.h"
 #include "archive/member_header.h"
@@ -204,6 +205,27 @@ static bool json_line_keeps_path(const std::string& line, const std::string& pat
     return true;
 }
 
+// Where a whole header first holds in these bytes, tried offset by offset.
+static std::optional<uint64_t> first_header_tried_singly(std::span<const uint8_t> bytes)
+{
+    for (std::size_t at = 0; at < bytes.size() && at < header_search_reach; ++at) {
+        uint64_t length = 0;
+        if (header_holds_at(bytes.subspan(at), true, length) == header_place::holds)
+            return at;
+    }
+    return std::nullopt;
+}
+
+static bool search_finds_first_header(std::span<const uint8_t> bytes)
+{
+    archive_reader reader;
+    archive_reader_open_memory(reader, bytes);
+    std::optional<uint64_t> found = find_header(reader);
+    if (found && (archive_reader_position(reader) != *found || !header_holds_here(reader)))
+        return false;
+    return bytes.size() > (std::size_t{64} << 10) || found == first_header_tried_singly(bytes);
+}
+
 bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
 {
     if (size == 0)
@@ -216,6 +238,7 @@ bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
     run.read = input.taken + 1;
     run.kept = header.size();
     run.same_bytes = header.size() <= size && std::equal(header.begin(), header.end(), data);
+    run.search_ok = search_finds_first_header({data, size});
     if (result == header_bytes_read::complete) {
         member_header fields = parse_header(header);
         run.data_offset = fields.data_offset;
@@ -227,7 +250,7 @@ bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run)
 
 bool header_run_ok(const header_run& run)
 {
-    if (run.read > run.input_size || !run.same_bytes)
+    if (run.read > run.input_size || !run.same_bytes || !run.search_ok)
         return false;
     if (run.result != static_cast<int>(header_bytes_read::complete))
         return true;

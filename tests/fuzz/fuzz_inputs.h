@@ -59,6 +59,10 @@ struct header_run {
     uint64_t data_offset = 0;     // of the parsed header
     std::size_t name_size = 0;
     bool json_ok = false;         // its JSON line parses, and its path_hex gives back the stored path
+    // The search for a header inside the input, read as a file of other
+    // bytes: it stops at the first offset where a whole header holds (every
+    // offset tried one by one, in an input of 64 KiB or less), or at none.
+    bool search_ok = false;
 };
 // False when the input is empty.
 bool header_fuzz_input(const uint8_t* data, std::size_t size, header_run& run);
