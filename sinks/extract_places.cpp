@@ -100,7 +100,10 @@ void hint_directories(extractor& state, const member_entry& member, const run_se
 {
     if (options.tree || state.directory_hint_given || !member.direct.name.empty())
         return;
-    if (dos_name_offset(member.name) == 0)
+    // The name as text, where the run reads one: a Shift_JIS name's second
+    // byte may be 5Ch, which is no directory separator there.
+    const char* name = member.text ? member.text->path.c_str() : member.name;
+    if (dos_name_offset(name) == 0)
         return;
     state.directory_hint_given = true;
     std::fputs("kavrel: members have directories; --tree recreates them\n", stderr);

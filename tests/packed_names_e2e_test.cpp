@@ -212,6 +212,31 @@ TEST_F(PackedNamesEndToEnd, EachSetAndLevelStoresTheNameOrRefusesIt)
     }
 }
 
+// ソ is 83 5C in Shift_JIS: its second byte is the one of "\\", but within
+// the name it separates nothing. The member extracts under its bare name,
+// flat or as a tree, with no word of directories.
+TEST_F(PackedNamesEndToEnd, AShiftJisSecondByteOf5CIsNoDirectory)
+{
+    const std::string so = "\u30BD.txt";
+    write_file(path("src/" + so), "so\n");
+    for (const char* level : {"0", "2"}) {
+        SCOPED_TRACE(std::string("level ") + level);
+        std::remove(path("OUT.LZH").c_str());
+        run_result packed =
+            run_program(LZHPACK_BINARY, {"--names=cp932", "-m", "lh0", "-l", level, "../OUT.LZH", so}, path("src"));
+        ASSERT_EQ(packed.status, 0) << packed.err;
+        for (const std::vector<std::string>& options : {std::vector<std::string>{}, std::vector<std::string>{"--tree"}}) {
+            const std::string out = path(std::string("so-") + level + (options.empty() ? "-flat" : "-tree"));
+            std::vector<std::string> arguments = options;
+            arguments.insert(arguments.end(), {"--directory=" + out, "-x", "OUT.LZH"});
+            run_result extracted = kavrel(arguments);
+            EXPECT_EQ(extracted.status, 0);
+            EXPECT_EQ(extracted.err, "");
+            EXPECT_EQ(read_file(out + "/" + so), to_bytes("so\n"));
+        }
+    }
+}
+
 TEST_F(PackedNamesEndToEnd, AnUnknownOrReaderOnlySetIsAUsageError)
 {
     for (const char* option : {"--names=klingon", "--names=raw", "--names=utf-16le", "--names=", "--names"}) {
