@@ -1,5 +1,7 @@
 #include "decoder/lh2_decoder.h"
 
+#include "decoder/ring_produce.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -217,37 +219,21 @@ static decode_status step(lh2_decoder& d)
     return decode_status::running;
 }
 
+// A copy of the byte `copy_distance` back, a byte at a time: the distance
+// may be shorter than the copy.
+static void lh2_copy(lh2_decoder& d, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i, ++d.write)
+        d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
+    d.copy_left -= n;
+    d.produced += n;
+}
+
 decode_step lh2_produce(lh2_decoder& d, decode_amount amount)
 {
-    if (d.status != decode_status::running)
-        return {d.status, 0, nullptr};
-    if (d.write == lh2_window)
-        d.write = 0;
-    model_grow_up(d.codes);
-    bit_reader_cursor(d.input);
-    const uint32_t start = d.write;
-    // Up to the ring's end, or the least that makes a byte: one literal, or
-    // a match, which then goes out whole (it reads nothing).
-    const uint32_t block_stop = start + uint32_t(std::min<uint64_t>(lh2_window - start, d.original_size - d.produced));
-    const uint32_t stop = amount == decode_amount::least ? start + 1 : block_stop;
-    while (d.write < stop) {
-        if (d.copy_left > 0) {
-            uint32_t n = std::min(d.copy_left, block_stop - d.write);
-            for (uint32_t i = 0; i < n; ++i, ++d.write)
-                d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
-            d.copy_left -= n;
-            d.produced += n;
-            continue;
-        }
-        decode_status status = step(d);
-        if (status != decode_status::running) {
-            d.status = status;
-            break;
-        }
-    }
-    if (d.status == decode_status::running && d.produced == d.original_size)
-        d.status = decode_status::complete;
-    return {d.status, d.write - start, d.ring + start};
+    if (d.status == decode_status::running)
+        model_grow_up(d.codes);
+    return ring_produce<lh2_window>(d, amount, step, lh2_copy);
 }
 
 uint64_t lh2_finish(lh2_decoder& d, uint32_t)

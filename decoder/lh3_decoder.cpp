@@ -1,5 +1,7 @@
 #include "decoder/lh3_decoder.h"
 
+#include "decoder/ring_produce.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -124,36 +126,19 @@ static decode_status step(lh3_decoder& d)
     return decode_status::running;
 }
 
+// A copy of the byte `copy_distance` back, a byte at a time: the distance
+// may be shorter than the copy.
+static void lh3_copy(lh3_decoder& d, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i, ++d.write)
+        d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
+    d.copy_left -= n;
+    d.produced += n;
+}
+
 decode_step lh3_produce(lh3_decoder& d, decode_amount amount)
 {
-    if (d.status != decode_status::running)
-        return {d.status, 0, nullptr};
-    if (d.write == lh3_window)
-        d.write = 0;
-    bit_reader_cursor(d.input);
-    const uint32_t start = d.write;
-    // Up to the ring's end, or the least that makes a byte: one literal, or
-    // a match, which then goes out whole (it reads nothing).
-    const uint32_t block_stop = start + uint32_t(std::min<uint64_t>(lh3_window - start, d.original_size - d.produced));
-    const uint32_t stop = amount == decode_amount::least ? start + 1 : block_stop;
-    while (d.write < stop) {
-        if (d.copy_left > 0) {
-            uint32_t n = std::min(d.copy_left, block_stop - d.write);
-            for (uint32_t i = 0; i < n; ++i, ++d.write)
-                d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
-            d.copy_left -= n;
-            d.produced += n;
-            continue;
-        }
-        decode_status status = step(d);
-        if (status != decode_status::running) {
-            d.status = status;
-            break;
-        }
-    }
-    if (d.status == decode_status::running && d.produced == d.original_size)
-        d.status = decode_status::complete;
-    return {d.status, d.write - start, d.ring + start};
+    return ring_produce<lh3_window>(d, amount, step, lh3_copy);
 }
 
 uint64_t lh3_finish(lh3_decoder& d, uint32_t)

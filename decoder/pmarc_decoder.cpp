@@ -1,5 +1,7 @@
 #include "decoder/pmarc_decoder.h"
 
+#include "decoder/ring_produce.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -370,36 +372,23 @@ static decode_status pm2_step(pmarc_decoder& d)
     return decode_status::damaged;
 }
 
+// A copied byte goes to the front of the move-to-front list as a literal
+// does.
+static void pmarc_copy(pmarc_decoder& d, uint32_t n)
+{
+    d.copy_left -= n;
+    for (; n > 0; --n)
+        emit(d, d.ring[(d.write - d.copy_distance) & ring_mask]);
+}
+
+static decode_status pmarc_step(pmarc_decoder& d)
+{
+    return d.method == pmarc_method::pm1 ? pm1_step(d) : pm2_step(d);
+}
+
 decode_step pmarc_produce(pmarc_decoder& d, decode_amount amount)
 {
-    if (d.status != decode_status::running)
-        return {d.status, 0, nullptr};
-    if (d.write == pmarc_ring_size)
-        d.write = 0;
-    bit_reader_cursor(d.input);
-    const uint32_t start = d.write;
-    // Up to the ring's end, or the least that makes a byte: one literal, or
-    // the command and a copy, which then goes out whole (it reads nothing).
-    const uint32_t block_stop =
-        start + uint32_t(std::min<uint64_t>(pmarc_ring_size - start, d.original_size - d.produced));
-    const uint32_t stop = amount == decode_amount::least ? start + 1 : block_stop;
-    while (d.write < stop) {
-        if (d.copy_left > 0) {
-            uint32_t n = std::min(d.copy_left, block_stop - d.write);
-            d.copy_left -= n;
-            for (; n > 0; --n)
-                emit(d, d.ring[(d.write - d.copy_distance) & ring_mask]);
-            continue;
-        }
-        decode_status status = d.method == pmarc_method::pm1 ? pm1_step(d) : pm2_step(d);
-        if (status != decode_status::running) {
-            d.status = status;
-            break;
-        }
-    }
-    if (d.status == decode_status::running && d.produced == d.original_size)
-        d.status = decode_status::complete;
-    return {d.status, d.write - start, d.ring + start};
+    return ring_produce<pmarc_ring_size>(d, amount, pmarc_step, pmarc_copy);
 }
 
 uint64_t pmarc_finish(pmarc_decoder& d, uint32_t)
