@@ -102,8 +102,8 @@ std::string member_json_line(const member_header& header, const member_place& pl
     return line.dump();
 }
 
-bool list_member_json(const member_header& header, const member_place& place, const member_text* text,
-                      const mac_binary* mac)
+void list_member_json(output_state& output, const member_header& header, const member_place& place,
+                      const member_text* text, const mac_binary* mac)
 {
-    return print_to(stdout, "%s\n", member_json_line(header, place, text, mac).c_str());
+    print_to(output, stdout, "%s\n", member_json_line(header, place, text, mac).c_str());
 }

@@ -5,18 +5,19 @@
 #include "archive/mac_binary.h"
 #include "archive/member_header.h"
 #include "archive/member_names.h"
+#include "dos/console.h"
 
 #include <cstdint>
 #include <string>
 
 struct run_settings;
 
-// The list line of one selected member, verbose or narrow; false when the
-// write to standard output failed (and was reported). On a terminal the
+// The list line of one selected member, verbose or narrow, on standard
+// output (a failed write sets `output`). On a terminal the
 // member's text, when there is one, is shown in the locale's set; into a
 // pipe or a file the stored bytes are written.
-bool list_member(const member_header& header, const char* name, const run_settings& options,
-                 const member_text* text = nullptr);
+void list_member(output_state& output, const member_header& header, const char* name,
+                 const run_settings& options, const member_text* text = nullptr);
 
 // Where a header lies: its archive, its place among the archive's headers
 // (0 for the first the walk reads) and its byte offset in the file.
@@ -35,7 +36,6 @@ struct member_place {
 std::string member_json_line(const member_header& header, const member_place& place,
                              const member_text* text = nullptr, const mac_binary* mac = nullptr);
 
-// That line on standard output; false when the write failed (and was
-// reported).
-bool list_member_json(const member_header& header, const member_place& place, const member_text* text = nullptr,
-                      const mac_binary* mac = nullptr);
+// That line on standard output; a failed write sets `output`.
+void list_member_json(output_state& output, const member_header& header, const member_place& place,
+                      const member_text* text = nullptr, const mac_binary* mac = nullptr);

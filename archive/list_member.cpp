@@ -59,19 +59,21 @@ static std::string stamp_columns(const member_header& header)
     return text;
 }
 
-bool list_member(const member_header& header, const char* stored_name, const run_settings& options,
-                 const member_text* text)
+void list_member(output_state& output, const member_header& header, const char* stored_name,
+                 const run_settings& options, const member_text* text)
 {
     std::string shown = shown_on_standard_output(stored_name, text, options);
     const char* name = shown.c_str();
-    if (options.narrow_list)
-        return print_to(stdout, "%s\n", name);
+    if (options.narrow_list) {
+        print_to(output, stdout, "%s\n", name);
+        return;
+    }
     uint8_t attributes = header.attributes;
-    return print_to(stdout, "%c %c%cr%c%c%s /%s  %s   %s\n", header.header_ok ? ' ' : '?',
-                    attribute_column(attributes, dos_attribute_system, 's', '-'),
-                    attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
-                    attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
-                    attribute_column(attributes, dos_attribute_archive, '-', 'a'),
-                    size_column(header, header.original_size).c_str(),
-                    size_column(header, header.packed_size).c_str(), stamp_columns(header).c_str(), name);
+    print_to(output, stdout, "%c %c%cr%c%c%s /%s  %s   %s\n", header.header_ok ? ' ' : '?',
+             attribute_column(attributes, dos_attribute_system, 's', '-'),
+             attribute_column(attributes, dos_attribute_hidden, 'h', '-'),
+             attribute_column(attributes, dos_attribute_read_only, '-', 'w'),
+             attribute_column(attributes, dos_attribute_archive, '-', 'a'),
+             size_column(header, header.original_size).c_str(),
+             size_column(header, header.packed_size).c_str(), stamp_columns(header).c_str(), name);
 }

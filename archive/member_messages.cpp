@@ -10,7 +10,7 @@
 // go beside list lines and announcements; on standard error in a run of
 // several archives each names its archive instead of its indent, so that a
 // log of the run says where.
-bool print_member_message(const run_settings& options, const char* archive_path, const char* format, ...)
+void print_member_message(const run_settings& options, member_input& input, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
@@ -24,9 +24,11 @@ bool print_member_message(const run_settings& options, const char* archive_path,
     va_end(arguments);
 
     std::FILE* messages = member_message_stream(options);
-    if (messages != stderr || !options.several_archives)
-        return print_to(messages, "%s", text.c_str());
+    if (messages != stderr || !options.several_archives) {
+        print_to(input.standard_output, messages, "%s", text.c_str());
+        return;
+    }
     std::size_t start = text.find_first_not_of(' ');
-    return print_to(messages, "kavrel: %s: %s", terminal_safe(messages, archive_path),
-                    start == std::string::npos ? "" : text.c_str() + start);
+    print_to(input.standard_output, messages, "kavrel: %s: %s", terminal_safe(messages, input.archive_path),
+             start == std::string::npos ? "" : text.c_str() + start);
 }

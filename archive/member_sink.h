@@ -8,6 +8,7 @@
 #include "archive/member_header.h"
 #include "archive/member_names.h"
 #include "decoder/member_decoder.h"
+#include "dos/console.h"
 #include "settings/settings.h"
 
 #include <cstdint>
@@ -41,6 +42,9 @@ struct member_input {
     // How this archive's names are read, decided before its first member;
     // none when the run uses only the stored bytes.
     std::optional<names_decision> names;
+    // Whether standard output has failed: every writer to it sets this, and
+    // the walk ends the run after the member or message that failed.
+    output_state standard_output;
 };
 
 // The archive that the walk reads next: an open file, read from its start,
@@ -93,9 +97,9 @@ inline std::FILE* member_message_stream(const run_settings& options)
 
 // A message about a member or its archive on the message stream, as the
 // format makes it; on standard error in a run of several archives it names
-// the archive: "kavrel: ARCHIVE: CRC error -- NAME". False when the write
-// failed.
-[[gnu::format(printf, 3, 4)]] bool print_member_message(const run_settings& options, const char* archive_path,
+// the archive: "kavrel: ARCHIVE: CRC error -- NAME". A failed write to
+// standard output sets the input's flag.
+[[gnu::format(printf, 3, 4)]] void print_member_message(const run_settings& options, member_input& input,
                                                         const char* format, ...);
 
 // The extractor under --tree makes the directories of -lhd- entries too.

@@ -87,14 +87,22 @@ static bool padding_bytes(std::span<const uint8_t> bytes)
            header_level_of(bytes) > highest_header_level;
 }
 
+// The one place where a failed standard output becomes the run's stop:
+// its message, once, and status 255. Any other stop stands as it came.
+static std::optional<run_stop> stop_after(const member_input& input, std::optional<run_stop> stop)
+{
+    if (!input.standard_output.failed)
+        return stop;
+    report_output_failure(input.standard_output);
+    return run_stop{standard_output_failure_status};
+}
+
 // The walk cannot go on in this archive: its message, one more failure.
 static walk_result abandon_archive(const char* message, uint32_t failures, const run_settings& options,
-                                   const member_input& input)
+                                   member_input& input)
 {
-    walk_result result{failures + 1, std::nullopt};
-    if (!print_member_message(options, input.archive_path, "%s", message))
-        result.stop = run_stop{standard_output_failure_status};
-    return result;
+    print_member_message(options, input, "%s", message);
+    return walk_result{failures + 1, stop_after(input, std::nullopt)};
 }
 
 // Where the next header starts: right after this member's packed data,
@@ -172,12 +180,12 @@ static std::optional<mac_binary> mac_binary_of_member(member_input& input, const
 // The JSON line of a member, with its Mac forks and codes when its data
 // begins with a MacBinary header that holds (not where an "@" data offset
 // puts its data elsewhere).
-static bool list_member_json_with_mac(member_entry& member, const member_place& place)
+static void list_member_json_with_mac(member_entry& member, const member_place& place)
 {
     std::optional<mac_binary> mac;
     if (member.direct.data_offset == -1)
         mac = mac_binary_of_member(member.input, member.header);
-    return list_member_json(member.header, place, member.text, mac ? &*mac : nullptr);
+    list_member_json(member.input.standard_output, member.header, place, member.text, mac ? &*mac : nullptr);
 }
 
 // The member the walk stands at: listed or handed to the sink when it is
@@ -193,12 +201,11 @@ static member_result visit_member(member_entry& member, const member_place& plac
     if (member.direct.name.empty())
         mark_matching_patterns(member.name, pattern_text, options.selection, member.input.patterns_matched);
     if (options.action == run_action::list) {
-        member_result listed;
-        bool written = options.json_list ? list_member_json_with_mac(member, place)
-                                         : list_member(member.header, member.name, options, member.text);
-        if (!written)
-            listed.stop = run_stop{standard_output_failure_status};
-        return listed;
+        if (options.json_list)
+            list_member_json_with_mac(member, place);
+        else
+            list_member(member.input.standard_output, member.header, member.name, options, member.text);
+        return {};
     }
     // A directory entry (or a link, from some Unix archivers) has no data:
     // no link is ever made, and nothing is typed or shown; only the
@@ -349,6 +356,7 @@ static walk_result walk_members(member_input& input, const run_settings& options
         member_place place{input.archive_path, header_index++, header_start};
         member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;
+        visited.stop = stop_after(input, visited.stop);
         if (visited.stop)
             return {failures, visited.stop};
         bool data_placed = direct.data_offset != -1;

@@ -157,20 +157,30 @@ const char* terminal_safe(std::FILE* stream, const char* text)
     return shown.c_str();
 }
 
-void standard_output_failed()
+void output_failed(output_state& output)
 {
-    std::fprintf(stderr, "kavrel: write error: %s\n", std::strerror(errno));
+    if (!output.failed)
+        output.error = errno;
+    output.failed = true;
 }
 
-bool print_to(std::FILE* stream, const char* format, ...)
+void flush_standard_output(output_state& output)
+{
+    if (std::fflush(stdout) != 0)
+        output_failed(output);
+}
+
+void report_output_failure(const output_state& output)
+{
+    std::fprintf(stderr, "kavrel: write error: %s\n", std::strerror(output.error));
+}
+
+void print_to(output_state& output, std::FILE* stream, const char* format, ...)
 {
     std::va_list arguments;
     va_start(arguments, format);
     int written = std::vfprintf(stream, format, arguments);
     va_end(arguments);
-    if (written < 0 && stream == stdout) {
-        standard_output_failed();
-        return false;
-    }
-    return true;
+    if (written < 0 && stream == stdout)
+        output_failed(output);
 }

@@ -50,12 +50,26 @@ void standard_descriptors_start();
 // file gets every byte. The result lives until the next call.
 const char* terminal_safe(std::FILE* stream, const char* text);
 
-// A write to standard output has failed, errno telling why: "kavrel: write
-// error: REASON" on standard error. The caller then ends the run with status
-// 255, so that a script never takes cut lines or data for the whole.
-void standard_output_failed();
+// Whether a write to standard output has failed in this run, and why (the
+// errno of the first failure). Every writer to standard output sets it; it
+// stays set. One place then says "kavrel: write error: REASON" on standard
+// error and ends the run with status 255, so that a script never takes cut
+// lines or data for the whole.
+struct output_state {
+    bool failed = false;
+    int error = 0;
+};
 
-// Formatted printing on `stream`. False when the write to standard output
-// failed, which has then been reported as above. Nothing is done about a
-// failure on standard error, where it could not be told.
-[[nodiscard, gnu::format(printf, 2, 3)]] bool print_to(std::FILE* stream, const char* format, ...);
+// A write to standard output has just failed, errno telling why.
+void output_failed(output_state& output);
+
+// The flush of what standard output still buffers; a failure sets `output`.
+void flush_standard_output(output_state& output);
+
+// "kavrel: write error: REASON" on standard error, for a failed `output`.
+void report_output_failure(const output_state& output);
+
+// Formatted printing on `stream`. A failed write to standard output sets
+// `output`. Nothing is done about a failure on standard error, where it
+// could not be told.
+[[gnu::format(printf, 3, 4)]] void print_to(output_state& output, std::FILE* stream, const char* format, ...);

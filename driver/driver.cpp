@@ -139,8 +139,10 @@ static void answer_long_option(const char* argument)
     else
         return;
     // An answer that could not be written is no answer.
-    if (std::fflush(stdout) != 0) {
-        standard_output_failed();
+    output_state output;
+    flush_standard_output(output);
+    if (output.failed) {
+        report_output_failure(output);
         std::exit(fatal_status);
     }
     std::exit(0);
@@ -389,14 +391,22 @@ static void start_picture_machine(picture_machine& pictures, const run_settings&
         exit_run(&pictures, fatal_status);   // screen_start has said why
 }
 
+// What is still buffered for standard output goes out: a failure there
+// ends the run as a write error, with its message.
+static void flush_or_end_run(picture_machine* pictures, output_state& output)
+{
+    flush_standard_output(output);
+    if (!output.failed)
+        return;
+    report_output_failure(output);
+    exit_run(pictures, fatal_status);
+}
+
 // What is still buffered for standard output goes out first: a failure
 // there ends the run as a write error, not with the members' count.
-[[noreturn]] static void end_run(picture_machine* pictures, uint32_t failure_total)
+[[noreturn]] static void end_run(picture_machine* pictures, output_state& output, uint32_t failure_total)
 {
-    if (std::fflush(stdout) != 0) {
-        standard_output_failed();
-        exit_run(pictures, fatal_status);
-    }
+    flush_or_end_run(pictures, output);
     exit_run(pictures, static_cast<int>(std::min(failure_total, highest_failure_status)));
 }
 
@@ -608,16 +618,12 @@ void kavrel_main(int argc, char** argv)
     bool checked = options.action == run_action::decode &&
                    (options.output == output_kind::files || options.output == output_kind::nowhere);
     if (checked && options.several_archives) {
-        if (std::fflush(stdout) != 0) {
-            standard_output_failed();
-            exit_run(pictures.get(), fatal_status);
-        }
+        flush_or_end_run(pictures.get(), input->standard_output);
         print_summary(tallies, counted.members);
     }
     if (archive_unopened) {
-        if (std::fflush(stdout) != 0)
-            standard_output_failed();
+        flush_or_end_run(pictures.get(), input->standard_output);
         exit_run(pictures.get(), fatal_status);
     }
-    end_run(pictures.get(), failure_total);
+    end_run(pictures.get(), input->standard_output, failure_total);
 }

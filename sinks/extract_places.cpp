@@ -31,11 +31,11 @@ static const char* directory_failure(int error)
     return std::strerror(error);
 }
 
-static bool report_directory(const tree_directory& opened, const std::string& shown)
+static void report_directory(output_state& output, const tree_directory& opened, const std::string& shown)
 {
-    return print_to(stdout, "could not create directory '%s' for '%s': %s\n",
-                    terminal_safe(stdout, opened.blocked.c_str()), terminal_safe(stdout, shown.c_str()),
-                    directory_failure(opened.error));
+    print_to(output, stdout, "could not create directory '%s' for '%s': %s\n",
+             terminal_safe(stdout, opened.blocked.c_str()), terminal_safe(stdout, shown.c_str()),
+             directory_failure(opened.error));
 }
 
 // The stored path as the disk names it: the member's text with each part
@@ -54,7 +54,7 @@ static std::vector<std::string> disk_parts_of(const member_entry& member, const 
 }
 
 bool extract_place_of(extractor& state, const member_entry& member, const run_settings& options,
-                      extract_place& place, bool& stdout_failed)
+                      extract_place& place)
 {
     place = extract_place{state.target_fd, false, {}, {}};
     if (!member.direct.name.empty()) {
@@ -80,7 +80,7 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
     tree_directory opened =
         tree_directory_open(state.target_fd, std::span<const std::string>(parts).first(parts.size() - 1));
     if (opened.fd < 0) {
-        stdout_failed = !report_directory(opened, place.shown);
+        report_directory(member.input.standard_output, opened, place.shown);
         return false;
     }
     place.directory_fd = opened.fd;
@@ -122,17 +122,13 @@ member_result make_directory_entry(extractor& state, member_entry& member, const
         return result;   // a link, which is never made
     std::vector<std::string> parts = disk_parts_of(member, options);
     std::string shown = joined_parts(parts);
-    if (!print_to(stdout, "  %s [0]\n", terminal_safe(stdout, member.name))) {
-        result.stop = run_stop{standard_output_failure_status};
-        return result;
-    }
-    if (parts.empty())
+    print_to(member.input.standard_output, stdout, "  %s [0]\n", terminal_safe(stdout, member.name));
+    if (member.input.standard_output.failed || parts.empty())
         return result;   // the target itself
     tree_directory opened = tree_directory_open(state.target_fd, parts);
     if (opened.fd < 0) {
         result.failed = 1;
-        if (!report_directory(opened, shown))
-            result.stop = run_stop{standard_output_failure_status};
+        report_directory(member.input.standard_output, opened, shown);
         return result;
     }
     extract_directory_close(opened.fd);
@@ -167,7 +163,7 @@ static std::string beside(const std::string& path, const char* separators)
 }
 
 uint32_t write_apple_double(const extract_place& place, const mac_binary& header,
-                            std::span<const uint8_t> resource_fork, std::FILE* archive, bool& stdout_failed)
+                            std::span<const uint8_t> resource_fork, std::FILE* archive, output_state& output)
 {
     // macOS names it so on disks that have no forks; an existing one goes
     // with the file it belongs to.
@@ -181,14 +177,14 @@ uint32_t write_apple_double(const extract_place& place, const mac_binary& header
                    std::fwrite(bytes.data(), 1, bytes.size(), file.stream) == bytes.size();
     if (!written) {
         temporary_file_remove(file);
-        stdout_failed = !print_to(stdout, "could not create file '%s'\n", terminal_safe(stdout, shown.c_str()));
+        print_to(output, stdout, "could not create file '%s'\n", terminal_safe(stdout, shown.c_str()));
         return 1;
     }
     if (!temporary_file_close(file) || !temporary_file_rename(file)) {
         int error = errno;
         temporary_file_remove(file);
-        stdout_failed = !print_to(stdout, "  write error -- %s: %s\n", terminal_safe(stdout, shown.c_str()),
-                                  std::strerror(error));
+        print_to(output, stdout, "  write error -- %s: %s\n", terminal_safe(stdout, shown.c_str()),
+                 std::strerror(error));
         return 1;
     }
     return 0;

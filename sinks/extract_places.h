@@ -21,10 +21,9 @@ struct extract_place {
 };
 
 // The place of the member's file, its directories made. False when one of
-// them cannot be, after "could not create directory ..." on standard output
-// (`stdout_failed` when that write failed).
+// them cannot be, after "could not create directory ..." on standard output.
 bool extract_place_of(extractor& state, const member_entry& member, const run_settings& options,
-                      extract_place& place, bool& stdout_failed);
+                      extract_place& place);
 
 void extract_place_close(extract_place& place);
 
@@ -40,9 +39,9 @@ member_result make_directory_entry(extractor& state, member_entry& member, const
 // The AppleDouble file "._NAME" beside a Mac member's data fork, written
 // whole under a temporary name and renamed, as the file itself is. 1 after
 // "could not create file '._NAME'" or a write error on standard output
-// (`stdout_failed` when that write failed), else 0.
+// (a failed write there sets `output`), else 0.
 uint32_t write_apple_double(const extract_place& place, const mac_binary& header,
-                            std::span<const uint8_t> resource_fork, std::FILE* archive, bool& stdout_failed);
+                            std::span<const uint8_t> resource_fork, std::FILE* archive, output_state& output);
 
 // The moment the header's date and time name: the Unix time, or the MS-DOS
 // stamp in local time. False for a stamp that names no real moment.

@@ -88,12 +88,11 @@ static bool overwrite_allowed()
     }
 }
 
-// A member's bytes as they go out: where (nowhere under -t), why the last put failed (0 when
-// none did), and whether standard output failed.
+// A member's bytes as they go out: where (nowhere under -t), and why the last put failed (0 when
+// none did).
 struct member_destination {
     std::FILE* file;
     int error = 0;
-    bool standard_output_failed = false;
     mac_unwrap* mac = nullptr;   // a Mac member's data fork alone goes on
 };
 
@@ -103,12 +102,10 @@ static bool put_to_stream(void* stream, const uint8_t* bytes, std::size_t size)
 }
 
 // 1, after noting why, when a put to the destination failed.
-static uint32_t put_failed(member_destination& destination)
+static uint32_t put_failed(member_destination& destination, output_state& output)
 {
-    if (destination.file == stdout) {
-        standard_output_failed();
-        destination.standard_output_failed = true;
-    }
+    if (destination.file == stdout)
+        output_failed(output);
     destination.error = errno;
     return 1;
 }
@@ -125,8 +122,7 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     if (original_size == 0)
         return 0;
     if (!member_input_start(member.input, member_method_of(member.header), original_size)) {
-        if (!print_member_message(options, member.input.archive_path, "Decinit failed\n"))
-            destination.standard_output_failed = true;
+        print_member_message(options, member.input, "Decinit failed\n");
         return 1;
     }
     // A block at a time: one write and one CRC pass over each. A put that
@@ -134,11 +130,11 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     const uint8_t* block;
     for (uint32_t size; (size = member_decoder_block(member.input.decoder, &block)) > 0;) {
         if (destination.file && !mac_unwrap_block(*destination.mac, block, size, put_to_stream, destination.file))
-            return put_failed(destination);
+            return put_failed(destination, member.input.standard_output);
         crc = crc16_update(crc, block, size);
     }
     if (destination.file && !mac_unwrap_finish(*destination.mac, put_to_stream, destination.file))
-        return put_failed(destination);
+        return put_failed(destination, member.input.standard_output);
     return 0;
 }
 
@@ -162,13 +158,12 @@ static const char* kept_note(const output_file& output)
 
 // Whether an existing file may be replaced: --overwrite's answer, or the
 // question's. "never" says that it kept the file.
-static bool replacing_allowed(const std::string& file_name, const run_settings& options, bool& stdout_failed)
+static bool replacing_allowed(const std::string& file_name, const run_settings& options, output_state& output)
 {
     switch (options.overwrite) {
     case overwrite_rule::always: return true;
     case overwrite_rule::never:
-        stdout_failed =
-            !print_to(stdout, "  file exists -- %s (kept)\n", terminal_safe(stdout, file_name.c_str()));
+        print_to(output, stdout, "  file exists -- %s (kept)\n", terminal_safe(stdout, file_name.c_str()));
         return false;
     case overwrite_rule::ask: break;
     }
@@ -191,11 +186,12 @@ static void apply_unix_mode(const output_file& output, const member_header& head
 // the archive itself) is never written to and never asked about: the file
 // cannot be created, and the member fails.
 static output_open open_output_file(const extract_place& place, std::FILE* archive, extractor& state,
-                                    output_file& output, const run_settings& options, bool& stdout_failed)
+                                    output_file& output, const run_settings& options,
+                                    output_state& standard_output)
 {
     const std::string& file_name = place.shown;
     extract_entry entry = extract_entry_at(place.directory_fd, place.name, archive);
-    if (entry == extract_entry::regular_file && !replacing_allowed(file_name, options, stdout_failed))
+    if (entry == extract_entry::regular_file && !replacing_allowed(file_name, options, standard_output))
         return output_open::skipped;
     // A stored name that ends in "\\" or "/" leaves no name to create.
     bool no_name = place.name.empty() || place.name.back() == '/';
@@ -203,8 +199,8 @@ static output_open open_output_file(const extract_place& place, std::FILE* archi
         !temporary_file_create_at(output.file, place.directory_fd, place.name)) {
         bool directory = options.tree && entry == extract_entry::directory;
         const char* reason = directory ? ": a directory is in the way" : "";
-        stdout_failed = !print_to(stdout, "could not create file '%s'%s\n",
-                                  terminal_safe(stdout, file_name.c_str()), reason);
+        print_to(standard_output, stdout, "could not create file '%s'%s\n",
+                 terminal_safe(stdout, file_name.c_str()), reason);
         return output_open::failed;
     }
     output.replaces = entry == extract_entry::regular_file;
@@ -215,15 +211,14 @@ static output_open open_output_file(const extract_place& place, std::FILE* archi
 // Closes the output file; a put or the close that failed is reported. 1 when
 // the member failed so.
 static uint32_t close_output_file(member_destination& destination, output_file& output,
-                                  const std::string& file_name)
+                                  const std::string& file_name, output_state& standard_output)
 {
     if (!temporary_file_close(output.file) && destination.error == 0)
         destination.error = errno;
     if (destination.error == 0)
         return 0;
-    if (!print_to(stdout, "  write error -- %s: %s%s\n", terminal_safe(stdout, file_name.c_str()),
-                  std::strerror(destination.error), kept_note(output)))
-        destination.standard_output_failed = true;
+    print_to(standard_output, stdout, "  write error -- %s: %s%s\n", terminal_safe(stdout, file_name.c_str()),
+             std::strerror(destination.error), kept_note(output));
     return 1;
 }
 
@@ -232,7 +227,7 @@ static uint32_t close_output_file(member_destination& destination, output_file& 
 // what was written stays under the name, for whoever recovers a damaged
 // archive. 1 when the rename itself fails.
 static uint32_t settle_output_file(output_file& output, const std::string& file_name, bool failed,
-                                   bool& stdout_failed)
+                                   output_state& standard_output)
 {
     if (failed && output.replaces) {
         temporary_file_remove(output.file);
@@ -240,8 +235,8 @@ static uint32_t settle_output_file(output_file& output, const std::string& file_
     }
     if (temporary_file_rename(output.file))
         return 0;
-    stdout_failed = !print_to(stdout, "  write error -- %s: %s%s\n", terminal_safe(stdout, file_name.c_str()),
-                              std::strerror(errno), kept_note(output));
+    print_to(standard_output, stdout, "  write error -- %s: %s%s\n", terminal_safe(stdout, file_name.c_str()),
+             std::strerror(errno), kept_note(output));
     return 1;
 }
 
@@ -266,46 +261,33 @@ member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bo
 {
     member_result result;
     std::FILE* messages = member_message_stream(options);
-    const char* archive = member.input.archive_path;
-    bool written = true;
-    if (member_decoder_data_ended(member.input.decoder)) {
-        written = print_member_message(options, archive, "  unexpected end of data -- %s%s\n",
-                                       terminal_safe(messages, shown_name), note);
+    member_input& input = member.input;
+    if (member_decoder_data_ended(input.decoder)) {
+        print_member_message(options, input, "  unexpected end of data -- %s%s\n",
+                             terminal_safe(messages, shown_name), note);
         result.failed = 1;
         result.data_ended = true;
-    } else if (member_decoder_damaged(member.input.decoder)) {
-        written = print_member_message(options, archive, "  invalid compressed data -- %s%s\n",
-                                       terminal_safe(messages, shown_name), note);
+    } else if (member_decoder_damaged(input.decoder)) {
+        print_member_message(options, input, "  invalid compressed data -- %s%s\n",
+                             terminal_safe(messages, shown_name), note);
         result.failed = 1;
     } else if (crc_checkable && !crc_matches(member.header, decoded_crc)) {
-        written = print_member_message(options, archive, "  CRC error -- %s%s\n",
-                                       terminal_safe(messages, shown_name), note);
+        print_member_message(options, input, "  CRC error -- %s%s\n", terminal_safe(messages, shown_name),
+                             note);
         result.failed = 1;
     }
-    if (!written)
-        result.stop = run_stop{standard_output_failure_status};
     return result;
 }
 
 // The extracted file gets the member's date and time from the header: the
 // MS-DOS stamp in local time, or the Unix time. A stamp that names no real
-// moment leaves the file's own time. False when the message could not be
-// written to standard output.
-static bool apply_member_time(const extract_place& place, const member_header& header)
+// moment leaves the file's own time.
+static void apply_member_time(const extract_place& place, const member_header& header, output_state& output)
 {
     std::time_t when = 0;
-    if (!member_time_of(header, when))
-        return true;
-    if (!extract_set_time_at(place.directory_fd, place.name, when))
-        return print_to(stdout, "  cannot set the date of '%s': %s\n",
-                        terminal_safe(stdout, place.shown.c_str()), std::strerror(errno));
-    return true;
-}
-
-static member_result stopped(member_result result)
-{
-    result.stop = run_stop{standard_output_failure_status};
-    return result;
+    if (member_time_of(header, when) && !extract_set_time_at(place.directory_fd, place.name, when))
+        print_to(output, stdout, "  cannot set the date of '%s': %s\n", terminal_safe(stdout, place.shown.c_str()),
+                 std::strerror(errno));
 }
 
 // The steps of the extractor, the typist and the tester; `state` is null
@@ -313,15 +295,18 @@ static member_result stopped(member_result result)
 static member_result output_member(extractor* state, member_entry& member, const run_settings& options)
 {
     member_header& header = member.header;
+    output_state& standard_output = member.input.standard_output;
     const bool to_files = state != nullptr;
     const bool announced = to_files || options.output == output_kind::nowhere;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
     std::string announced_name = member.direct.name.empty()
                                      ? shown_on_standard_output(member.name, member.text, options)
                                      : std::string(terminal_safe(stdout, shown_name));
-    if (announced && !print_to(stdout, "  %s [%s]\n", announced_name.c_str(),
-                               shown_size(header, header.original_size).c_str()))
-        return stopped({});
+    if (announced)
+        print_to(standard_output, stdout, "  %s [%s]\n", announced_name.c_str(),
+                 shown_size(header, header.original_size).c_str());
+    if (standard_output.failed)
+        return {};
 
     mac_unwrap mac;
     member_destination destination{to_files || announced ? nullptr : stdout};
@@ -330,15 +315,13 @@ static member_result output_member(extractor* state, member_entry& member, const
     extract_place place;
     if (to_files) {
         hint_directories(*state, member, options);
-        bool stdout_failed = false;
         output_open opened = output_open::failed;
-        if (extract_place_of(*state, member, options, place, stdout_failed))
-            opened = open_output_file(place, member.input.archive, *state, output, options, stdout_failed);
+        if (extract_place_of(*state, member, options, place))
+            opened = open_output_file(place, member.input.archive, *state, output, options, standard_output);
         destination.file = output.file.stream;
         if (opened != output_open::opened) {
             extract_place_close(place);
-            member_result result{opened == output_open::failed ? 1u : 0u, false, std::nullopt};   // N skips
-            return stdout_failed ? stopped(result) : result;
+            return {opened == output_open::failed ? 1u : 0u, false, std::nullopt};   // N skips
         }
         apply_unix_mode(output, header, options);
     }
@@ -352,30 +335,21 @@ static member_result output_member(extractor* state, member_entry& member, const
     mac_unwrap_start(mac, header, original_size, to_files);
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
-    bool write_failed = to_files && close_output_file(destination, output, file_name) != 0;
+    bool write_failed = to_files && close_output_file(destination, output, file_name, standard_output) != 0;
     // An empty member decoded nothing: nothing ended early, nothing to check.
-    if (!result.failed && !write_failed && !destination.standard_output_failed && original_size != 0)
+    if (!result.failed && !write_failed && !standard_output.failed && original_size != 0)
         result = check_decoded(member, decoded_crc, !size_overridden, shown_name, options,
                                to_files ? kept_note(output) : "");
     if (write_failed)
         result.failed = 1;
-    if (to_files) {
-        bool stdout_failed = false;
-        if (settle_output_file(output, file_name, result.failed != 0, stdout_failed) != 0)
-            result.failed = 1;
-        if (stdout_failed)
-            destination.standard_output_failed = true;
-    }
-    if (to_files && !result.failed && !result.stop && mac.header && !mac.resource_fork.empty()) {
-        bool stdout_failed = false;
+    if (to_files && settle_output_file(output, file_name, result.failed != 0, standard_output) != 0)
+        result.failed = 1;
+    if (to_files && !result.failed && !standard_output.failed && mac.header && !mac.resource_fork.empty())
         result.failed = write_apple_double(place, *mac.header, mac.resource_fork, member.input.archive,
-                                           stdout_failed);
-        destination.standard_output_failed |= stdout_failed;
-    }
-    bool time_reported = !to_files || result.failed || result.stop || apply_member_time(place, header);
+                                           standard_output);
+    if (to_files && !result.failed && !standard_output.failed)
+        apply_member_time(place, header, standard_output);
     extract_place_close(place);
-    if (destination.standard_output_failed || !time_reported)
-        return stopped(result);
     return result;
 }
 
