@@ -1,58 +1,32 @@
 #include "tools/safe_output.h"
 
+#include "dos/signal_cleanup.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
-// A signal handler can reach nothing but what is at file scope: the one
-// temporary of the run, its path in a fixed buffer that the handler passes
-// to unlink, which is safe in a handler. Empty while there is none.
-static char pending_temporary[4096];
-static std::atomic<bool> temporary_armed{false};
-
-// Every signal whose default action ends the process (SIGKILL and SIGSTOP
-// cannot be caught; SIGXFSZ is ignored instead, below).
-static constexpr std::array ending_signals = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,
-    SIGSYS,
-};
-
-static void remove_and_end(int signal_number)
-{
-    if (temporary_armed.load())
-        unlink(pending_temporary);
-    std::signal(signal_number, SIG_DFL);
-    raise(signal_number);
-}
-
+// The temporary is the one file of the run that a signal must remove: it
+// is registered with the program's one signal registry before it exists, so
+// that a signal between the two leaves nothing behind. A write past the file
+// size limit fails with EFBIG instead of ending the run (SIGXFSZ ignored,
+// which the registry leaves as it is): it is reported and removes the
+// temporary like any failed write.
 static void arm(const std::string& temporary)
 {
-    std::snprintf(pending_temporary, sizeof pending_temporary, "%s", temporary.c_str());
-    temporary_armed.store(true);
-    struct sigaction action {};
-    action.sa_handler = remove_and_end;
-    sigfillset(&action.sa_mask);
-    for (int signal_number : ending_signals)
-        sigaction(signal_number, &action, nullptr);
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
-        sigaction(signal_number, &action, nullptr);
-    // A write past the file size limit then fails with EFBIG, which is
-    // reported and removes the temporary like any failed write.
     std::signal(SIGXFSZ, SIG_IGN);
+    signal_cleanup_temporary(temporary, AT_FDCWD);
 }
 
 static void disarm()
 {
-    temporary_armed.store(false);
+    signal_cleanup_temporary("", AT_FDCWD);
 }
 
 static std::string directory_of(const std::string& path)
@@ -65,7 +39,7 @@ static std::string directory_of(const std::string& path)
 
 bool safe_output_open(safe_output& output, const std::string& path)
 {
-    if (path.size() + 32 >= sizeof pending_temporary) {
+    if (path.size() + 32 >= 4096) {   // the longest name the registry keeps
         errno = ENAMETOOLONG;
         return false;
     }
