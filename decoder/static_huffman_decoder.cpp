@@ -68,7 +68,7 @@ static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
 static constexpr std::ptrdiff_t fast_output_per_pass = 2 + longest_match;
 static_assert(fast_input_margin <= bit_reader_margin, "the reader keeps a pass's input ready");
-static_assert(2 + longest_match + copy_overrun <= line_slack, "a pass stays inside the line's slack");
+static_assert(fast_output_per_pass + copy_overrun <= line_slack, "a pass begun before the stop stays inside the line's slack");
 
 // Decoding stops to hand out bytes when the line has less room than this.
 static constexpr uint32_t smallest_decode = 4096;
@@ -548,6 +548,8 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
+// `output_checked` is for a stop near at hand (see decode_fast).
+template <bool output_checked>
 [[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                         uint8_t* stop)
 {
@@ -563,14 +565,18 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
     const unsigned position_shift = 64 - d.position_bits;
     for (;;) {
         // Passes that the input, the output and the block's count allow for
-        // sure: then only their number is checked per pass.
+        // sure: then only their number is checked per pass. A pass may take
+        // 258 bytes of output but most take a few, so that near the stop
+        // the output's bound would end the run of passes every dozen or so:
+        // there the output is checked once per pass instead.
         std::ptrdiff_t in_room = in_end - (c.in + (bit_used(c) >> 3)) - fast_input_margin;
         std::ptrdiff_t out_room = out_limit - out;
         uint32_t left = d.left_in_block - (uint32_t(out - out_start) - excess);
         if (in_room < 0 || out_room <= 0 || left < fast_codes_per_pass)
             break;
-        uint32_t passes = std::min({left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1,
-                                    uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass)});
+        uint32_t passes = std::min(left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1);
+        if constexpr (!output_checked)
+            passes = std::min(passes, uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass));
         // Each pass starts with its first entry looked up: the pass before
         // looks it up while its own work is still under way (from the bits
         // it left, which hold a whole code after two literal lookups, while
@@ -647,7 +653,7 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 copy_match(out, distance, length);
                 out += length;
             }
-        } while (--passes != 0);
+        } while (--passes != 0 && (!output_checked || out < out_limit));
     }
 done:
     d.left_in_block -= uint32_t(out - out_start) - excess;
@@ -655,9 +661,17 @@ done:
     return out;
 }
 
+// A stop this near, such as a small member's end, has the fast loop check
+// the output once per pass: measured on members of 1 to 8 KB, that costs
+// less than the output's bound recounted every dozen passes, and on a
+// large member's runs of a line's room, more.
+static constexpr std::ptrdiff_t near_stop = 8192;
+
 static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
-    return fast_loop(d, cur, out, stop);
+    if (stop - out <= near_stop)
+        return fast_loop<true>(d, cur, out, stop);
+    return fast_loop<false>(d, cur, out, stop);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -666,7 +680,9 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 [[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
 {
-    return fast_loop(d, cur, out, stop);
+    if (stop - out <= near_stop)
+        return fast_loop<true>(d, cur, out, stop);
+    return fast_loop<false>(d, cur, out, stop);
 }
 
 // The features that the dynamic loader found at the start of the process:
