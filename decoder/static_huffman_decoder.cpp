@@ -183,13 +183,17 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 // block of few codes has short ones, and then a main table of a quarter or
 // less of the entries. `make` gives a symbol's entry for its code and the
 // code's length. 0 when the lengths over-fill the code space.
+//
+// Only the symbols of a length other than 0 are looked at, from the list
+// that reading the lengths made in order: a small block's literal/length
+// code has some 50 of its 510.
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, unsigned symbols, unsigned most_bits, entry_type* main,
-                            entry_type* sub, make_entry make)
+static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count, unsigned most_bits,
+                            entry_type* main, entry_type* sub, make_entry make)
 {
     unsigned per_length[longest_code_bits + 1] = {};
-    for (unsigned s = 0; s < symbols; ++s)
-        ++per_length[lengths[s]];
+    for (unsigned u = 0; u < used_count; ++u)
+        ++per_length[lengths[used[u]]];
     uint32_t space = 0;   // of 2^16, as a code of 16 bits takes 1
     for (unsigned length = 1; length <= longest_code_bits; ++length)
         space += per_length[length] << (longest_code_bits - length);
@@ -214,10 +218,9 @@ static unsigned build_table(const uint8_t* lengths, unsigned symbols, unsigned m
     // themselves still hold the last block's where the code is complete.
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
     uint32_t sub_used = 0;
-    for (unsigned s = 0; s < symbols; ++s) {
+    for (unsigned u = 0; u < used_count; ++u) {
+        unsigned s = used[u];
         unsigned length = lengths[s];
-        if (length == 0)
-            continue;
         uint32_t code = next_code[length]++;
         entry_type entry = make(s, length, code);
         if (length <= main_bits) {
@@ -275,9 +278,8 @@ static void build_pairs(static_huffman_decoder& d)
     copy_chunks(reinterpret_cast<uint8_t*>(d.literal_pairs), reinterpret_cast<const uint8_t*>(d.literal_single),
                 size * sizeof d.literal_pairs[0]);
     unsigned shortest = table_bits + 1;
-    for (unsigned s = 0; s < literal_codes; ++s)
-        if (d.lengths[s] != 0 && d.lengths[s] < shortest)
-            shortest = d.lengths[s];
+    for (unsigned u = 0; u < d.used_count && d.used[u] < literal_codes; ++u)
+        shortest = std::min<unsigned>(shortest, d.lengths[d.used[u]]);
     uint32_t row[(1u << literal_table_bits) / 2];
     uint32_t row_bits = 0;   // the first length the row was made for; none yet
     for (uint32_t i = 0; i < size;) {
@@ -375,6 +377,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
                                unsigned zero_run_after)
 {
     std::fill(d.lengths, d.lengths + size, 0);
+    d.used_count = 0;
     unsigned n = take(d, c, count_bits);
     if (!running(d))
         return -1;
@@ -390,7 +393,11 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
     }
     unsigned i = 0;
     while (i < n && running(d)) {
-        d.lengths[i++] = uint8_t(read_length(d, c));
+        unsigned length = read_length(d, c);
+        d.lengths[i] = uint8_t(length);
+        d.used[d.used_count] = uint16_t(i);
+        d.used_count += length != 0;
+        ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
             i += take(d, c, pre_zero_run_bits);
@@ -402,6 +409,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
 static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
 {
     std::fill(d.lengths, d.lengths + literal_length_codes, 0);
+    d.used_count = 0;
     unsigned n = take(d, c, literal_length_count_bits);
     if (!running(d))
         return;
@@ -434,6 +442,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         else if (symbol == pre_long_zero_run)
             zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
         else {
+            d.used[d.used_count++] = uint16_t(i);
             d.lengths[i++] = uint8_t(symbol - pre_length_bias);
             continue;
         }
@@ -445,7 +454,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         }
         i += zeros;   // the lengths are 0 already
     }
-    d.literal_bits = uint8_t(build_table(d.lengths, literal_length_codes, literal_table_bits, d.literal_single,
+    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, literal_table_bits, d.literal_single,
                                          d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -476,7 +485,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     if (!running(d))
         return false;
     d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                                          : build_table(d.lengths, pre_codes, position_table_bits, d.position_main,
+                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
                                                         d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -498,7 +507,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
         return position_entry(d, symbol, length, code);
     };
     d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                                          : build_table(d.lengths, p, position_table_bits, d.position_main,
+                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
                                                         d.position_sub, make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
