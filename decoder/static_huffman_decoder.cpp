@@ -793,6 +793,7 @@ static void produce(static_huffman_decoder& d)
     if (d.write + smallest_decode > d.line_size) {
         uint32_t window = d.sizes.window_bytes;
         copy_chunks(d.line, d.line + d.write - window, window);
+        (d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces) = 0;
         d.write = d.read = d.ready_end = window;
     }
     uint64_t handed = d.decoded;   // everything decoded so far was ready
@@ -821,9 +822,15 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
         d.line = d.own_line;
         d.line_size = line_bytes;
     }
-    // Before the member's first byte the window holds spaces.
+    // Before the member's first byte the window holds spaces. The members
+    // before wrote only behind the window, unless the line slid: then the
+    // spaces are there already, and a small member need not pay for them.
     uint32_t window = d.sizes.window_bytes;
-    fill_chunks(d.line, ' ', window);
+    uint32_t& spaces = d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces;
+    if (spaces < window) {
+        fill_chunks(d.line, ' ', window);
+        spaces = window;
+    }
     d.write = d.read = d.ready_end = window;
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }
