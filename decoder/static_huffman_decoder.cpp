@@ -68,7 +68,7 @@ static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
 static constexpr std::ptrdiff_t fast_output_per_pass = 2 + longest_match;
 static_assert(fast_input_margin <= bit_reader_margin, "the reader keeps a pass's input ready");
-static_assert(2 + longest_match + copy_overrun <= line_slack, "a pass stays inside the line's slack");
+static_assert(fast_output_per_pass + copy_overrun <= line_slack, "a pass begun before the stop stays inside the line's slack");
 
 // Decoding stops to hand out bytes when the line has less room than this.
 static constexpr uint32_t smallest_decode = 4096;
@@ -183,13 +183,17 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 // block of few codes has short ones, and then a main table of a quarter or
 // less of the entries. `make` gives a symbol's entry for its code and the
 // code's length. 0 when the lengths over-fill the code space.
+//
+// Only the symbols of a length other than 0 are looked at, from the list
+// that reading the lengths made in order: a small block's literal/length
+// code has some 50 of its 510.
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, unsigned symbols, unsigned most_bits, entry_type* main,
-                            entry_type* sub, make_entry make)
+static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count, unsigned most_bits,
+                            entry_type* main, entry_type* sub, make_entry make)
 {
     unsigned per_length[longest_code_bits + 1] = {};
-    for (unsigned s = 0; s < symbols; ++s)
-        ++per_length[lengths[s]];
+    for (unsigned u = 0; u < used_count; ++u)
+        ++per_length[lengths[used[u]]];
     uint32_t space = 0;   // of 2^16, as a code of 16 bits takes 1
     for (unsigned length = 1; length <= longest_code_bits; ++length)
         space += per_length[length] << (longest_code_bits - length);
@@ -214,10 +218,9 @@ static unsigned build_table(const uint8_t* lengths, unsigned symbols, unsigned m
     // themselves still hold the last block's where the code is complete.
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
     uint32_t sub_used = 0;
-    for (unsigned s = 0; s < symbols; ++s) {
+    for (unsigned u = 0; u < used_count; ++u) {
+        unsigned s = used[u];
         unsigned length = lengths[s];
-        if (length == 0)
-            continue;
         uint32_t code = next_code[length]++;
         entry_type entry = make(s, length, code);
         if (length <= main_bits) {
@@ -275,9 +278,8 @@ static void build_pairs(static_huffman_decoder& d)
     copy_chunks(reinterpret_cast<uint8_t*>(d.literal_pairs), reinterpret_cast<const uint8_t*>(d.literal_single),
                 size * sizeof d.literal_pairs[0]);
     unsigned shortest = table_bits + 1;
-    for (unsigned s = 0; s < literal_codes; ++s)
-        if (d.lengths[s] != 0 && d.lengths[s] < shortest)
-            shortest = d.lengths[s];
+    for (unsigned u = 0; u < d.used_count && d.used[u] < literal_codes; ++u)
+        shortest = std::min<unsigned>(shortest, d.lengths[d.used[u]]);
     uint32_t row[(1u << literal_table_bits) / 2];
     uint32_t row_bits = 0;   // the first length the row was made for; none yet
     for (uint32_t i = 0; i < size;) {
@@ -375,6 +377,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
                                unsigned zero_run_after)
 {
     std::fill(d.lengths, d.lengths + size, 0);
+    d.used_count = 0;
     unsigned n = take(d, c, count_bits);
     if (!running(d))
         return -1;
@@ -390,7 +393,11 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
     }
     unsigned i = 0;
     while (i < n && running(d)) {
-        d.lengths[i++] = uint8_t(read_length(d, c));
+        unsigned length = read_length(d, c);
+        d.lengths[i] = uint8_t(length);
+        d.used[d.used_count] = uint16_t(i);
+        d.used_count += length != 0;
+        ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
             i += take(d, c, pre_zero_run_bits);
@@ -402,6 +409,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
 static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
 {
     std::fill(d.lengths, d.lengths + literal_length_codes, 0);
+    d.used_count = 0;
     unsigned n = take(d, c, literal_length_count_bits);
     if (!running(d))
         return;
@@ -434,6 +442,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         else if (symbol == pre_long_zero_run)
             zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
         else {
+            d.used[d.used_count++] = uint16_t(i);
             d.lengths[i++] = uint8_t(symbol - pre_length_bias);
             continue;
         }
@@ -445,7 +454,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         }
         i += zeros;   // the lengths are 0 already
     }
-    d.literal_bits = uint8_t(build_table(d.lengths, literal_length_codes, literal_table_bits, d.literal_single,
+    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, literal_table_bits, d.literal_single,
                                          d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -476,7 +485,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     if (!running(d))
         return false;
     d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                                          : build_table(d.lengths, pre_codes, position_table_bits, d.position_main,
+                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
                                                         d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -498,7 +507,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
         return position_entry(d, symbol, length, code);
     };
     d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                                          : build_table(d.lengths, p, position_table_bits, d.position_main,
+                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
                                                         d.position_sub, make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -548,6 +557,8 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
+// `output_checked` is for a stop near at hand (see decode_fast).
+template <bool output_checked>
 [[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                         uint8_t* stop)
 {
@@ -563,14 +574,18 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
     const unsigned position_shift = 64 - d.position_bits;
     for (;;) {
         // Passes that the input, the output and the block's count allow for
-        // sure: then only their number is checked per pass.
+        // sure: then only their number is checked per pass. A pass may take
+        // 258 bytes of output but most take a few, so that near the stop
+        // the output's bound would end the run of passes every dozen or so:
+        // there the output is checked once per pass instead.
         std::ptrdiff_t in_room = in_end - (c.in + (bit_used(c) >> 3)) - fast_input_margin;
         std::ptrdiff_t out_room = out_limit - out;
         uint32_t left = d.left_in_block - (uint32_t(out - out_start) - excess);
         if (in_room < 0 || out_room <= 0 || left < fast_codes_per_pass)
             break;
-        uint32_t passes = std::min({left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1,
-                                    uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass)});
+        uint32_t passes = std::min(left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1);
+        if constexpr (!output_checked)
+            passes = std::min(passes, uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass));
         // Each pass starts with its first entry looked up: the pass before
         // looks it up while its own work is still under way (from the bits
         // it left, which hold a whole code after two literal lookups, while
@@ -647,7 +662,7 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                 copy_match(out, distance, length);
                 out += length;
             }
-        } while (--passes != 0);
+        } while (--passes != 0 && (!output_checked || out < out_limit));
     }
 done:
     d.left_in_block -= uint32_t(out - out_start) - excess;
@@ -655,9 +670,17 @@ done:
     return out;
 }
 
+// A stop this near, such as a small member's end, has the fast loop check
+// the output once per pass: measured on members of 1 to 8 KB, that costs
+// less than the output's bound recounted every dozen passes, and on a
+// large member's runs of a line's room, more.
+static constexpr std::ptrdiff_t near_stop = 8192;
+
 static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
-    return fast_loop(d, cur, out, stop);
+    if (stop - out <= near_stop)
+        return fast_loop<true>(d, cur, out, stop);
+    return fast_loop<false>(d, cur, out, stop);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -666,7 +689,9 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 [[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
 {
-    return fast_loop(d, cur, out, stop);
+    if (stop - out <= near_stop)
+        return fast_loop<true>(d, cur, out, stop);
+    return fast_loop<false>(d, cur, out, stop);
 }
 
 // The features that the dynamic loader found at the start of the process:
@@ -768,6 +793,7 @@ static void produce(static_huffman_decoder& d)
     if (d.write + smallest_decode > d.line_size) {
         uint32_t window = d.sizes.window_bytes;
         copy_chunks(d.line, d.line + d.write - window, window);
+        (d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces) = 0;
         d.write = d.read = d.ready_end = window;
     }
     uint64_t handed = d.decoded;   // everything decoded so far was ready
@@ -796,9 +822,15 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
         d.line = d.own_line;
         d.line_size = line_bytes;
     }
-    // Before the member's first byte the window holds spaces.
+    // Before the member's first byte the window holds spaces. The members
+    // before wrote only behind the window, unless the line slid: then the
+    // spaces are there already, and a small member need not pay for them.
     uint32_t window = d.sizes.window_bytes;
-    fill_chunks(d.line, ' ', window);
+    uint32_t& spaces = d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces;
+    if (spaces < window) {
+        fill_chunks(d.line, ' ', window);
+        spaces = window;
+    }
     d.write = d.read = d.ready_end = window;
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }

@@ -83,6 +83,9 @@ struct static_huffman_decoder {
     uint64_t position_main[1u << position_table_bits];
     uint64_t position_sub[small_subtable_entries];
     uint8_t lengths[literal_length_codes];
+    // The symbols of a length other than 0 of the code just read, in order.
+    uint16_t used[literal_length_codes];
+    uint16_t used_count = 0;
     // The bits of the current block's main tables: literal/length, and
     // position (the pre-code's while its table is in the position table's
     // place). The pair table is made only for a block of enough codes to
@@ -92,6 +95,10 @@ struct static_huffman_decoder {
     bool pairs_made = false;
 
     uint8_t* line = nullptr;        // own_line, or large_line for -lhx-
+    // Bytes of spaces at the front of each line, from a member's start, that
+    // no slide has overwritten since.
+    uint32_t own_line_spaces = 0;
+    uint32_t large_line_spaces = 0;
     uint32_t line_size = line_bytes;   // without the slack
     std::unique_ptr<uint8_t[]> large_line;
     uint8_t own_line[line_bytes + line_slack];
