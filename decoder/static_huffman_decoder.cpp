@@ -793,7 +793,6 @@ static void produce(static_huffman_decoder& d)
     if (d.write + smallest_decode > d.line_size) {
         uint32_t window = d.sizes.window_bytes;
         copy_chunks(d.line, d.line + d.write - window, window);
-        (d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces) = 0;
         d.write = d.read = d.ready_end = window;
     }
     uint64_t handed = d.decoded;   // everything decoded so far was ready
@@ -822,15 +821,9 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
         d.line = d.own_line;
         d.line_size = line_bytes;
     }
-    // Before the member's first byte the window holds spaces. The members
-    // before wrote only behind the window, unless the line slid: then the
-    // spaces are there already, and a small member need not pay for them.
+    // Before the member's first byte the window holds spaces.
     uint32_t window = d.sizes.window_bytes;
-    uint32_t& spaces = d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces;
-    if (spaces < window) {
-        fill_chunks(d.line, ' ', window);
-        spaces = window;
-    }
+    fill_chunks(d.line, ' ', window);
     d.write = d.read = d.ready_end = window;
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }

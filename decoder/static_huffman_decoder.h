@@ -95,10 +95,6 @@ struct static_huffman_decoder {
     bool pairs_made = false;
 
     uint8_t* line = nullptr;        // own_line, or large_line for -lhx-
-    // Bytes of spaces at the front of each line, from a member's start, that
-    // no slide has overwritten since.
-    uint32_t own_line_spaces = 0;
-    uint32_t large_line_spaces = 0;
     uint32_t line_size = line_bytes;   // without the slack
     std::unique_ptr<uint8_t[]> large_line;
     uint8_t own_line[line_bytes + line_slack];
