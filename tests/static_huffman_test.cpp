@@ -638,4 +638,43 @@ TEST(StaticHuffmanDecoder, AMemberOfSizeZeroReadsNothing)
     EXPECT_EQ(outcome.left_at, 0u);
 }
 
+// A member's window starts as spaces, also in a decoder whose last member
+// was long enough to slide its line (moving its own last bytes to the
+// line's front) or short enough to leave the front as the member before it
+// found it; each member of a method with a larger window finds spaces too.
+TEST(StaticHuffmanDecoder, EachMemberStartsFromSpacesAfterAnyMemberBefore)
+{
+    auto decoder = std::make_unique<static_huffman_decoder>();
+    auto decode = [&](const bytes& data, uint32_t original_size, static_huffman_method method) {
+        byte_source source = span_source(data);
+        static_huffman_start(*decoder, source, method, original_size);
+        bytes out;
+        for (decode_step step; (step = static_huffman_produce(*decoder, decode_amount::block)).made > 0;)
+            out.insert(out.end(), step.bytes, step.bytes + step.made);
+        EXPECT_EQ(static_huffman_result(*decoder), static_huffman_status::complete);
+        return out;
+    };
+    // A 3-byte match from 2 back, then "A": "   A" where the window holds
+    // spaces.
+    auto reaching_back = [](static_huffman_method method) {
+        bit_writer out;
+        put_header(out, method, 2);
+        out.put(0b11, 2);   // a match of 3
+        out.put(0b1, 1);    // position 1: 2 back
+        out.put(0b0, 1);    // A
+        return out.finish();
+    };
+    const bytes spaces_then_a = {' ', ' ', ' ', 'A'};
+    const bytes long_text(3 * line_bytes / 2, 'Z');
+    for (static_huffman_method first : all_methods) {
+        for (static_huffman_method second : all_methods) {
+            SCOPED_TRACE(std::string(method_names[int(first)]) + " then " + method_names[int(second)]);
+            EXPECT_TRUE(decode(literal_static_huffman_data(long_text, first), uint32_t(long_text.size()), first) ==
+                        long_text);
+            EXPECT_TRUE(decode(reaching_back(second), 4, second) == spaces_then_a) << "after a long member";
+            EXPECT_TRUE(decode(reaching_back(second), 4, second) == spaces_then_a) << "after a short member";
+        }
+    }
+}
+
 }   // namespace
