@@ -19,7 +19,7 @@ inline constexpr uint64_t header_search_reach = uint64_t{512} << 10;
 // or digit, "-". False when fewer than 7 bytes are there.
 bool method_name_shape(std::span<const uint8_t> bytes);
 
-// Bytes 2 to 6 are "-pms-": a PMarc self-extractor's program part carries
+// Bytes 2 to 6 are "-pms-": a -pm self-extractor's program part carries
 // that name in a header of its own, which is no member.
 bool self_extractor_stub(std::span<const uint8_t> bytes);
 

@@ -33,7 +33,7 @@ struct bench_member {
     uint16_t crc;
 };
 
-// The members up to the closing 0 byte. Level-0 headers (PMarc's among
+// The members up to the closing 0 byte. Level-0 headers (the -pm ones among
 // them, whose comment after the CRC is not data) have their data after the
 // size byte's count + 2.
 static std::vector<bench_member> members_of(const std::vector<uint8_t>& archive)

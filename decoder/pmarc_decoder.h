@@ -1,4 +1,4 @@
-// The decoder of the PMarc methods "-pm1-" and "-pm2-"
+// The decoder of the methods "-pm1-" and "-pm2-"
 // (decoder/pmarc_format.h; "-pm0-" is stored, decoder/stored_decoder.h). A
 // value holding its window, its move-to-front list, its tables and its bit
 // reader, fed by a byte source, so that it decodes from a file or from

@@ -24,7 +24,7 @@ const std::string invalid_header = "  invalid file header -- skipping remainder 
 
 // A program's bytes as a self-extractor's are: "MZ", then bytes that hold
 // what its code and texts hold: method names that are no header, a level-0
-// header whose checksum does not hold, a PMarc self-extractor's "-pms-"
+// header whose checksum does not hold, a -pm self-extractor's "-pms-"
 // stub whose checksum does, and no 0 byte at 20 (a level above 3 there), so
 // that the first bytes read as no header at all.
 bytes program_bytes(std::size_t size, uint32_t seed)
@@ -228,7 +228,7 @@ TEST_F(InsideFilesE2e, DamagedHeaderWhoseDataRunsPastTheEnd)
     EXPECT_EQ(text_at(path("KEPT.TXT")), "kept\n");
 }
 
-// A PMarc self-extractor's "-pms-" stub is passed over, and the .COM file's
+// A -pm self-extractor's "-pms-" stub is passed over, and the .COM file's
 // archive, padded with 0x1A bytes to a whole record, is read; an archive
 // named with its .PMA extension is found.
 TEST_F(InsideFilesE2e, PmarcSelfExtractor)

@@ -1,4 +1,4 @@
-// PMarc archives (.pma) as kavrel lists them: the three real archives, and
+// Archives of the -pm methods (.pma) as kavrel lists them: the three real archives, and
 // headers built by hand for what they do not reach. A level-0 header longer
 // than its fields holds a comment after the CRC, not an extended area; a
 // "-pm?-" member whose stamp is no real moment has no date; the 0x1A bytes
@@ -207,7 +207,7 @@ TEST_F(PmarcArchiveE2e, StampThatNamesNoMomentIsNoDate)
         {"-pm0-", 0x0021, 0x0000, " 1 Jan 80  00:00:00", "\"1980-01-01T00:00:00\""},
         {"-lh0-", 0x0000, 0x0000, " 0 0?? 80  00:00:00", "null"},
         {"-lh0-", 0x17A5, 0x0000, " 5 13? 91  00:00:00", "null"},
-        {"-pma-", 0x0000, 0x0000, " 0 0?? 80  00:00:00", "null"},   // no number: not a PMarc method
+        {"-pma-", 0x0000, 0x0000, " 0 0?? 80  00:00:00", "null"},   // no number: not a -pm method
         {"-pms-", 0x0000, 0x0000, " 0 0?? 80  00:00:00", "null"},
         {"-pm9-", 0x0000, 0x0000, no_stamp,               "null"},
     };

@@ -1,4 +1,4 @@
-// The three real PMarc archives extracted, typed and tested by the built
+// The three real -pm0- to -pm2- archives extracted, typed and tested by the built
 // binary: the files hold the bytes of plain/, CP/M record padding included;
 // with no date in the headers the files keep the time the system gave them.
 #include "tests/support/scratch.h"

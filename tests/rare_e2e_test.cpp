@@ -26,7 +26,7 @@ std::string rare_path(const std::string& name)
     return std::string(KAVREL_SOURCE_DIR) + "/tests/fixtures/rare/" + name;
 }
 
-// A PMarc header's date field is 0 (CP/M has no clock): the list leaves the
+// A -pm header's date field is 0 (CP/M has no clock): the list leaves the
 // date and time columns blank, and JSON gives no time.
 struct rare_fixture {
     const char* archive;

@@ -43,7 +43,7 @@ TEST_P(RareFixtureMember, DecodesToThePlainFileWithItsCrc)
     member_header header = parse_header(std::span(archive).first(extent.length));
     EXPECT_EQ(header.level, f.level);
     EXPECT_EQ(header.name, f.plain);
-    // A PMarc header's comment after the CRC is not part of the data: the
+    // A -pm header's comment after the CRC is not part of the data: the
     // data starts at the header's size byte + 2.
     const uint64_t data_offset = header.data_offset;
     if (f.level == 0) {

@@ -46,8 +46,9 @@ enum class hercules_direction : uint8_t { graphics, text };
 void set_hercules_mode(pc_machine& machine, hercules_direction direction);
 
 // Draws the member that the decoder has been started on, if it is a BLOAD or
-// PCX picture, waits for a key unless no_wait is set, and returns the screen
-// to text unless no_wait is set. `name` is the member's bare name, under
+// PCX picture, waits for a key unless options.no_wait is set, and returns
+// the screen to text unless it is set; options.view picks the card's view or
+// the file's for a PCX picture. `name` is the member's bare name, under
 // which the screen keeps the picture. The picture is drawn on `machine` and
 // shown on `screens`, whose keys are awaited. `already_read`: bytes the
 // caller has taken from the decoder (to judge the member's start), read

@@ -15,7 +15,7 @@
 // A bit string such as "0110", written as it reads.
 void put_bit_string(bit_writer& out, const std::string& bits);
 
-// The list of the 256 byte values that PMarc literals index, moved to the
+// The list of the 256 byte values that -pm1- and -pm2- literals index, moved to the
 // front by every byte produced.
 struct front_list {
     std::vector<uint8_t> order;
@@ -24,7 +24,7 @@ struct front_list {
     void produced(uint8_t byte);
 };
 
-// The output so far and the list, for a PMarc stream.
+// The output so far and the list, for a -pm1- or -pm2- stream.
 struct pmarc_output {
     bytes produced;
     front_list front;
