@@ -45,6 +45,7 @@ struct window_screen {
     // The X server went away (a logout, a dropped ssh tunnel): the window and
     // its renderer are left as they are, for SDL would wait on the dead
     // connection for ever while it closes them.
+    int (*error_handler_before)(Display*, XErrorEvent*) = nullptr;   // Xlib's, or SDL's
     bool display_gone = false;
 
     long last_redraw_ms = 0;
@@ -310,6 +311,19 @@ static int display_closed(Display*)
     return 0;   // Xlib ends the process itself
 }
 
+// A request about a window that is already gone (SDL may still have one on
+// its way when the window closes at "q") is answered with BadWindow, and
+// Xlib's own handler would end the process with status 1. Such an answer
+// harms nothing and is passed over; every other error goes to the handler
+// there was before.
+static int request_failed(Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+    window_screen* w = watching_window;
+    return w && w->error_handler_before ? w->error_handler_before(display, error) : 0;
+}
+
 static void watch_the_display(window_screen& w)
 {
     SDL_SysWMinfo info;
@@ -317,6 +331,7 @@ static void watch_the_display(window_screen& w)
     if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) {
         watching_window = &w;
         XSetIOErrorHandler(display_closed);
+        w.error_handler_before = XSetErrorHandler(request_failed);
     }
 }
 

@@ -315,7 +315,7 @@ TEST_F(OnXServer, ShowsEachPictureAsRenderedAndTakesTheKeys)
     press("q");
     run_result run = finish_program(kavrel);
     EXPECT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_FALSE(file_exists(dir + "/out/003-THIRD.BLD.png")) << "q did not end the run";
 }
