@@ -5,7 +5,6 @@
 #include "sinks/mac_member.h"
 #include "archive/member_header.h"
 #include "dos/console.h"
-#include "dos/dos_file_time.h"
 #include "dos/dos_path.h"
 #include "dos/extract_tree.h"
 #include "dos/temporary_file.h"
