@@ -208,15 +208,15 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
     return !header.crc_given || decoded_crc == header.crc;
 }
 
-// A member whose data ended early is cut short, and one whose data cannot
-// be a stream of its method stopped where that showed: either says more
-// than its CRC would. The data is checked against the header's CRC whenever
-// the member was decoded to its stored size.
 uint64_t member_decoded_size(const member_header& header)
 {
     return header.original_size;
 }
 
+// A member whose data ended early is cut short, and one whose data cannot
+// be a stream of its method stopped where that showed: either says more
+// than its CRC would. The data is checked against the header's CRC whenever
+// the member was decoded to its stored size.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
                             const char* shown_name, const run_settings& options, const char* note)
 {

@@ -138,7 +138,7 @@ static bool end_palette(std::span<const uint8_t> member, palette& colours)
 
 // The run stream ---------------------------------------------------------------
 
-// The run stream over the member's bytes after the header (display/pcx_runs.h).
+// The run stream over the member's bytes after the header (viewer/pcx_runs.h).
 struct run_reader {
     const uint8_t* next = nullptr;
     const uint8_t* end = nullptr;
