@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <vector>
 
 std::optional<char> system_id_of(const member_header& header)

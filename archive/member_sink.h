@@ -1,7 +1,7 @@
 // How the walk hands a selected member on: driver/ chooses the sink (the
-// extractor, the typist or the viewer) and the walk calls it once for each
-// member it does not list. The sink reads the member's data through the
-// member input, which the walk owns and closes after it.
+// extractor, the typist, the tester or the viewer) and the walk calls it
+// once for each member it does not list. The sink reads the member's data
+// through the member input, which the walk owns and closes after it.
 #pragma once
 
 #include "archive/archive_reader.h"
@@ -86,9 +86,9 @@ struct member_sink {
 };
 
 // Where the messages of the walk and of member output go: standard output,
-// beside the list lines and the announcements, when listing and extracting;
-// standard error when typing, showing pictures or listing as JSON, so that
-// no message lands among a member's bytes or a program's lines.
+// beside the list lines and the announcements, when listing, extracting and
+// testing; standard error when typing, showing pictures or listing as JSON,
+// so that no message lands among a member's bytes or a program's lines.
 inline std::FILE* member_message_stream(const run_settings& options)
 {
     bool beside_lines = options.output == output_kind::files || options.output == output_kind::nowhere;

@@ -2,7 +2,6 @@
 
 #include "dos/dos_path.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>

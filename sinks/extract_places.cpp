@@ -31,11 +31,13 @@ static const char* directory_failure(int error)
     return std::strerror(error);
 }
 
+// terminal_safe shows one text at a time (its result is overwritten by the
+// next call): the directory's name is kept before the member's is made.
 static void report_directory(output_state& output, const tree_directory& opened, const std::string& shown)
 {
-    print_to(output, stdout, "could not create directory '%s' for '%s': %s\n",
-             terminal_safe(stdout, opened.blocked.c_str()), terminal_safe(stdout, shown.c_str()),
-             directory_failure(opened.error));
+    const std::string blocked = terminal_safe(stdout, opened.blocked.c_str());
+    print_to(output, stdout, "could not create directory '%s' for '%s': %s\n", blocked.c_str(),
+             terminal_safe(stdout, shown.c_str()), directory_failure(opened.error));
 }
 
 // The stored path as the disk names it: the member's text with each part

@@ -1,8 +1,5 @@
 #include "sinks/mac_member.h"
 
-#include "sinks/member_output.h"
-#include "decoder/member_cursor.h"
-
 #include <algorithm>
 #include <cstring>
 

@@ -6,9 +6,8 @@
 // whose header does not hold goes on as stored.
 #pragma once
 
-#include "archive/header_levels.h"
 #include "archive/mac_binary.h"
-#include "archive/member_sink.h"
+#include "archive/member_header.h"
 
 #include <array>
 #include <cstddef>

@@ -5,7 +5,6 @@
 #include "sinks/mac_member.h"
 #include "archive/member_header.h"
 #include "dos/console.h"
-#include "dos/dos_file_time.h"
 #include "dos/dos_path.h"
 #include "dos/extract_tree.h"
 #include "dos/temporary_file.h"
@@ -30,44 +29,6 @@ bool override_sizes(member_header& header, const direct_member_spec& direct)
     header.original_size = static_cast<uint32_t>(direct.original_size);
     header.packed_size = static_cast<uint32_t>(direct.original_size);
     return true;
-}
-
-void member_input_open_file(member_input& input, std::FILE* archive, const char* archive_path)
-{
-    input.archive = archive;
-    input.archive_path = archive_path;
-    input.decoding = false;
-    archive_reader_open_file(input.reader, archive);
-}
-
-void member_input_open_memory(member_input& input, std::span<const uint8_t> archive, const char* archive_path)
-{
-    input.archive = nullptr;
-    input.archive_path = archive_path;
-    input.decoding = false;
-    archive_reader_open_memory(input.reader, archive);
-}
-
-void member_input_seek_data(member_input& input, int32_t data_offset)
-{
-    if (data_offset >= 0)
-        archive_reader_move_to(input.reader, static_cast<uint64_t>(data_offset));
-}
-
-bool member_input_start(member_input& input, member_method method, uint64_t original_size)
-{
-    input.decoding = true;
-    return member_decoder_start(input.decoder, method, input.reader.source, original_size, input.carry);
-}
-
-void member_input_finish(member_input& input)
-{
-    if (!input.decoding)
-        return;
-    input.decoding = false;
-    member_decode_end end = member_decoder_finish(input.decoder);
-    decoder_carry_apply(input.carry, end);
-    archive_reader_move_to(input.reader, end.stream_position);
 }
 
 // Asks until the answer is Y or N. The end of standard input answers N, so
@@ -247,15 +208,15 @@ static bool crc_matches(const member_header& header, uint16_t decoded_crc)
     return !header.crc_given || decoded_crc == header.crc;
 }
 
-// A member whose data ended early is cut short, and one whose data cannot
-// be a stream of its method stopped where that showed: either says more
-// than its CRC would. The data is checked against the header's CRC whenever
-// the member was decoded to its stored size.
 uint64_t member_decoded_size(const member_header& header)
 {
     return header.original_size;
 }
 
+// A member whose data ended early is cut short, and one whose data cannot
+// be a stream of its method stopped where that showed: either says more
+// than its CRC would. The data is checked against the header's CRC whenever
+// the member was decoded to its stored size.
 member_result check_decoded(const member_entry& member, uint16_t decoded_crc, bool crc_checkable,
                             const char* shown_name, const run_settings& options, const char* note)
 {

@@ -1,4 +1,4 @@
-// The output of one selected member: the extractor (a file in the current
+// The output of one selected member: the extractor (a file in the target
 // directory) and the typist (standard output) as member sinks, and the
 // steps every sink shares, which the viewer's sink takes too.
 #pragma once

@@ -32,12 +32,6 @@ static std::optional<run_stop> after_picture(const viewer_state& viewer, screen_
     return std::nullopt;
 }
 
-// The member's decoder over `size` bytes where the archive stands goes to
-// the viewer, which reads what its picture takes, which may be less than
-// the member holds. A member of size 0 holds no picture: the decoder yields
-// nothing and the viewer passes over it like any other member that is none.
-// `picture_lost` tells whether its picture could not be written as a PNG
-// file, which fails the member.
 // A member written on a Mac shows from its data fork when its data begins
 // with a MacBinary header that holds: its first 128 bytes are read to judge
 // them, and the bytes up to the data fork are passed over. Any other member
@@ -70,6 +64,12 @@ static void start_at_data_fork(member_entry& member, uint64_t size, member_start
     member_cursor_close(cursor);
 }
 
+// The member's decoder over `size` bytes where the archive stands goes to
+// the viewer, which reads what its picture takes, which may be less than
+// the member holds. A member of size 0 holds no picture: the decoder yields
+// nothing and the viewer passes over it like any other member that is none.
+// `picture_lost` tells whether its picture could not be written as a PNG
+// file, which fails the member.
 static std::optional<run_stop> view(picture_viewer& state, member_entry& member, uint64_t size,
                                     const char* name, bool& picture_lost, const run_settings& options)
 {

@@ -476,6 +476,20 @@ TEST_F(CollectionE2e, TreeNeverGoesThroughLinksOrFiles)
     EXPECT_EQ(text_at(path("out/OK/H.TXT")), "h");
 }
 
+// On a terminal the message names both the directory in the way and the
+// member, each once: the two names are not one shared buffer shown twice.
+TEST_F(CollectionE2e, ABlockedDirectoryOnATerminalNamesBothPaths)
+{
+    std::filesystem::create_directory(path("out"));
+    write_file(path("out/FILE"), "in the way");
+    archive("B.LZH", raw_archive({level0("FILE\\G.TXT", "g")}));
+    run_result r = run_with_terminal_output(KAVREL_BINARY, {"--tree", "--directory", "out", "-x", "B"}, dir);
+    EXPECT_NE(r.out.find("could not create directory 'FILE' for 'FILE/G.TXT': a file is in the way\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.status, 1);
+}
+
 // --overwrite=always replaces without asking, still only with a member that
 // came out whole; --overwrite=never keeps the file and says so.
 TEST_F(CollectionE2e, OverwriteBothWays)
