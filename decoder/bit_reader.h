@@ -1,10 +1,13 @@
 // Bits of a member's compressed data, most significant bit of each byte
-// first, taken from a byte source: the one bit reader of the coded methods
-// (-lzs- and -lz5- take their bytes their own way, decoder/lz_ring_decoder.h).
+// first, taken from a byte source: the one bit reader of -lh1-, the
+// static-Huffman codings (-lh4- to -lh7-, -lhx-), -lh2-, -lh3-, -pm1- and
+// -pm2- (stored members, -lzs- and -lz5- take their bytes their own way,
+// decoder/stored_decoder.h and decoder/lz_ring_decoder.h).
 // Past the end of the input the reader supplies zero bytes, at most 8 of
 // which an -lh1- or static-Huffman member may use (the few bytes a
 // byte-at-a-time reader took beyond the data); bit_passes_tail tells when a
-// member would need more. The other methods take none (bit_take_within).
+// member would need more. -lh2-, -lh3-, -pm1- and -pm2- read through
+// bit_take_within and take none.
 #pragma once
 
 #include <cstddef>

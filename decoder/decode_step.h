@@ -13,7 +13,8 @@ enum class decode_status : uint8_t {
 
 // How much a step makes: a block (as much as the window holds), or the
 // least that gives a byte more (one symbol, one item), so that no more of
-// the data is read than the next byte needs.
+// the data is read than the next byte needs. A method that decodes by
+// stretches (stored, the static-Huffman codings) makes the same for both.
 enum class decode_amount : uint8_t {
     block,
     least,

@@ -39,7 +39,8 @@ void lh2_position_reset(lh2_position_tree& tree);
 void lh2_position_grow(lh2_position_tree& tree, uint64_t output);
 // Counts one occurrence of h, rebuilding the tree first when the counter is full.
 void lh2_position_update(lh2_position_tree& tree, unsigned h);
-// The code of h in the tree as it stands (for an encoder and the tests).
+// The code of h in the tree as it stands (for the tests' -lh2- stream writer,
+// tests/support/rare_streams.h).
 symbol_code lh2_position_code(const lh2_position_tree& tree, unsigned h);
 
 struct lh2_decoder {

@@ -2,7 +2,6 @@
 
 #include "decoder/ring_produce.h"
 
-#include <algorithm>
 #include <cstring>
 
 static constexpr uint32_t ring_mask = lh3_window - 1;

@@ -23,8 +23,8 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     d.produce = [](member_decoder&, decode_amount) { return decode_step{decode_status::complete, 0, nullptr}; };
     d.end = nullptr;
     d.status = decode_status::complete;
-    // A method without a decoder (a directory entry, a coding of its own)
-    // yields nothing, like an empty member.
+    // A method without a decoder (a directory entry) yields nothing, like
+    // an empty member.
     if (original_size == 0 || !member_method_decoded(method))
         return false;
     d.status = decode_status::running;

@@ -11,19 +11,23 @@
 //     next byte;
 //   - `decode_step X_produce(X&, decode_amount)` (decoder/decode_step.h):
 //     makes the member's next bytes in its window and says how the member
-//     stands after them; with decode_amount::least it reads no more of the
-//     data than the next byte needs (one symbol or item), with
-//     decode_amount::block as much as suits it. The bytes stay in place
-//     until the next step; a step that makes none ends the member, and a
-//     step asked for after that makes none again and says why;
+//     stands after them; with decode_amount::block as much as suits it, with
+//     decode_amount::least, for the methods that decode an item at a time
+//     (-lh1-, -lzs-, -lz5-, -lh2-, -lh3-, -pm1-, -pm2-), only the next
+//     symbol or item, reading no more of the data than the next byte needs
+//     (a stored member and the static-Huffman codings make the same for
+//     both). The bytes stay in place until the next step; a step that makes
+//     none ends the member, and a step asked for after that makes none again
+//     and says why;
 //   - `uint64_t X_finish(X&, uint32_t unused)`: given the bytes of the last
 //     step that were not handed out, returns the input offset where the
 //     input must stand for what follows the member and leaves the source
 //     there.
-// A new method is its struct with these three functions, an enumerator in
-// `member_method`, a member of `member_decoder` and one case in
-// member_decoder_start, which sets the two calls the steps and the end go
-// through: the choice is made once per member, never per byte.
+// A new method is its struct with these three functions, one enumerator
+// (with its name in the method table) in decoder/member_method.h, a member
+// of `member_decoder` and one case in member_decoder_start, which sets the
+// two calls the steps and the end go through: the choice is made once per
+// member, never per byte.
 #pragma once
 
 #include <cstdint>
@@ -93,7 +97,9 @@ uint32_t member_decoder_block(member_decoder& decoder, const uint8_t** bytes);
 // showed, then shows, left in place, the member's next bytes: those shown
 // and not used, else those of the least step, so that the decoder reads no
 // more of the data, and finds the data's end or its damage no earlier, than
-// giving the first of them needs. 0 once the member is over. Valid until
+// giving the first of them needs (for the methods whose least step is one
+// item; a stored or static-Huffman member's step is a stretch). 0 once the
+// member is over. Valid until
 // the next call of any decoder function; member_decoder_take hands out the
 // used ones of the last showing where no showing follows.
 uint32_t member_decoder_ready(member_decoder& decoder, uint32_t used, const uint8_t** bytes);

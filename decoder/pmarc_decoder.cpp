@@ -2,7 +2,6 @@
 
 #include "decoder/ring_produce.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "decoder/pmarc_format.h"

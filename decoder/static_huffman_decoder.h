@@ -1,5 +1,5 @@
-// The member decoder of the static-Huffman codings "-lh4-" to "-lh7-"
-// (decoder/static_huffman_format.h): a value holding its window, its code
+// The member decoder of the static-Huffman codings "-lh4-" to "-lh7-" and
+// "-lhx-" (decoder/static_huffman_format.h): a value holding its window, its code
 // tables and its place in the input, so that it can decode from a file or
 // from memory, and two members at once. It is large (some 330 KB): make one
 // and start it anew for each member; a member allocates nothing, but for

@@ -1,5 +1,5 @@
-// The numbers of the static-Huffman codings "-lh4-" to "-lh7-", each stated
-// once: the decoder, the packer and the tests take them from here.
+// The numbers of the static-Huffman codings "-lh4-" to "-lh7-" and "-lhx-",
+// each stated once: the decoder, the packer and the tests take them from here.
 //
 // One algorithm with five window sizes. The data is a run of blocks, each a
 // count of codes and three canonical code tables (a pre-code that codes the
@@ -109,8 +109,3 @@ enum class static_huffman_status : uint8_t {
     distance_too_far,         // a match reaching past the window
 };
 
-// True for the kinds that say the data cannot be a stream of the method.
-constexpr bool static_huffman_damaged(static_huffman_status status)
-{
-    return status > static_huffman_status::data_ended;
-}

@@ -3,14 +3,11 @@
 #include "dos/signal_cleanup.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 
 // The temporary is the one file of the run that a signal must remove: it
 // is registered with the program's one signal registry before it exists, so
