@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-static constexpr uint32_t ring_mask = lh2_window - 1;
-static_assert((lh2_window & ring_mask) == 0, "ring indexes are masked");
 static_assert(lh2_position_slots <= 255, "slots fit the 8-bit parent records");
 
 static bool is_leaf(uint16_t content)
@@ -219,21 +217,11 @@ static decode_status step(lh2_decoder& d)
     return decode_status::running;
 }
 
-// A copy of the byte `copy_distance` back, a byte at a time: the distance
-// may be shorter than the copy.
-static void lh2_copy(lh2_decoder& d, uint32_t n)
-{
-    for (uint32_t i = 0; i < n; ++i, ++d.write)
-        d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
-    d.copy_left -= n;
-    d.produced += n;
-}
-
 decode_step lh2_produce(lh2_decoder& d, decode_amount amount)
 {
     if (d.status == decode_status::running)
         model_grow_up(d.codes);
-    return ring_produce<lh2_window>(d, amount, step, lh2_copy);
+    return ring_produce<lh2_window>(d, amount, step, ring_copy<lh2_window, lh2_decoder>);
 }
 
 uint64_t lh2_finish(lh2_decoder& d, uint32_t)

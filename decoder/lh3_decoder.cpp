@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-static constexpr uint32_t ring_mask = lh3_window - 1;
-static_assert((lh3_window & ring_mask) == 0, "ring indexes are masked");
 static_assert(lh3_codes <= canonical_most_symbols);
 
 void lh3_start(lh3_decoder& d, byte_source& source, uint64_t original_size)
@@ -125,19 +123,9 @@ static decode_status step(lh3_decoder& d)
     return decode_status::running;
 }
 
-// A copy of the byte `copy_distance` back, a byte at a time: the distance
-// may be shorter than the copy.
-static void lh3_copy(lh3_decoder& d, uint32_t n)
-{
-    for (uint32_t i = 0; i < n; ++i, ++d.write)
-        d.ring[d.write] = d.ring[(d.write - d.copy_distance) & ring_mask];
-    d.copy_left -= n;
-    d.produced += n;
-}
-
 decode_step lh3_produce(lh3_decoder& d, decode_amount amount)
 {
-    return ring_produce<lh3_window>(d, amount, step, lh3_copy);
+    return ring_produce<lh3_window>(d, amount, step, ring_copy<lh3_window, lh3_decoder>);
 }
 
 uint64_t lh3_finish(lh3_decoder& d, uint32_t)

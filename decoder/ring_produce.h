@@ -41,3 +41,15 @@ decode_step ring_produce(Decoder& d, decode_amount amount, Step step, Copy copy)
         d.status = decode_status::complete;
     return {d.status, d.write - start, d.ring + start};
 }
+
+// A pending copy's next `n` bytes, one at a time from `copy_distance` back:
+// the distance may be shorter than the copy, which then repeats itself.
+template <uint32_t ring_size, typename Decoder>
+void ring_copy(Decoder& d, uint32_t n)
+{
+    static_assert((ring_size & (ring_size - 1)) == 0, "ring indexes are masked");
+    for (uint32_t i = 0; i < n; ++i, ++d.write)
+        d.ring[d.write] = d.ring[(d.write - d.copy_distance) & (ring_size - 1)];
+    d.copy_left -= n;
+    d.produced += n;
+}
