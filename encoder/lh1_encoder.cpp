@@ -115,14 +115,6 @@ std::vector<uint8_t> lh1_compress(const std::vector<uint8_t>& data)
     std::vector<uint8_t> stream;
     stream.reserve(data.size() / 2 + 16);
     std::size_t at = 0;
-    lh1_compress_pieces(
-        data.size(),
-        [&](std::span<uint8_t> piece) {
-            std::size_t given = std::min(piece.size(), data.size() - at);
-            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), given, piece.begin());
-            at += given;
-            return given;
-        },
-        [&](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); });
+    lh1_compress_pieces(data.size(), pieces_of(data, at), appended_to(stream));
     return stream;
 }

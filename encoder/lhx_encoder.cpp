@@ -403,14 +403,6 @@ std::vector<uint8_t> lhx_compress(const std::vector<uint8_t>& data, static_huffm
     std::vector<uint8_t> stream;
     stream.reserve(data.size() / 3 + 64);
     std::size_t at = 0;
-    lhx_compress_pieces(
-        data.size(), method,
-        [&](std::span<uint8_t> piece) {
-            std::size_t given = std::min(piece.size(), data.size() - at);
-            std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), given, piece.begin());
-            at += given;
-            return given;
-        },
-        [&](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); });
+    lhx_compress_pieces(data.size(), method, pieces_of(data, at), appended_to(stream));
     return stream;
 }

@@ -20,6 +20,23 @@ using read_piece = std::function<std::size_t(std::span<uint8_t>)>;
 // Takes the next bytes of a coded stream.
 using write_piece = std::function<void(std::span<const uint8_t>)>;
 
+// The pieces of bytes already in memory, from the first on (`at` counts
+// those given); and a stream's pieces appended to one vector.
+inline read_piece pieces_of(std::span<const uint8_t> data, std::size_t& at)
+{
+    return [data, &at](std::span<uint8_t> piece) {
+        std::size_t given = std::min(piece.size(), data.size() - at);
+        std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(at), given, piece.begin());
+        at += given;
+        return given;
+    };
+}
+
+inline write_piece appended_to(std::vector<uint8_t>& stream)
+{
+    return [&stream](std::span<const uint8_t> bytes) { stream.insert(stream.end(), bytes.begin(), bytes.end()); };
+}
+
 // Bytes read between two slides of the buffer.
 inline constexpr std::size_t text_piece_bytes = std::size_t{1} << 20;
 
