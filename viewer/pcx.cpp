@@ -298,8 +298,9 @@ static std::vector<uint8_t> read_member(member_cursor& member, const pcx_header&
 // Unlike a BLOAD picture, a PCX picture always sets its mode, also over a
 // picture that is still showing. In the file's view the card's memory stays
 // as the mode set left it; a picture that view cannot show is drawn on the
-// card from the bytes it read.
-int16_t show_pcx(const viewer_state& viewer, pc_machine& machine, member_cursor& member, picture_view view,
+// card from the bytes it read. Called once a picture, it is kept a function
+// of its own so that the card benchmark can count what it costs.
+[[gnu::noinline]] int16_t show_pcx(const viewer_state& viewer, pc_machine& machine, member_cursor& member, picture_view view,
                  pcx_file_picture& file_view)
 {
     pcx_header header;
