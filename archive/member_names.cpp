@@ -167,6 +167,6 @@ std::string shown_on_standard_output(const char* stored_name, const member_text*
                                      const run_settings& options)
 {
     if (text && isatty(STDOUT_FILENO))
-        return terminal_text_of(text->path, options.locale_charset);
+        return terminal_text_of(text->path, locale_charset_for(options, text->path));
     return terminal_safe(stdout, stored_name);
 }

@@ -194,7 +194,7 @@ static member_result visit_member(member_entry& member, const member_place& plac
                                   const member_sink& sink)
 {
     std::optional<std::string> pattern_text =
-        member.text ? pattern_text_of(*member.text, options.locale_charset) : std::nullopt;
+        member.text ? pattern_text_of(*member.text, locale_charset_for(options, member.text->path)) : std::nullopt;
     bool selected = !member.direct.name.empty() || member_selected(member.name, pattern_text, options.selection);
     if (!selected)
         return {};

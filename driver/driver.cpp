@@ -442,7 +442,7 @@ static run_settings options_from(int argc, char** argv, std::string& spec, scree
     mode_t mask = ::umask(022);
     ::umask(mask);
     options.umask = static_cast<uint16_t>(mask);
-    options.locale_charset = locale_charset_read();
+    options.locale_charset.read = locale_charset_read;
     if (options.output == output_kind::pictures)
         read_picture_environment(options, displays);
     return options;

@@ -8,7 +8,9 @@
 #include "settings/selection.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // What is done with the selected members.
 enum class run_action : uint8_t {
@@ -44,6 +46,16 @@ struct direct_member_spec {
     std::string name;
 };
 
+// The character set of the locale (LC_CTYPE) as an iconv name: "UTF-8" on
+// any current system, the "C" locale's "ANSI_X3.4-1968" when none is set.
+// driver/ gives the function that reads it from the environment; it is read
+// once, the first time a name beyond ASCII needs it, since reading a locale
+// costs a run's start some fifty microseconds and most names are ASCII.
+struct locale_charset_source {
+    std::string (*read)() = nullptr;
+    mutable std::optional<std::string> known;
+};
+
 struct run_settings {
     run_action action = run_action::list;
     output_kind output = output_kind::files;
@@ -55,11 +67,10 @@ struct run_settings {
     direct_member_spec direct;
     member_selection selection;
     // --names=: how the stored names are read (decided per archive by
-    // default), and the character set of the locale (LC_CTYPE) as an iconv
-    // name, read once by driver/: "UTF-8" on any current system, the "C"
-    // locale's "ANSI_X3.4-1968" when none is set.
+    // default), and where the locale's character set comes from (see
+    // locale_charset_for).
     names_setting names;
-    std::string locale_charset = "ANSI_X3.4-1968";
+    locale_charset_source locale_charset;
     // Extraction: where files go (empty for the current directory), whether
     // the stored directories are made under it, and what an existing file
     // gets.
@@ -87,3 +98,10 @@ inline direct_member_spec direct_numbers_cleared(const direct_member_spec& spec)
     cleared.name = spec.name;
     return cleared;
 }
+
+// The character set to write `text` (UTF-8) in for the disk, the terminal
+// or a pattern: the locale's, read the first time it is needed; for a text
+// of ASCII alone "UTF-8", which writes it as it is, as every locale's set
+// does, so that the locale is not read for it.
+const std::string& locale_charset_for(const run_settings& options, std::string_view text);
+

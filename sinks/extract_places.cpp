@@ -46,7 +46,7 @@ static std::string disk_path_of(const member_entry& member, const run_settings& 
 {
     if (!member.text)
         return member.name;
-    return disk_name_of(member.text->path, options.locale_charset);
+    return disk_name_of(member.text->path, locale_charset_for(options, member.text->path));
 }
 
 // The parts of the path made under the target, in the disk's names.

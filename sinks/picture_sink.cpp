@@ -93,8 +93,13 @@ member_result show_member(void* state, member_entry& member, const run_settings&
     member_input_seek_data(member.input, member.direct.data_offset);
     override_sizes(header, member.direct);
     // The PNG files are named after the member's bare name as -x names its file.
-    std::string picture_name = member.text ? disk_name_of(bare_text_of(*member.text), options.locale_charset)
-                                           : std::string(member_bare_name(member.name));
+    std::string picture_name;
+    if (member.text) {
+        std::string bare = bare_text_of(*member.text);
+        picture_name = disk_name_of(bare, locale_charset_for(options, bare));
+    } else {
+        picture_name = member_bare_name(member.name);
+    }
     std::optional<run_stop> stop =
         view(viewer, member, member_decoded_size(header), picture_name.c_str(), picture_lost, options);
     if (stop)

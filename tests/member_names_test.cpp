@@ -212,3 +212,24 @@ TEST(MemberNames, ThePassStepsOverTheData)
         EXPECT_EQ(archive_names_decision(reader, automatic).script, script);
     }
 }
+
+// The locale's set is read only for a name beyond ASCII, once, and an ASCII
+// name comes out the same either way.
+TEST(MemberNames, TheLocaleIsReadForANameBeyondAsciiOnly)
+{
+    run_settings options;
+    options.locale_charset.read = [] { return std::string("ISO-8859-1"); };
+    EXPECT_EQ(locale_charset_for(options, "DIR/A.TXT"), "UTF-8");
+    EXPECT_FALSE(options.locale_charset.known);
+    EXPECT_EQ(locale_charset_for(options, te_su_to), "ISO-8859-1");
+    options.locale_charset.read = nullptr;   // read once: the first answer stays
+    EXPECT_EQ(locale_charset_for(options, "\xc3\xa9.txt"), "ISO-8859-1");
+
+    member_text ascii{"DIR/A.TXT", charset::cp437};
+    member_text accented{"\xc3\xa9.txt", charset::cp437};
+    EXPECT_EQ(pattern_text_of(ascii, locale_charset_for(options, ascii.path)), "DIR/A.TXT");
+    EXPECT_EQ(pattern_text_of(accented, locale_charset_for(options, accented.path)), "\xe9.txt");
+
+    run_settings unread;   // no reader given: the "C" locale's set
+    EXPECT_EQ(locale_charset_for(unread, te_su_to), "ANSI_X3.4-1968");
+}
