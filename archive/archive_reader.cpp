@@ -23,7 +23,7 @@ static uint64_t held_end(const byte_source& source)
 static void hold_nothing_at(archive_reader& reader, uint64_t position)
 {
     byte_source& source = reader.source;
-    source.origin = source.next = source.end = reader.buffer.data();
+    source.origin = source.next = source.end = reader.buffer.get();
     source.offset = position;
 }
 
@@ -38,29 +38,36 @@ static std::size_t read_file(int descriptor, uint8_t* into, std::size_t wanted)
     }
 }
 
-// Keeps the bytes from a little before `next` to `end`, puts them at the
-// front of the buffer and reads on behind them, in one read. A read that
-// yields nothing (the end of the file, or a read error) adds nothing.
+// Reads on behind the bytes held, in one read. When less than half the
+// buffer is left behind them, the bytes from a little before `next` to
+// `end` are first put at its front. A file read in whole buffers is so
+// read a buffer at a time, and a small archive stays whole in the buffer
+// after its last read, so that a pass over its headers goes back to its
+// start without reading it again. A read that yields nothing (the end of
+// the file, or a read error) adds nothing.
 static bool refill_from_file(byte_source& source)
 {
     archive_reader& reader = *static_cast<archive_reader*>(source.reader);
     if (reader.file_ended)
         return false;
-    std::size_t history = std::min(kept_history, std::size_t(source.next - source.origin));
-    const uint8_t* keep = source.next - history;
-    std::size_t kept = std::size_t(source.end - keep);
-    uint8_t* front = reader.buffer.data();
-    if (keep != front) {
-        source.offset += uint64_t(keep - source.origin);
-        std::memmove(front, keep, kept);
-        source.origin = front;
-        source.next = front + history;
-        source.end = front + kept;
+    uint8_t* front = reader.buffer.get();
+    if (reader.buffer_size - std::size_t(source.end - front) < reader.buffer_size / 2) {
+        std::size_t history = std::min(kept_history, std::size_t(source.next - source.origin));
+        const uint8_t* keep = source.next - history;
+        std::size_t kept = std::size_t(source.end - keep);
+        if (keep != front) {
+            source.offset += uint64_t(keep - source.origin);
+            std::memmove(front, keep, kept);
+            source.origin = front;
+            source.next = front + history;
+            source.end = front + kept;
+        }
     }
-    if (kept == reader.buffer.size())
+    std::size_t held = std::size_t(source.end - front);
+    if (held == reader.buffer_size)
         return false;   // no room: the caller holds a whole buffer already
-    std::size_t got = read_file(reader.descriptor, front + kept, reader.buffer.size() - kept);
-    source.end = front + kept + got;
+    std::size_t got = read_file(reader.descriptor, front + held, reader.buffer_size - held);
+    source.end = front + held + got;
     reader.file_ended = got == 0;
     return got > 0;
 }
@@ -72,7 +79,10 @@ void archive_reader_open_file(archive_reader& reader, std::FILE* file)
     struct stat st;
     reader.length = fstat(reader.descriptor, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : UINT64_MAX;
     reader.file_ended = false;
-    reader.buffer.assign(archive_buffer_size, 0);
+    if (reader.buffer_size != archive_buffer_size) {
+        reader.buffer = std::make_unique_for_overwrite<uint8_t[]>(archive_buffer_size);
+        reader.buffer_size = archive_buffer_size;
+    }
     reader.source = byte_source{};
     reader.source.refill = refill_from_file;
     reader.source.reader = &reader;
@@ -85,7 +95,8 @@ void archive_reader_open_memory(archive_reader& reader, std::span<const uint8_t>
     reader.memory = bytes;
     reader.length = bytes.size();
     reader.file_ended = true;
-    reader.buffer.clear();
+    reader.buffer.reset();
+    reader.buffer_size = 0;
     reader.source = span_source(bytes);
 }
 
@@ -95,17 +106,19 @@ void archive_reader_open_memory(archive_reader& reader, std::span<const uint8_t>
 static void make_room(archive_reader& reader, std::size_t count)
 {
     std::size_t needed = count + kept_history;
-    if (needed <= reader.buffer.size())
+    if (needed <= reader.buffer_size)
         return;
     byte_source& source = reader.source;
     std::size_t history = std::min(kept_history, std::size_t(source.next - source.origin));
     const uint8_t* keep = source.next - history;
-    std::vector<uint8_t> larger(std::max(needed, 2 * reader.buffer.size()));
+    std::size_t larger_size = std::max(needed, 2 * reader.buffer_size);
+    auto larger = std::make_unique_for_overwrite<uint8_t[]>(larger_size);
     std::size_t kept = std::size_t(source.end - keep);
-    std::memcpy(larger.data(), keep, kept);
+    std::memcpy(larger.get(), keep, kept);
     source.offset += uint64_t(keep - source.origin);
-    reader.buffer.swap(larger);
-    source.origin = reader.buffer.data();
+    reader.buffer = std::move(larger);
+    reader.buffer_size = larger_size;
+    source.origin = reader.buffer.get();
     source.next = source.origin + history;
     source.end = source.origin + kept;
 }
@@ -140,7 +153,7 @@ void archive_reader_move_to(archive_reader& reader, uint64_t position)
         return;
     }
     // A short way ahead: read on to it, the bytes before it dropped.
-    if (position > held_end(source) && position - held_end(source) < reader.buffer.size()) {
+    if (position > held_end(source) && position - held_end(source) < reader.buffer_size) {
         do {
             source.next = source.end;
             if (!byte_source_more(source))

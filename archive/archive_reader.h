@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <memory>
 #include <vector>
 
 struct archive_reader {
@@ -20,7 +21,9 @@ struct archive_reader {
     uint64_t length = UINT64_MAX;         // of the archive, where it can be told
     bool file_ended = false;              // a read met the end of the file
     byte_source source;                   // reads [next, end) of the buffer
-    std::vector<uint8_t> buffer;
+    // Not cleared: only the bytes read into it are read from it.
+    std::unique_ptr<uint8_t[]> buffer;
+    std::size_t buffer_size = 0;
 };
 
 // The buffer's size, before a header longer than it makes it grow.

@@ -53,7 +53,7 @@ struct lh2_decoder {
     uint32_t copy_left = 0;
     lh2_code_model codes{};
     lh2_position_tree positions{};
-    uint8_t ring[lh2_window]{};   // spaces at the start
+    uint8_t ring[lh2_window];   // spaces at the start, filled then
 };
 
 void lh2_start(lh2_decoder& decoder, byte_source& source, uint64_t original_size);

@@ -21,7 +21,7 @@ struct lh3_decoder {
     uint32_t copy_left = 0;
     canonical_code codes;
     canonical_code positions;
-    uint8_t ring[lh3_window]{};   // spaces at the start
+    uint8_t ring[lh3_window];   // spaces at the start, filled then
 };
 
 void lh3_start(lh3_decoder& decoder, byte_source& source, uint64_t original_size);

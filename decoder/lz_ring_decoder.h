@@ -40,7 +40,7 @@ struct lzs_decoder {
     uint16_t copy_left = 0;       // that copy's bytes still to come
     uint32_t bits = 0;            // the low `bit_count` bits are the next input bits
     unsigned bit_count = 0;
-    std::array<uint8_t, lzs_ring_size> ring{};
+    std::array<uint8_t, lzs_ring_size> ring;   // filled at the start
 };
 
 void lzs_start(lzs_decoder& decoder, byte_source& source, uint64_t original_size);
@@ -68,7 +68,7 @@ struct lz5_decoder {
     // The flag bits not yet used, above a 1 bit that marks where they end:
     // 1 alone means the next item starts with a new flag byte.
     uint16_t flags = 1;
-    std::array<uint8_t, lz5_ring_size> ring{};
+    std::array<uint8_t, lz5_ring_size> ring;   // filled at the start
 };
 
 void lz5_start(lz5_decoder& decoder, byte_source& source, uint64_t original_size);

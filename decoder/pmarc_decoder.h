@@ -41,7 +41,7 @@ struct pmarc_decoder {
     uint64_t next_point = 0;      // the output at which tables are read next
 
     uint8_t front[256]{};         // the move-to-front list
-    uint8_t ring[pmarc_ring_size]{};
+    uint8_t ring[pmarc_ring_size];   // spaces at the start, filled then
 };
 
 void pmarc_start(pmarc_decoder& decoder, byte_source& source, pmarc_method method, uint64_t original_size);
