@@ -51,6 +51,11 @@ template <bool checked, model_age age>
     while (out < stop) {
         // The counts taken are exact (bit_skip), so `used` needs no mask here.
         if (c.used > 64 - 40) {
+            // A young tree ends its stretch once it has grown up, looked at
+            // once a refill, so that the rest of the stretch takes the full
+            // walk table and the update's scan.
+            if (age == model_age::young && model.weight[root_node] >= grown_up_weight)
+                break;
             c.in += c.used >> 3;
             c.used &= 7;
             if (!checked && c.in > safe) {
@@ -92,13 +97,14 @@ template <bool checked, model_age age>
     return out;
 }
 
-// Unchecked while the input is far from its end, then checked.
+// Unchecked while the input is far from its end, then checked. A young
+// tree's stretch may end early, once the tree has grown.
 template <model_age age>
 static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& c)
 {
     if (!d.input.at_end)
         out = decode_symbols<false, age>(d, out, stop, c);
-    if (out < stop)
+    if (out < stop && d.input.at_end)
         out = decode_symbols<true, age>(d, out, stop, c);
     return out;
 }
@@ -117,11 +123,14 @@ static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_
     // The loops take the saved cursor into registers and put it back.
     bit_reader_cursor(d.input);
     bit_cursor& c = d.input.saved;
-    // The tree's age is taken for the whole stretch.
+    // The tree's age is taken for a stretch: a young tree's ends when the
+    // tree has grown up, and the grown tree's takes the rest.
     model_grow_up(d.model);
-    if (model_age_of(d.model) == model_age::young)
+    if (model_age_of(d.model) == model_age::young) {
         out = decode_stretch<model_age::young>(d, out, stop, c);
-    else
+        model_grow_up(d.model);
+    }
+    if (out < stop && !d.data_ended)
         out = decode_stretch<model_age::grown>(d, out, stop, c);
     uint32_t got = uint32_t(out - (d.line + d.write_index));
     d.write_index += got;
