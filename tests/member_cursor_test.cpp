@@ -45,8 +45,8 @@ struct read_case {
     uint32_t limit = 0;      // bytes the reader takes at most
     std::size_t chunk = 0;   // 0: from memory; else the source's refill size
     bool by_cursor = false;
-    bool put_back = false;   // the first bytes read, put back and read again
-    bool by_blocks = false;  // a block at a time, as extraction reads
+    bool put_back = false;    // the first bytes read, put back and read again
+    bool by_blocks = false;   // a block at a time, as extraction reads
 };
 
 read_outcome read_member(const read_case& c, member_method method)
