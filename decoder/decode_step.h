@@ -14,7 +14,10 @@ enum class decode_status : uint8_t {
 // How much a step makes: a block (as much as the window holds), or the
 // least that gives a byte more (one symbol, one item), so that no more of
 // the data is read than the next byte needs. A method that decodes by
-// stretches (stored, the static-Huffman codings) makes the same for both.
+// stretches (stored, the static-Huffman codings) makes the same for both;
+// -lh1- goes on through the symbols that the bytes already read hold, and
+// its finish gives back those past the last byte handed out, so that the
+// member ends as one read a symbol at a time does.
 enum class decode_amount : uint8_t {
     block,
     least,

@@ -13,6 +13,7 @@ void lh1_start(lh1_decoder& d, byte_source& source, uint64_t original_size, cons
     d.data_ended = false;
     d.produced_count = 0;
     d.decoded_count = 0;
+    d.step_symbols = 0;
     model_reset(d.model);
     std::memcpy(d.line, tail.bytes, untouched_window_bytes);
     std::memset(d.line + untouched_window_bytes, initial_window_byte, window_size - untouched_window_bytes);
@@ -38,19 +39,31 @@ lh1_window_tail lh1_tail_after(const lh1_decoder& d)
 // holds fewer than 40. Unchecked, it reads the source's bytes in place and
 // returns early once the input has come near its end; checked, it reads the
 // tail and tests after each symbol whether its bits lay within the zero
-// tail, and drops the symbol and ends the data when not.
-template <bool checked, model_age age>
+// tail, and drops the symbol and ends the data when not. Marked (a least
+// step, unchecked), it records where each symbol ends, and after the first
+// it stops at the limit of marks or where the input would be asked for
+// more: every symbol after the first lies within the bytes already read.
+template <bool checked, model_age age, bool marked>
 [[gnu::noinline]] static uint8_t* decode_symbols(lh1_decoder& d, uint8_t* out, uint8_t* stop,
                                                  bit_cursor& cursor)
 {
+    static_assert(!(checked && marked), "a least step at the input's end takes one symbol");
     bit_cursor c = cursor;   // held in registers for the loop
     huffman_model& model = d.model;
     // Unchecked, the reader holds its margin ahead of the cursor: loads are
     // safe up to here.
     const uint8_t* safe = d.input.load_end;
+    lh1_symbol_end* mark = d.step_ends + d.step_symbols;
     while (out < stop) {
         // The counts taken are exact (bit_skip), so `used` needs no mask here.
         if (c.used > 64 - 40) {
+            // A young tree ends its stretch once it has grown up, looked at
+            // once a refill, so that the rest of the stretch takes the full
+            // walk table and the update's scan.
+            if (age == model_age::young && model.weight[root_node] >= grown_up_weight)
+                break;
+            if (marked && mark != d.step_ends && c.in + (c.used >> 3) > safe)
+                break;
             c.in += c.used >> 3;
             c.used &= 7;
             if (!checked && c.in > safe) {
@@ -87,26 +100,41 @@ template <bool checked, model_age age>
             out = symbol_start;
             break;
         }
+        if (marked) {
+            *mark++ = {out, c.in, c.used};
+            if (mark == d.step_ends + lh1_least_step_limit)
+                break;
+        }
     }
+    if (marked)
+        d.step_symbols = uint32_t(mark - d.step_ends);
     cursor = c;
     return out;
 }
 
-// Unchecked while the input is far from its end, then checked.
-template <model_age age>
+// Unchecked while the input is far from its end, then checked. A young
+// tree's stretch may end early, once the tree has grown. A least step
+// (marked) takes, at the input's end, one symbol checked.
+template <model_age age, bool marked>
 static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_cursor& c)
 {
+    uint8_t* start = out;
     if (!d.input.at_end)
-        out = decode_symbols<false, age>(d, out, stop, c);
-    if (out < stop)
-        out = decode_symbols<true, age>(d, out, stop, c);
+        out = decode_symbols<false, age, marked>(d, out, stop, c);
+    if (marked && out == start && d.input.at_end)
+        out = decode_symbols<true, age, false>(d, out, out + 1, c);
+    if (!marked && out < stop && d.input.at_end)
+        out = decode_symbols<true, age, false>(d, out, stop, c);
     return out;
 }
 
 // Decodes `wanted` bytes or more behind the write index (fewer when the data
-// ends), sliding the window to the front first when the block is full.
+// ends), sliding the window to the front first when the block is full; a
+// least step (marked) decodes one symbol or more and marks their ends.
+template <bool marked>
 [[gnu::always_inline]] static inline void decode_more(lh1_decoder& d, uint32_t wanted)
 {
+    d.step_symbols = 0;
     if (d.write_index + wanted > lh1_line_end) {
         std::memmove(d.line, d.line + d.write_index - window_size, window_size);
         d.read_index -= d.write_index - window_size;
@@ -117,13 +145,17 @@ static uint8_t* decode_stretch(lh1_decoder& d, uint8_t* out, uint8_t* stop, bit_
     // The loops take the saved cursor into registers and put it back.
     bit_reader_cursor(d.input);
     bit_cursor& c = d.input.saved;
-    // The tree's age is taken for the whole stretch.
+    // The tree's age is taken for a stretch: a young tree's ends when the
+    // tree has grown up, and the grown tree's takes the rest.
+    uint8_t* start = out;
     model_grow_up(d.model);
-    if (model_age_of(d.model) == model_age::young)
-        out = decode_stretch<model_age::young>(d, out, stop, c);
-    else
-        out = decode_stretch<model_age::grown>(d, out, stop, c);
-    uint32_t got = uint32_t(out - (d.line + d.write_index));
+    if (model_age_of(d.model) == model_age::young) {
+        out = decode_stretch<model_age::young, marked>(d, out, stop, c);
+        model_grow_up(d.model);
+    }
+    if (out < stop && !d.data_ended && !(marked && out > start))
+        out = decode_stretch<model_age::grown, marked>(d, out, stop, c);
+    uint32_t got = uint32_t(out - start);
     d.write_index += got;
     d.decoded_count += got;
 }
@@ -141,16 +173,16 @@ decode_step lh1_produce(lh1_decoder& d, decode_amount amount)
     if (d.produced_count >= d.original_size)
         return {decode_status::complete, 0, nullptr};
     // Every byte decoded has been handed out but for those of a last match
-    // that ran past the original size.
-    if (amount == decode_amount::least) {
-        decode_more(d, 1);
-    } else {
-        // The rest of the block, or a whole block after a slide.
-        // (The last match of a block may have run past its end.)
-        uint32_t room =
-            d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
-        decode_more(d, uint32_t(std::min<uint64_t>(room, d.original_size - d.decoded_count)));
-    }
+    // that ran past the original size. A step decodes the rest of the block,
+    // or a whole block after a slide (the last match of a block may have run
+    // past its end); a least step stops sooner.
+    uint32_t room =
+        d.write_index + window_size > lh1_line_end ? lh1_block_size : lh1_line_end - d.write_index;
+    uint32_t wanted = uint32_t(std::min<uint64_t>(room, d.original_size - d.decoded_count));
+    if (amount == decode_amount::least)
+        decode_more<true>(d, wanted);
+    else
+        decode_more<false>(d, wanted);
     uint32_t made = ready_bytes(d);
     const uint8_t* bytes = d.line + d.read_index;
     d.read_index += made;
@@ -162,9 +194,24 @@ decode_step lh1_produce(lh1_decoder& d, decode_amount amount)
     return {status, made, bytes};
 }
 
+// After a least step of several symbols the input goes back to the end of
+// the one that made the last byte handed out (the first, when none was):
+// the source still holds their bytes, as no symbol after a step's first
+// asks it for more.
 uint64_t lh1_finish(lh1_decoder& d, uint32_t unused)
 {
     d.read_index -= unused;
     d.produced_count -= unused;
+    if (d.step_symbols > 0) {
+        const uint8_t* handed = d.line + d.read_index;
+        const lh1_symbol_end* end = d.step_ends;
+        while (end->out < handed)   // the last one ends at the write index, past every byte handed out
+            ++end;
+        bit_cursor& c = d.input.saved;
+        c.in = end->in;
+        c.used = end->used;
+        bit_load(c);
+        d.step_symbols = 0;
+    }
     return bit_reader_finish(d.input, true);
 }

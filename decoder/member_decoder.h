@@ -16,7 +16,8 @@
 //     (-lh1-, -lzs-, -lz5-, -lh2-, -lh3-, -pm1-, -pm2-), only the next
 //     symbol or item, reading no more of the data than the next byte needs
 //     (a stored member and the static-Huffman codings make the same for
-//     both). The bytes stay in place until the next step; a step that makes
+//     both; -lh1- decodes on through the bytes already read and gives back
+//     at its finish the symbols past the last byte handed out). The bytes stay in place until the next step; a step that makes
 //     none ends the member, and a step asked for after that makes none again
 //     and says why;
 //   - `uint64_t X_finish(X&, uint32_t unused)`: given the bytes of the last
@@ -98,9 +99,9 @@ uint32_t member_decoder_block(member_decoder& decoder, const uint8_t** bytes);
 // and not used, else those of the least step, so that the decoder reads no
 // more of the data, and finds the data's end or its damage no earlier, than
 // giving the first of them needs (for the methods whose least step is one
-// item; a stored or static-Huffman member's step is a stretch). 0 once the
-// member is over. Valid until
-// the next call of any decoder function; member_decoder_take hands out the
+// item; a stored or static-Huffman member's step is a stretch, and an
+// -lh1- member's finish leaves it as if its step had been one symbol). 0
+// once the member is over. Valid until the next call of any decoder function; member_decoder_take hands out the
 // used ones of the last showing where no showing follows.
 uint32_t member_decoder_ready(member_decoder& decoder, uint32_t used, const uint8_t** bytes);
 inline void member_decoder_take(member_decoder& decoder, uint32_t used)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,17 @@ struct read_outcome {
     bool ended = false;
     bool damaged = false;
     uint64_t stream_position = 0;
+    std::optional<lh1_window_tail> tail;   // what the next -lh1- member finds
     bool operator==(const read_outcome&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const read_outcome& o)
 {
-    return os << o.out.size() << " bytes, ended " << o.ended << ", damaged " << o.damaged << ", stream at "
-              << o.stream_position;
+    os << o.out.size() << " bytes, ended " << o.ended << ", damaged " << o.damaged << ", stream at "
+       << o.stream_position;
+    if (o.tail)
+        os << ", window tail from " << int(o.tail->bytes[0]);
+    return os;
 }
 
 struct read_case {
@@ -40,7 +45,8 @@ struct read_case {
     uint32_t limit = 0;      // bytes the reader takes at most
     std::size_t chunk = 0;   // 0: from memory; else the source's refill size
     bool by_cursor = false;
-    bool put_back = false;   // the first bytes read, put back and read again
+    bool put_back = false;    // the first bytes read, put back and read again
+    bool by_blocks = false;   // a block at a time, as extraction reads
 };
 
 read_outcome read_member(const read_case& c, member_method method)
@@ -67,13 +73,19 @@ read_outcome read_member(const read_case& c, member_method method)
         for (int16_t b; o.out.size() < c.limit && (b = member_cursor_next(cursor)) != -1;)
             o.out.push_back(uint8_t(b));
         member_cursor_close(cursor);
+    } else if (c.by_blocks) {
+        const uint8_t* block = nullptr;
+        for (uint32_t n; o.out.size() < c.limit && (n = member_decoder_block(*decoder, &block)) > 0;)
+            o.out.insert(o.out.end(), block, block + n);
     } else {
         for (int16_t b; o.out.size() < c.limit && (b = next_member_byte(*decoder)) != -1;)
             o.out.push_back(uint8_t(b));
     }
     o.ended = member_decoder_data_ended(*decoder);
     o.damaged = member_decoder_damaged(*decoder);
-    o.stream_position = member_decoder_finish(*decoder).stream_position;
+    member_decode_end end = member_decoder_finish(*decoder);
+    o.stream_position = end.stream_position;
+    o.tail = end.lh1_tail;
     return o;
 }
 
@@ -101,6 +113,37 @@ TEST(MemberCursor, ReadsAsTheBytePathDoesForEveryMethodCutOrWholeAndGivenUpAnywh
                     c.put_back = true;
                     ASSERT_EQ(read_member(c, fixture.method), by_bytes);
                 }
+            }
+        }
+    }
+}
+
+// A reader that gives up after k bytes of an -lh1- member, a byte at a time
+// or through the cursor, leaves it as a member of k bytes read to its end by
+// blocks does: the same bytes, the input standing after the symbol that made
+// the k-th byte, and the window that the next member finds. A least step
+// decodes on through the bytes already read, and the member's finish gives
+// back the symbols past the reader's last byte; the sizes tried end at every
+// symbol of the first steps and at some of every later one, in memory and
+// in sources refilled in pieces.
+TEST(MemberCursor, AnLh1MemberGivenUpAfterAnyByteEndsAsAMemberOfThatSize)
+{
+    std::vector<level0_member> members = level0_members(read_file(fixture_path("1-0.lzh")));
+    ASSERT_EQ(members.size(), 2u);   // text, and binary bytes that code mostly as literals
+    for (const level0_member& member : members) {
+        for (std::size_t chunk : {std::size_t(0), std::size_t(61), std::size_t(1)}) {
+            uint32_t every_byte_up_to = chunk == 1 ? 700 : 2500;
+            for (uint32_t k = 1; k <= member.original_size; k += k < every_byte_up_to ? 1 : 997) {
+                SCOPED_TRACE(member.name + " given up after " + std::to_string(k) + " chunk " +
+                             std::to_string(chunk));
+                read_case shorter{member.data, k, k, chunk};
+                shorter.by_blocks = true;
+                read_outcome expected = read_member(shorter, member_method::lh1);
+                ASSERT_EQ(expected.out.size(), k);
+                read_case given_up{member.data, member.original_size, k, chunk};
+                ASSERT_EQ(read_member(given_up, member_method::lh1), expected);
+                given_up.by_cursor = true;
+                ASSERT_EQ(read_member(given_up, member_method::lh1), expected);
             }
         }
     }

@@ -373,6 +373,55 @@ static int16_t next_member_byte(member_decoder& decoder)
     return *byte;
 }
 
+// What a reader leaves of a member: its bytes, the data's end, where the
+// input stands and the window's tail for the next member.
+struct member_read {
+    std::vector<uint8_t> out;
+    bool data_ended = false;
+    uint64_t position = 0;
+    std::optional<lh1_window_tail> tail;
+    bool operator==(const member_read&) const = default;
+};
+
+// At most `limit` bytes of a member of `original_size` (more than 0), a
+// byte at a time or by blocks.
+static member_read read_member(std::span<const uint8_t> data, member_method method, uint32_t original_size,
+                               uint32_t limit, bool by_blocks)
+{
+    byte_source source = span_source(data);
+    auto decoder = std::make_unique<member_decoder>();
+    member_decoder_start(*decoder, method, source, original_size, decoder_carry{});
+    member_read read;
+    if (by_blocks) {
+        const uint8_t* block = nullptr;
+        for (uint32_t n; read.out.size() < limit && (n = member_decoder_block(*decoder, &block)) > 0;)
+            read.out.insert(read.out.end(), block, block + n);
+    } else {
+        for (int16_t b; read.out.size() < limit && (b = next_member_byte(*decoder)) >= 0;)
+            read.out.push_back(uint8_t(b));
+    }
+    read.data_ended = member_decoder_data_ended(*decoder);
+    member_decode_end end = member_decoder_finish(*decoder);
+    read.position = end.stream_position;
+    read.tail = end.lh1_tail;
+    return read;
+}
+
+// The member read whole both ways, and given up after its first byte, half
+// way and before its last byte, against the members of those sizes.
+static bool ways_agree(std::span<const uint8_t> data, member_method method, const decode_run& run)
+{
+    uint32_t all = run.original_size;
+    if (read_member(data, method, all, all, false) != read_member(data, method, all, all, true))
+        return false;
+    for (uint32_t k : {1u, run.produced / 2, run.produced - 1}) {
+        if (k >= 1 && k < run.produced &&
+            read_member(data, method, all, k, false) != read_member(data, method, k, k, true))
+            return false;
+    }
+    return true;
+}
+
 bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
 {
     if (size < 3)
@@ -391,6 +440,8 @@ bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run)
         run.data_ended = member_decoder_data_ended(*decoder);
     }
     member_decoder_finish(*decoder);
+    if (run.started)
+        run.ways_agree = ways_agree({data + 3, size - 3}, method, run);
     return true;
 }
 
@@ -399,7 +450,7 @@ bool decode_run_ok(const decode_run& run)
     if (!run.started)
         return run.original_size == 0;
     bool complete = run.data_ended ? run.produced < run.original_size : run.produced == run.original_size;
-    return run.original_size != 0 && complete && run.stays_ended;
+    return run.original_size != 0 && complete && run.stays_ended && run.ways_agree;
 }
 
 namespace ring_prefix {

@@ -82,12 +82,17 @@ struct decode_run {
     uint32_t produced = 0;      // bytes before the first -1
     bool stays_ended = false;   // the call after the first -1 returned -1 too
     bool data_ended = false;    // the input ran out first
+    // Read by blocks the member ends as read a byte at a time, and a reader
+    // that gives up after k bytes leaves it as a member of k bytes does: the
+    // bytes, the data's end, where the input stands and the window's tail.
+    bool ways_agree = true;
 };
 // False when the input is shorter than its 3 leading bytes.
 bool decode_fuzz_input(const uint8_t* data, std::size_t size, decode_run& run);
 
 // A decode run is right when the decoder started exactly for a nonzero size
-// and then produced exactly the original size, or less when its data ended.
+// and then produced exactly the original size, or less when its data ended,
+// whichever way it was read.
 bool decode_run_ok(const decode_run& run);
 
 // A ring decoder input (-lzs- and -lz5-): 4 bytes, then the member's data.

@@ -12,7 +12,8 @@
 
 // The member's next byte, or -1 once it is over: the decoder shows its next
 // bytes (making them by its least step when none are left) and one is
-// taken, so that it reads no more of the data than this byte needs.
+// taken, so that the member ends as one that read no more of the data
+// than this byte needs.
 inline int16_t next_member_byte(member_decoder& decoder)
 {
     const uint8_t* byte = nullptr;
