@@ -784,6 +784,12 @@ static void decode_more(static_huffman_decoder& d, uint32_t wanted)
     d.decoded += uint64_t(out - start);
 }
 
+// The count of spaces kept at the front of the line in use.
+static uint32_t& spaces_of_line(static_huffman_decoder& d)
+{
+    return d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces;
+}
+
 // Decodes what comes next and makes it ready, at most the rest of the
 // member; slides the window to the line's front when the line is nearly full.
 static void produce(static_huffman_decoder& d)
@@ -793,6 +799,7 @@ static void produce(static_huffman_decoder& d)
     if (d.write + smallest_decode > d.line_size) {
         uint32_t window = d.sizes.window_bytes;
         copy_chunks(d.line, d.line + d.write - window, window);
+        spaces_of_line(d) = 0;
         d.write = d.read = d.ready_end = window;
     }
     uint64_t handed = d.decoded;   // everything decoded so far was ready
@@ -821,9 +828,14 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
         d.line = d.own_line;
         d.line_size = line_bytes;
     }
-    // Before the member's first byte the window holds spaces.
+    // Before the member's first byte the window holds spaces. Those kept
+    // at the line's front are there already; the member then overwrites
+    // what lies past its window.
     uint32_t window = d.sizes.window_bytes;
-    fill_chunks(d.line, ' ', window);
+    uint32_t& spaces = spaces_of_line(d);
+    if (spaces < window)
+        fill_chunks(d.line + spaces, ' ', window - spaces);
+    spaces = window;
     d.write = d.read = d.ready_end = window;
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }

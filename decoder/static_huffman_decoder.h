@@ -95,6 +95,12 @@ struct static_huffman_decoder {
     bool pairs_made = false;
 
     uint8_t* line = nullptr;        // own_line, or large_line for -lhx-
+    // Bytes at the front of each line that hold spaces for sure. A member
+    // writes only from its window's end on, and a slide overwrites the
+    // front: a member's start fills only what a member before it with a
+    // smaller window, or a slide, has overwritten since the last fill.
+    uint32_t own_line_spaces = 0;
+    uint32_t large_line_spaces = 0;
     uint32_t line_size = line_bytes;   // without the slack
     std::unique_ptr<uint8_t[]> large_line;
     uint8_t own_line[line_bytes + line_slack];
