@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 // Entry fields (see the header).
 static constexpr uint32_t entry_bits_mask = 0xFF;
@@ -108,14 +109,15 @@ static void fail_after(static_huffman_decoder& d, const bit_cursor& c, uint32_t 
     fail(d, bit_passes_tail(d.input, c, more) ? static_huffman_status::data_ended : status);
 }
 
-// `count` bits (1 to 16) for the block's header, read carefully.
-static uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
+// `count` bits (1 to 16) for the block's header, read carefully. Inline:
+// a block's header takes some 40 fields, and a call costs more than one.
+[[gnu::always_inline]] static inline uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
 {
-    if (bit_valid(c) < count) {
+    if (bit_valid(c) < count) [[unlikely]] {
         bit_reader_ready(d.input, c);
         bit_refill(c);
     }
-    if (bit_passes_tail(d.input, c, count)) {
+    if (bit_passes_tail(d.input, c, count)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return 0;
     }
@@ -156,9 +158,9 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // ---- Code tables ---------------------------------------------------------
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
-// once the run is that long.
+// once the run is that long, and 64 bytes a step once it is that long.
 template <typename entry_type>
-static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
+[[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 {
     constexpr uint32_t per_chunk = 16 / sizeof(entry_type);
     if (count < per_chunk) {
@@ -169,9 +171,17 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
     entry_type chunk[per_chunk];
     for (entry_type& e : chunk)
         e = entry;
-    for (uint32_t i = 0; i < count; i += per_chunk) {
+    uint32_t i = 0;
+    for (; i + 4 * per_chunk <= count; i += 4 * per_chunk) {
         std::memcpy(at + i, chunk, sizeof chunk);
+        std::memcpy(at + i + per_chunk, chunk, sizeof chunk);
+        std::memcpy(at + i + 2 * per_chunk, chunk, sizeof chunk);
+        std::memcpy(at + i + 3 * per_chunk, chunk, sizeof chunk);
         asm("" ::: "memory");   // keeps the loop from being turned into a library call
+    }
+    for (; i < count; i += per_chunk) {
+        std::memcpy(at + i, chunk, sizeof chunk);
+        asm("" ::: "memory");
     }
 }
 
@@ -185,35 +195,47 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 // code's length. 0 when the lengths over-fill the code space.
 //
 // Only the symbols of a length other than 0 are looked at, from the list
-// that reading the lengths made in order: a small block's literal/length
-// code has some 50 of its 510.
+// that reading the lengths made in order (a small block's literal/length
+// code has some 50 of its 510), with the count of each length that the
+// reading kept.
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count, unsigned most_bits,
-                            entry_type* main, entry_type* sub, make_entry make)
+static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
+                            const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
+                            make_entry make)
 {
-    unsigned per_length[longest_code_bits + 1] = {};
-    for (unsigned u = 0; u < used_count; ++u)
-        ++per_length[lengths[used[u]]];
-    uint32_t space = 0;   // of 2^16, as a code of 16 bits takes 1
-    for (unsigned length = 1; length <= longest_code_bits; ++length)
+    // The space the codes take (of 2^16, as a code of 16 bits takes 1), the
+    // first code of each length, and the longest length, in one pass.
+    uint32_t space = 0;
+    uint32_t next_code[longest_code_bits + 2] = {};
+    unsigned longest = 1;
+    for (unsigned length = 1; length <= longest_code_bits; ++length) {
         space += per_length[length] << (longest_code_bits - length);
+        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
+        if (per_length[length] != 0)
+            longest = length;
+    }
     if (space > (1u << longest_code_bits))
         return 0;
-    unsigned longest = longest_code_bits;
-    while (longest > 1 && per_length[longest] == 0)
-        --longest;
     const unsigned main_bits = std::min(longest, most_bits);
     // A complete code fills every entry itself; only an incomplete one
     // leaves entries that must say "no code".
     const bool complete = space == (1u << longest_code_bits);
-
-    uint32_t next_code[longest_code_bits + 2] = {};
-    for (unsigned length = 1; length <= longest_code_bits; ++length)
-        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
-
-    const unsigned sub_bits = longest_code_bits - main_bits;
     if (!complete)
         fill_entries(main, 1u << main_bits, entry_type(unused_flag));
+
+    if (longest <= main_bits) {
+        // Every code is whole in the main table: no subtables.
+        for (unsigned u = 0; u < used_count; ++u) {
+            unsigned s = used[u];
+            unsigned length = lengths[s];
+            uint32_t code = next_code[length]++;
+            unsigned run_bits = main_bits - length;
+            fill_entries(main + (code << run_bits), 1u << run_bits, make(s, length, code));
+        }
+        return main_bits;
+    }
+
+    const unsigned sub_bits = longest_code_bits - main_bits;
     // Which main entries point to a subtable already, as the entries
     // themselves still hold the last block's where the code is complete.
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
@@ -329,45 +351,46 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
     return low | uint64_t(base - (code << extra)) << distance_shift;
 }
 
-// Decodes one symbol of a table built by build_table, carefully; the caller
-// looks at the status.
-template <typename entry_type>
-static uint32_t decode_careful(static_huffman_decoder& d, bit_cursor& c, const entry_type* main, unsigned main_bits,
-                               const entry_type* sub)
+// A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
+// The 1 bits are counted at once: they are data, which never lies past the
+// zero tail, while the closing 0 may. The tenth 1 makes a length of 17.
+static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
-    if (bit_valid(c) < longest_code_bits) {
+    constexpr unsigned most_ones = longest_code_bits - extended_length_start + 1;
+    if (bit_valid(c) < short_length_bits + most_ones + 1) {
         bit_reader_ready(d.input, c);
         bit_refill(c);
     }
-    uint32_t entry = uint32_t(main[c.bits >> (64 - main_bits)]);
-    if (entry & subtable_flag)
-        entry = uint32_t(sub[(entry >> value_shift) + ((c.bits >> (64 - longest_code_bits)) &
-                                                       ((1u << (longest_code_bits - main_bits)) - 1))]);
-    if (entry & unused_flag) {
-        fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
-        return 0;
-    }
-    if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) {
+    if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return 0;
     }
-    bit_consume(c, entry & entry_bits_mask);
-    return entry;
-}
-
-// A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
-static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
-{
-    unsigned length = take(d, c, short_length_bits);
+    unsigned length = unsigned(c.bits >> (64 - short_length_bits));
+    bit_skip(c, short_length_bits);
     if (length != extended_length_start)
         return length;
-    while (running(d) && take(d, c, 1) == 1) {
-        if (++length > longest_code_bits) {
-            fail(d, static_huffman_status::length_too_long);
-            return 0;
-        }
+    unsigned ones = std::min<unsigned>(unsigned(std::countl_one(c.bits)), most_ones);
+    bit_skip(c, ones);
+    if (ones == most_ones) {
+        fail(d, static_huffman_status::length_too_long);
+        return 0;
     }
+    length += ones;
+    if (bit_passes_tail(d.input, c, 1)) [[unlikely]] {
+        fail(d, static_huffman_status::data_ended);
+        return length;
+    }
+    bit_skip(c, 1);
     return length;
+}
+
+// The reading of a table's lengths starts with all of them 0, and with no
+// symbol of each length.
+static void lengths_start(static_huffman_decoder& d, unsigned size)
+{
+    std::fill(d.lengths, d.lengths + size, 0);
+    std::fill(std::begin(d.per_length), std::end(d.per_length), 0);
+    d.used_count = 0;
 }
 
 // The pre-code's or the position code's lengths into d.lengths, with the
@@ -376,8 +399,7 @@ static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigned size, unsigned count_bits,
                                unsigned zero_run_after)
 {
-    std::fill(d.lengths, d.lengths + size, 0);
-    d.used_count = 0;
+    lengths_start(d, size);
     unsigned n = take(d, c, count_bits);
     if (!running(d))
         return -1;
@@ -397,6 +419,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
         d.lengths[i] = uint8_t(length);
         d.used[d.used_count] = uint16_t(i);
         d.used_count += length != 0;
+        ++d.per_length[length];   // that of 0 is never read
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
@@ -408,8 +431,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
 
 static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
 {
-    std::fill(d.lengths, d.lengths + literal_length_codes, 0);
-    d.used_count = 0;
+    lengths_start(d, literal_length_codes);
     unsigned n = take(d, c, literal_length_count_bits);
     if (!running(d))
         return;
@@ -428,24 +450,43 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         fail(d, static_huffman_status::count_too_large);
         return;
     }
+    // The pre-code's table, in the position table's place.
+    const uint64_t* const pre_main = d.position_main;
+    const unsigned pre_shift = 64 - d.position_bits;
+    const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
     unsigned i = 0;
     while (i < n) {
-        uint32_t entry = decode_careful(d, c, d.position_main, d.position_bits, d.position_sub);
-        if (!running(d))
+        // Bits for a pre-code's code and a zero run's count at once.
+        if (bit_valid(c) < longest_code_bits + long_zero_run_bits) {
+            bit_reader_ready(d.input, c);
+            bit_refill(c);
+        }
+        uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
+        if (entry & subtable_flag)
+            entry = uint32_t(d.position_sub[(entry >> value_shift) +
+                                            ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
+        if (entry & unused_flag) [[unlikely]] {
+            fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
             return;
+        }
+        if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
+            fail(d, static_huffman_status::data_ended);
+            return;
+        }
+        bit_consume(c, entry & entry_bits_mask);
         unsigned symbol = entry >> value_shift;
-        unsigned zeros;
-        if (symbol == pre_one_zero)
-            zeros = 1;
-        else if (symbol == pre_short_zero_run)
+        if (symbol > pre_long_zero_run) {
+            unsigned length = symbol - pre_length_bias;
+            d.used[d.used_count++] = uint16_t(i);
+            d.lengths[i++] = uint8_t(length);
+            ++d.per_length[length];
+            continue;
+        }
+        unsigned zeros = 1;
+        if (symbol == pre_short_zero_run)
             zeros = short_zero_run_base + take(d, c, short_zero_run_bits);
         else if (symbol == pre_long_zero_run)
             zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
-        else {
-            d.used[d.used_count++] = uint16_t(i);
-            d.lengths[i++] = uint8_t(symbol - pre_length_bias);
-            continue;
-        }
         if (!running(d))
             return;
         if (i + zeros > literal_length_codes) {
@@ -454,8 +495,8 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         }
         i += zeros;   // the lengths are 0 already
     }
-    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, literal_table_bits, d.literal_single,
-                                         d.literal_sub, literal_entry));
+    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
+                                         d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
 }
@@ -484,9 +525,10 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     int single = read_direct_lengths(d, c, pre_codes, pre_count_bits, pre_zero_run_after);
     if (!running(d))
         return false;
-    d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
-                                                        d.position_sub, pre_entry));
+    d.position_bits =
+        uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
+                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                                          d.position_main, d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     if (!running(d))
@@ -506,9 +548,10 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     auto make = [&d](unsigned symbol, unsigned length, uint32_t code) {
         return position_entry(d, symbol, length, code);
     };
-    d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
-                                                        d.position_sub, make));
+    d.position_bits =
+        uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
+                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                                          d.position_main, d.position_sub, make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     return running(d);

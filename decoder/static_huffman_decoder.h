@@ -86,6 +86,8 @@ struct static_huffman_decoder {
     // The symbols of a length other than 0 of the code just read, in order.
     uint16_t used[literal_length_codes];
     uint16_t used_count = 0;
+    // How many symbols of the code just read have each length (1 to 16).
+    uint16_t per_length[longest_code_bits + 1];
     // The bits of the current block's main tables: literal/length, and
     // position (the pre-code's while its table is in the position table's
     // place). The pair table is made only for a block of enough codes to
