@@ -6,6 +6,7 @@
 #include "names/name_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset, std::size_t width)
@@ -166,28 +167,47 @@ header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader r
 // after it.
 static std::span<const uint8_t> up_to_nul(std::span<const uint8_t> bytes)
 {
-    auto nul = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    return bytes.first(static_cast<std::size_t>(nul - bytes.begin()));
+    const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+    return nul ? bytes.first(static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - bytes.data()))
+               : bytes;
+}
+
+// The stored path into `path`, made at its full length at once: the
+// directory's parts joined with "\\" (its separators, 0xFF or "\\", as "\\",
+// one leading "\\" dropped and a closing one added), then the name. Returns
+// the length of the directory part.
+static std::size_t put_member_path(std::string& path, std::span<const uint8_t> directory,
+                                   std::span<const uint8_t> name)
+{
+    directory = up_to_nul(directory);
+    name = up_to_nul(name);
+    auto separator = [](uint8_t byte) { return byte == directory_separator || byte == '\\'; };
+    if (!directory.empty() && separator(directory.front()))
+        directory = directory.subspan(1);
+    const bool closing = !directory.empty() && !separator(directory.back());
+    const std::size_t directory_length = directory.size() + (closing ? 1 : 0);
+    path.resize(directory_length + name.size());
+    char* at = path.data();
+    for (uint8_t byte : directory)
+        *at++ = byte == directory_separator ? '\\' : static_cast<char>(byte);
+    if (closing)
+        *at++ = '\\';
+    if (!name.empty())
+        std::memcpy(at, name.data(), name.size());
+    return directory_length;
 }
 
 std::string member_path(std::span<const uint8_t> directory, std::span<const uint8_t> name)
 {
     std::string path;
-    for (uint8_t byte : up_to_nul(directory))
-        path.push_back(byte == directory_separator ? '\\' : static_cast<char>(byte));
-    if (!path.empty() && path.front() == '\\')
-        path.erase(0, 1);
-    if (!path.empty() && path.back() != '\\')
-        path.push_back('\\');
-    for (uint8_t byte : up_to_nul(name))
-        path.push_back(static_cast<char>(byte));
+    put_member_path(path, directory, name);
     return path;
 }
 
 // The level-0 header as the walk always read it: the size byte taken as at
 // most 98, and the bytes read after it in a store of 100 that starts out
 // zero.
-static member_header parse_level0(std::span<const uint8_t> bytes)
+static member_header parse_level0(std::span<const uint8_t> bytes, header_checks checks)
 {
     uint8_t store[header_store_size] = {};
     std::copy_n(bytes.begin(), std::min(bytes.size(), header_store_size), store);
@@ -201,7 +221,8 @@ static member_header parse_level0(std::span<const uint8_t> bytes)
     m.dos_time = load_le16(store + header_field::time);
     m.dos_date = load_le16(store + header_field::date);
     m.attributes = store[header_field::attributes];
-    m.header_ok = header_sum(store + uncounted_bytes, size) == store[header_field::checksum];
+    m.header_ok = checks == header_checks::skipped ||
+                  header_sum(store + uncounted_bytes, size) == store[header_field::checksum];
 
     // The name: at most L bytes, no more than the header holds. A name
     // length larger than the header allows is cut to what it holds.
@@ -327,11 +348,11 @@ static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length
 {
     if (!v.crc_given)
         return true;   // some archivers write no CRC extension: nothing to check
-    static constexpr uint8_t zeros[2] = {};
     std::size_t before = std::min(v.crc_offset, length);
     std::size_t zeroed = std::min<std::size_t>(2, length - before);
     uint16_t crc = crc16_update(0, header.data(), before);
-    crc = crc16_update(crc, zeros, zeroed);
+    for (std::size_t i = 0; i < zeroed; ++i)
+        crc = crc16_byte(crc, 0);
     crc = crc16_update(crc, header.data() + before + zeroed, length - before - zeroed);
     return crc == v.crc;
 }
@@ -367,12 +388,6 @@ static void apply_utf16_names(member_header& m, const extension_values& v)
         m.code_page = v.code_page;
 }
 
-// The length of the directory part member_path puts before the name.
-static std::size_t directory_length_of(std::span<const uint8_t> directory)
-{
-    return member_path(directory, {}).size();
-}
-
 static void apply_extensions(member_header& m, const extension_values& v)
 {
     apply_utf16_names(m, v);
@@ -386,7 +401,7 @@ static void apply_extensions(member_header& m, const extension_values& v)
     }
 }
 
-static member_header parse_level1(std::span<const uint8_t> header)
+static member_header parse_level1(std::span<const uint8_t> header, header_checks checks)
 {
     std::size_t size = header[header_field::size];
     std::size_t name_length = header[level_field::name_length];
@@ -407,18 +422,17 @@ static member_header parse_level1(std::span<const uint8_t> header)
     m.crc = static_cast<uint16_t>(read_bytes_le(header, header_field::name + name_length, 2));
     m.os_given = true;
     m.os_id = header[header_field::name + name_length + level_field::level1_os_id_after_name];
-    bool checksum_ok =
-        header_sum(header.data() + uncounted_bytes, size) == header[header_field::checksum];
-    m.header_ok = checksum_ok && header_crc_holds(header, header.size(), v);
+    m.header_ok = checks == header_checks::skipped ||
+                  (header_sum(header.data() + uncounted_bytes, size) == header[header_field::checksum] &&
+                   header_crc_holds(header, header.size(), v));
     std::span<const uint8_t> name = v.name_given ? v.name : header.subspan(header_field::name, name_length);
-    m.name = member_path(v.directory, name);
-    m.directory_length = directory_length_of(v.directory);
+    m.directory_length = put_member_path(m.name, v.directory, name);
     m.data_offset = header.size();
     apply_extensions(m, v);
     return m;
 }
 
-static member_header parse_level23(std::span<const uint8_t> header, uint8_t level)
+static member_header parse_level23(std::span<const uint8_t> header, uint8_t level, header_checks checks)
 {
     bool level3 = level == 3;
     std::size_t width = level3 ? 4 : 2;
@@ -439,20 +453,20 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
     m.crc = static_cast<uint16_t>(read_bytes_le(header, level_field::data_crc, 2));
     m.os_given = true;
     m.os_id = header[level_field::os_id];
-    m.header_ok = header_crc_holds(header, std::min(total, header.size()), v);
-    m.name = member_path(v.directory, v.name);
-    m.directory_length = directory_length_of(v.directory);
+    m.header_ok =
+        checks == header_checks::skipped || header_crc_holds(header, std::min(total, header.size()), v);
+    m.directory_length = put_member_path(m.name, v.directory, v.name);
     m.data_offset = header.size();
     apply_extensions(m, v);
     return m;
 }
 
-member_header parse_header(std::span<const uint8_t> header)
+member_header parse_header(std::span<const uint8_t> header, header_checks checks)
 {
     uint8_t level = header_level_of(header);
     if (level == 1)
-        return parse_level1(header);
+        return parse_level1(header, checks);
     if (level == 2 || level == 3)
-        return parse_level23(header, level);
-    return parse_level0(header);
+        return parse_level23(header, level, checks);
+    return parse_level0(header, checks);
 }

@@ -58,8 +58,10 @@ uint8_t header_level_of(std::span<const uint8_t> bytes);
 
 // The fields of a whole header: its bytes from the first on, as long as
 // header_extent said (a level-0 header may be shorter: the bytes that are
-// missing read as 0).
-member_header parse_header(std::span<const uint8_t> header);
+// missing read as 0). A pass that reads only the names and sizes skips the
+// header's own checksum and CRC: `header_ok` is then true.
+enum class header_checks { made, skipped };
+member_header parse_header(std::span<const uint8_t> header, header_checks checks = header_checks::made);
 
 // The path a directory extension and a file name make: 0xFF bytes become
 // "\", a leading separator goes, and a "\" stands between the two parts.

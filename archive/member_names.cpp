@@ -54,8 +54,9 @@ void add_byte_names(const member_header& header, std::vector<held_name>& names)
         names.push_back({std::move(bytes), system_id_of(header), header.code_page});
 }
 
-// The header at the reader's position, read as the walk reads one; false
-// where the walk would stop.
+// The header at the reader's position, read as the walk reads one but for
+// the header's own checks, which the names do not need; false where the
+// walk would stop.
 bool read_header_only(archive_reader& reader, member_header& header)
 {
     std::span<const uint8_t> held = archive_reader_hold(reader, level_field::level + 1);
@@ -70,7 +71,7 @@ bool read_header_only(archive_reader& reader, member_header& header)
         if (held.size() < extent.length)
             return false;
     }
-    header = parse_header(held.first(std::size_t(extent.length)));
+    header = parse_header(held.first(std::size_t(extent.length)), header_checks::skipped);
     return true;
 }
 

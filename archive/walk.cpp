@@ -193,8 +193,10 @@ static void list_member_json_with_mac(member_entry& member, const member_place& 
 static member_result visit_member(member_entry& member, const member_place& place, const run_settings& options,
                                   const member_sink& sink)
 {
-    std::optional<std::string> pattern_text =
-        member.text ? pattern_text_of(*member.text, options.locale_charset) : std::nullopt;
+    // Only patterns read the text in the locale's set.
+    std::optional<std::string> pattern_text;
+    if (member.text && !options.selection.patterns.empty())
+        pattern_text = pattern_text_of(*member.text, options.locale_charset);
     bool selected = !member.direct.name.empty() || member_selected(member.name, pattern_text, options.selection);
     if (!selected)
         return {};
@@ -350,9 +352,9 @@ static walk_result walk_members(member_input& input, const run_settings& options
         search.header_held = search.header_held || header.header_ok;
 
         next_header next = next_header_after(header_start, header, reader.length);
-        const std::string name = header.name;   // member output may change the header's sizes, never its name
+        // Member output may change the header's sizes, never its name.
         std::optional<member_text> text = input_member_text(input, header);
-        member_entry member{header, name.c_str(), input, direct, text ? &*text : nullptr};
+        member_entry member{header, header.name.c_str(), input, direct, text ? &*text : nullptr};
         member_place place{input.archive_path, header_index++, header_start};
         member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;
