@@ -67,6 +67,9 @@ std::size_t dos_directory_length(std::string_view dos_path)
 
 std::string host_path(std::string_view dos_path)
 {
+    // A bare name (that of every file extracted without --tree) is itself.
+    if (dos_path.find_first_of("\\/:") == std::string_view::npos)
+        return std::string(dos_path);
     // A drive letter and its colon name the current directory.
     if (dos_path.size() >= 2 && dos_path[1] == ':' &&
         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z')))

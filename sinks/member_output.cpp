@@ -319,9 +319,15 @@ static member_result output_member(extractor* state, member_entry& member, const
     std::string announced_name = member.direct.name.empty()
                                      ? shown_on_standard_output(member.name, member.text, options)
                                      : std::string(terminal_safe(stdout, shown_name));
-    if (announced)
-        print_to(standard_output, stdout, "  %s [%s]\n", announced_name.c_str(),
-                 shown_size(header, header.original_size).c_str());
+    if (announced) {
+        // "  NAME [SIZE]", made whole and written in one call.
+        std::string line = "  ";
+        line += announced_name;
+        line += " [";
+        line += shown_size(header, header.original_size);
+        line += "]\n";
+        put_to(standard_output, stdout, line);
+    }
     if (standard_output.failed)
         return {};
 
