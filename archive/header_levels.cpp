@@ -204,16 +204,26 @@ std::string member_path(std::span<const uint8_t> directory, std::span<const uint
     return path;
 }
 
+// Every field as a new header has it, but for the room the name's bytes
+// had, which the next name takes.
+static void start_header(member_header& m)
+{
+    std::string name = std::move(m.name);
+    m = member_header{};
+    name.clear();
+    m.name = std::move(name);
+}
+
 // The level-0 header as the walk always read it: the size byte taken as at
 // most 98, and the bytes read after it in a store of 100 that starts out
 // zero.
-static member_header parse_level0(std::span<const uint8_t> bytes, header_checks checks)
+static void parse_level0(std::span<const uint8_t> bytes, header_checks checks, member_header& m)
 {
     uint8_t store[header_store_size] = {};
     std::copy_n(bytes.begin(), std::min(bytes.size(), header_store_size), store);
     uint8_t size = std::min(store[header_field::size], largest_header_size);
 
-    member_header m;
+    start_header(m);
     m.level = 0;
     read_method(m, store);
     m.packed_size = load_le32(store + header_field::packed_size);   // signed for the walk: sizes_signed
@@ -228,13 +238,12 @@ static member_header parse_level0(std::span<const uint8_t> bytes, header_checks 
     // length larger than the header allows is cut to what it holds.
     std::size_t room = size > header_field::name ? size - header_field::name : 0;
     std::size_t length = std::min<std::size_t>(store[header_field::name_length], room);
-    m.name = member_path({}, std::span<const uint8_t>(store + header_field::name, length));
+    put_member_path(m.name, {}, std::span<const uint8_t>(store + header_field::name, length));
     std::size_t crc_offset = header_field::name + store[header_field::name_length];
     m.crc_given = store[header_field::name_length] + fixed_counted_bytes <= size;
     if (m.crc_given)
         m.crc = load_le16(store + crc_offset);
     m.data_offset = std::size_t{size} + uncounted_bytes;
-    return m;
 }
 
 // What the extended headers of levels 1 to 3 say about a member.
@@ -401,14 +410,14 @@ static void apply_extensions(member_header& m, const extension_values& v)
     }
 }
 
-static member_header parse_level1(std::span<const uint8_t> header, header_checks checks)
+static void parse_level1(std::span<const uint8_t> header, header_checks checks, member_header& m)
 {
     std::size_t size = header[header_field::size];
     std::size_t name_length = header[level_field::name_length];
     std::size_t base_end = size + uncounted_bytes;
     extension_values v = read_extensions(header, base_end, 2);
 
-    member_header m;
+    start_header(m);
     m.level = 1;
     read_method(m, header.data());
     m.packed_size = read_bytes_le(header, header_field::packed_size, 4) - v.total_size;   // the chain fits the skip size
@@ -429,10 +438,10 @@ static member_header parse_level1(std::span<const uint8_t> header, header_checks
     m.directory_length = put_member_path(m.name, v.directory, name);
     m.data_offset = header.size();
     apply_extensions(m, v);
-    return m;
 }
 
-static member_header parse_level23(std::span<const uint8_t> header, uint8_t level, header_checks checks)
+static void parse_level23(std::span<const uint8_t> header, uint8_t level, header_checks checks,
+                          member_header& m)
 {
     bool level3 = level == 3;
     std::size_t width = level3 ? 4 : 2;
@@ -441,7 +450,7 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
         level3 ? read_bytes_le(header, level_field::level3_total_size, 4) : read_bytes_le(header, 0, 2));
     extension_values v = read_extensions(header, fixed, width);
 
-    member_header m;
+    start_header(m);
     m.level = level;
     read_method(m, header.data());
     m.packed_size = read_bytes_le(header, header_field::packed_size, 4);
@@ -458,15 +467,22 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
     m.directory_length = put_member_path(m.name, v.directory, v.name);
     m.data_offset = header.size();
     apply_extensions(m, v);
-    return m;
+}
+
+void parse_header_into(std::span<const uint8_t> header, member_header& m, header_checks checks)
+{
+    uint8_t level = header_level_of(header);
+    if (level == 1)
+        parse_level1(header, checks, m);
+    else if (level == 2 || level == 3)
+        parse_level23(header, level, checks, m);
+    else
+        parse_level0(header, checks, m);
 }
 
 member_header parse_header(std::span<const uint8_t> header, header_checks checks)
 {
-    uint8_t level = header_level_of(header);
-    if (level == 1)
-        return parse_level1(header, checks);
-    if (level == 2 || level == 3)
-        return parse_level23(header, level, checks);
-    return parse_level0(header, checks);
+    member_header m;
+    parse_header_into(header, m, checks);
+    return m;
 }

@@ -63,6 +63,11 @@ uint8_t header_level_of(std::span<const uint8_t> bytes);
 enum class header_checks { made, skipped };
 member_header parse_header(std::span<const uint8_t> header, header_checks checks = header_checks::made);
 
+// The same into a header that a walk keeps from one member to the next:
+// every field is set anew, and the name reuses the room the last one had.
+void parse_header_into(std::span<const uint8_t> header, member_header& into,
+                       header_checks checks = header_checks::made);
+
 // The path a directory extension and a file name make: 0xFF bytes become
 // "\", a leading separator goes, and a "\" stands between the two parts.
 std::string member_path(std::span<const uint8_t> directory, std::span<const uint8_t> name);

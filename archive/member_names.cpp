@@ -71,7 +71,7 @@ bool read_header_only(archive_reader& reader, member_header& header)
         if (held.size() < extent.length)
             return false;
     }
-    header = parse_header(held.first(std::size_t(extent.length)), header_checks::skipped);
+    parse_header_into(held.first(std::size_t(extent.length)), header, header_checks::skipped);
     return true;
 }
 

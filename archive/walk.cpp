@@ -35,7 +35,7 @@ static bool read_pointed_level0(archive_reader& reader, member_header& header)
     std::size_t length = std::size_t{std::min(held[header_field::size], largest_header_size)} + uncounted_bytes;
     held = archive_reader_hold(reader, length);
     std::span<const uint8_t> bytes = held.first(std::min(held.size(), length));
-    header = parse_header(bytes);
+    parse_header_into(bytes, header);
     header.data_offset = bytes.size();   // where the walk stands, also after a cut header
     archive_reader_move_to(reader, archive_reader_position(reader) + bytes.size());
     return true;
@@ -73,7 +73,7 @@ static header_read read_header(archive_reader& reader, member_header& header, co
             return header_read::short_read;
         }
     }
-    header = parse_header(held.first(std::size_t(extent.length)));
+    parse_header_into(held.first(std::size_t(extent.length)), header);
     archive_reader_move_to(reader, archive_reader_position(reader) + extent.length);
     return header_read::ok;
 }

@@ -171,16 +171,19 @@ template <typename entry_type>
     entry_type chunk[per_chunk];
     for (entry_type& e : chunk)
         e = entry;
-    uint32_t i = 0;
-    for (; i + 4 * per_chunk <= count; i += 4 * per_chunk) {
-        std::memcpy(at + i, chunk, sizeof chunk);
-        std::memcpy(at + i + per_chunk, chunk, sizeof chunk);
-        std::memcpy(at + i + 2 * per_chunk, chunk, sizeof chunk);
-        std::memcpy(at + i + 3 * per_chunk, chunk, sizeof chunk);
-        asm("" ::: "memory");   // keeps the loop from being turned into a library call
+    entry_type* const end = at + count;
+    if (count < 4 * per_chunk) {
+        for (; at < end; at += per_chunk) {
+            std::memcpy(at, chunk, sizeof chunk);
+            asm("" ::: "memory");   // keeps the loop from being turned into a library call
+        }
+        return;
     }
-    for (; i < count; i += per_chunk) {
-        std::memcpy(at + i, chunk, sizeof chunk);
+    for (; at < end; at += 4 * per_chunk) {
+        std::memcpy(at, chunk, sizeof chunk);
+        std::memcpy(at + per_chunk, chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, chunk, sizeof chunk);
+        std::memcpy(at + 3 * per_chunk, chunk, sizeof chunk);
         asm("" ::: "memory");
     }
 }

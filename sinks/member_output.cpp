@@ -321,11 +321,10 @@ static member_result output_member(extractor* state, member_entry& member, const
                                      : std::string(terminal_safe(stdout, shown_name));
     if (announced) {
         // "  NAME [SIZE]", made whole and written in one call.
-        std::string line = "  ";
-        line += announced_name;
-        line += " [";
-        line += shown_size(header, header.original_size);
-        line += "]\n";
+        const std::string size = shown_size(header, header.original_size);
+        std::string line;
+        line.reserve(announced_name.size() + size.size() + 6);
+        line.append("  ").append(announced_name).append(" [").append(size).append("]\n");
         put_to(standard_output, stdout, line);
     }
     if (standard_output.failed)
