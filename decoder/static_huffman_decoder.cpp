@@ -23,6 +23,7 @@
 //    folds the CRC over each block.
 #include "decoder/static_huffman_decoder.h"
 
+#include "decoder/cpu_features.h"
 #include "decoder/match_copy.h"
 
 
@@ -34,7 +35,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <iterator>
 
 // Entry fields (see the header).
 static constexpr uint32_t entry_bits_mask = 0xFF;
@@ -158,33 +158,32 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // ---- Code tables ---------------------------------------------------------
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
-// once the run is that long, and 64 bytes a step once it is that long.
+// once the run is that long, and 64 bytes a step (two 32-byte stores where
+// the processor has them) once it is that long. The entries stay in vector
+// registers; no byte pattern of an entry is known at compile time, so that
+// no loop becomes a call of memset.
 template <typename entry_type>
 [[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 {
+    typedef entry_type chunk_16 __attribute__((vector_size(16)));
+    typedef entry_type chunk_32 __attribute__((vector_size(32)));
     constexpr uint32_t per_chunk = 16 / sizeof(entry_type);
     if (count < per_chunk) {
         for (uint32_t i = 0; i < count; ++i)
             at[i] = entry;
         return;
     }
-    entry_type chunk[per_chunk];
-    for (entry_type& e : chunk)
-        e = entry;
-    entry_type* const end = at + count;
     if (count < 4 * per_chunk) {
-        for (; at < end; at += per_chunk) {
-            std::memcpy(at, chunk, sizeof chunk);
-            asm("" ::: "memory");   // keeps the loop from being turned into a library call
-        }
+        const chunk_16 chunk = chunk_16{} + entry;
+        std::memcpy(at, &chunk, sizeof chunk);
+        if (count == 2 * per_chunk)
+            std::memcpy(at + per_chunk, &chunk, sizeof chunk);
         return;
     }
-    for (; at < end; at += 4 * per_chunk) {
-        std::memcpy(at, chunk, sizeof chunk);
-        std::memcpy(at + per_chunk, chunk, sizeof chunk);
-        std::memcpy(at + 2 * per_chunk, chunk, sizeof chunk);
-        std::memcpy(at + 3 * per_chunk, chunk, sizeof chunk);
-        asm("" ::: "memory");
+    const chunk_32 chunk = chunk_32{} + entry;
+    for (entry_type* const end = at + count; at < end; at += 4 * per_chunk) {
+        std::memcpy(at, &chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
     }
 }
 
@@ -202,9 +201,10 @@ template <typename entry_type>
 // code has some 50 of its 510), with the count of each length that the
 // reading kept.
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
-                            const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
-                            make_entry make)
+[[gnu::always_inline]] static inline unsigned
+build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
+                 const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
+                 make_entry make)
 {
     // The space the codes take (of 2^16, as a code of 16 bits takes 1), the
     // first code of each length, and the longest length, in one pass.
@@ -266,6 +266,38 @@ static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsign
         fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length), entry);
     }
     return main_bits;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Built a second time for the processors with 32-byte stores (AVX2), which
+// halve the stores of a table's long runs.
+template <typename entry_type, typename make_entry>
+[[gnu::target("avx2")]] static unsigned build_table_avx2(const uint8_t* lengths, const uint16_t* used,
+                                                         unsigned used_count, const uint16_t* per_length,
+                                                         unsigned most_bits, entry_type* main,
+                                                         entry_type* sub, make_entry make)
+{
+    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
+}
+
+// As the dynamic loader found the processor (see bmi2_available).
+static bool avx2_available()
+{
+    static const bool available = CPU_FEATURE_ACTIVE(AVX2);
+    return available;
+}
+#endif
+
+template <typename entry_type, typename make_entry>
+static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
+                            const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
+                            make_entry make)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_available())
+        return build_table_avx2(lengths, used, used_count, per_length, most_bits, main, sub, make);
+#endif
+    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
 }
 
 // A table of one symbol: both entries of a 1-bit table give it, from no
@@ -357,7 +389,7 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
 // The 1 bits are counted at once: they are data, which never lies past the
 // zero tail, while the closing 0 may. The tenth 1 makes a length of 17.
-static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
+[[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
     constexpr unsigned most_ones = longest_code_bits - extended_length_start + 1;
     if (bit_valid(c) < short_length_bits + most_ones + 1) {
@@ -391,8 +423,8 @@ static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 // symbol of each length.
 static void lengths_start(static_huffman_decoder& d, unsigned size)
 {
-    std::fill(d.lengths, d.lengths + size, 0);
-    std::fill(std::begin(d.per_length), std::end(d.per_length), 0);
+    std::memset(d.lengths, 0, size);
+    std::memset(d.per_length, 0, sizeof d.per_length);
     d.used_count = 0;
 }
 
@@ -416,12 +448,15 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
         fail(d, static_huffman_status::count_too_large);
         return -1;
     }
+    // The count of used symbols in a register: stores of the lengths could
+    // otherwise change it, as far as the compiler knows.
+    unsigned used_count = 0;
     unsigned i = 0;
     while (i < n && running(d)) {
         unsigned length = read_length(d, c);
         d.lengths[i] = uint8_t(length);
-        d.used[d.used_count] = uint16_t(i);
-        d.used_count += length != 0;
+        d.used[used_count] = uint16_t(i);
+        used_count += length != 0;
         ++d.per_length[length];   // that of 0 is never read
         ++i;
         if (i == zero_run_after) {
@@ -429,6 +464,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
             i += take(d, c, pre_zero_run_bits);
         }
     }
+    d.used_count = uint16_t(used_count);
     return -1;
 }
 
@@ -457,6 +493,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
     const uint64_t* const pre_main = d.position_main;
     const unsigned pre_shift = 64 - d.position_bits;
     const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
+    unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
     while (i < n) {
         // Bits for a pre-code's code and a zero run's count at once.
@@ -465,12 +502,14 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
             bit_refill(c);
         }
         uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
-        if (entry & subtable_flag)
-            entry = uint32_t(d.position_sub[(entry >> value_shift) +
-                                            ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
-        if (entry & unused_flag) [[unlikely]] {
-            fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
-            return;
+        if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
+            if (entry & subtable_flag)
+                entry = uint32_t(d.position_sub[(entry >> value_shift) +
+                                                ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
+            if (entry & unused_flag) {
+                fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
+                return;
+            }
         }
         if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
             fail(d, static_huffman_status::data_ended);
@@ -480,7 +519,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         unsigned symbol = entry >> value_shift;
         if (symbol > pre_long_zero_run) {
             unsigned length = symbol - pre_length_bias;
-            d.used[d.used_count++] = uint16_t(i);
+            d.used[used_count++] = uint16_t(i);
             d.lengths[i++] = uint8_t(length);
             ++d.per_length[length];
             continue;
@@ -498,6 +537,7 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         }
         i += zeros;   // the lengths are 0 already
     }
+    d.used_count = uint16_t(used_count);
     d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
                                          d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
@@ -730,8 +770,6 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include "decoder/cpu_features.h"
-
 [[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
 {
