@@ -13,6 +13,7 @@
 #include <ctime>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 // Indexed by the 4-bit month field; the fields no calendar has print as they are.
 static constexpr const char* month_names[16] = {
@@ -97,10 +98,13 @@ static void append_stamp_columns(std::string& line, const member_header& header)
 void list_member(output_state& output, const member_header& header, const char* stored_name,
                  const run_settings& options, const member_text* text)
 {
-    std::string shown = shown_on_standard_output(stored_name, text, options);
-    const char* name = shown.c_str();
+    std::string room;
+    const std::string_view shown = shown_on_standard_output(stored_name, text, options, room);
     if (options.narrow_list) {
-        print_to(output, stdout, "%s\n", name);
+        std::string line;
+        line.reserve(shown.size() + 1);
+        line.append(shown).append(1, '\n');
+        put_to(output, stdout, line);
         return;
     }
     // "%c %c%cr%c%c%s /%s  %s   %s\n", made whole and written in one call.

@@ -164,10 +164,12 @@ std::optional<std::string> pattern_text_of(const member_text& text, const std::s
     return converted_whole(text.path, "UTF-8", locale_charset);
 }
 
-std::string shown_on_standard_output(const char* stored_name, const member_text* text,
-                                     const run_settings& options)
+std::string_view shown_on_standard_output(const char* stored_name, const member_text* text,
+                                          const run_settings& options, std::string& room)
 {
-    if (text && isatty(STDOUT_FILENO))
-        return terminal_text_of(text->path, options.locale_charset);
+    if (text && isatty(STDOUT_FILENO)) {
+        room = terminal_text_of(text->path, options.locale_charset);
+        return room;
+    }
     return terminal_safe(stdout, stored_name);
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 member_method member_method_of(const member_header& header)
 {
@@ -307,6 +308,27 @@ static void apply_member_time(const extract_place& place, const member_header& h
                  std::strerror(errno));
 }
 
+// "  NAME [SIZE]" on standard output, made whole (on the stack, unless the
+// name is too long for it) and written in one call.
+static void announce(output_state& output, std::string_view name, std::string_view size)
+{
+    static constexpr std::string_view before = "  ", between = " [", after = "]\n";
+    const std::size_t length = before.size() + name.size() + between.size() + size.size() + after.size();
+    char on_stack[256];
+    std::string on_heap;
+    char* line = on_stack;
+    if (length > sizeof on_stack) {
+        on_heap.resize(length);
+        line = on_heap.data();
+    }
+    char* at = line;
+    for (std::string_view piece : {before, name, between, size, after}) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    put_to(output, stdout, std::string_view(line, length));
+}
+
 // The steps of the extractor, the typist and the tester; `state` is null
 // but for the extractor.
 static member_result output_member(extractor* state, member_entry& member, const run_settings& options)
@@ -316,16 +338,12 @@ static member_result output_member(extractor* state, member_entry& member, const
     const bool to_files = state != nullptr;
     const bool announced = to_files || options.output == output_kind::nowhere;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    std::string announced_name = member.direct.name.empty()
-                                     ? shown_on_standard_output(member.name, member.text, options)
-                                     : std::string(terminal_safe(stdout, shown_name));
     if (announced) {
-        // "  NAME [SIZE]", made whole and written in one call.
-        const std::string size = shown_size(header, header.original_size);
-        std::string line;
-        line.reserve(announced_name.size() + size.size() + 6);
-        line.append("  ").append(announced_name).append(" [").append(size).append("]\n");
-        put_to(standard_output, stdout, line);
+        std::string room;
+        std::string_view announced_name =
+            member.direct.name.empty() ? shown_on_standard_output(member.name, member.text, options, room)
+                                       : std::string_view(terminal_safe(stdout, shown_name));
+        announce(standard_output, announced_name, shown_size(header, header.original_size));
     }
     if (standard_output.failed)
         return {};
