@@ -104,19 +104,29 @@ static void fail(static_huffman_decoder& d, static_huffman_status status)
 // Damage that takes `more` bits to see counts as the data's end when those
 // bits are not there: a stream cut short reads on into zeros, which may
 // well look like damage.
-static void fail_after(static_huffman_decoder& d, const bit_cursor& c, uint32_t more, static_huffman_status status)
+static void fail_after(static_huffman_decoder& d, bit_cursor c, uint32_t more, static_huffman_status status)
 {
     fail(d, bit_passes_tail(d.input, c, more) ? static_huffman_status::data_ended : status);
+}
+
+// The reader made ready and the cursor refilled, through a copy: the
+// caller's cursor never has its address taken, so that it can stay in
+// registers while the lengths are stored (which might, as far as the
+// compiler knows, overwrite a cursor in memory).
+[[gnu::always_inline]] static inline void refill_carefully(static_huffman_decoder& d, bit_cursor& c)
+{
+    bit_cursor ready = c;
+    bit_reader_ready(d.input, ready);
+    bit_refill(ready);
+    c = ready;
 }
 
 // `count` bits (1 to 16) for the block's header, read carefully. Inline:
 // a block's header takes some 40 fields, and a call costs more than one.
 [[gnu::always_inline]] static inline uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
 {
-    if (bit_valid(c) < count) [[unlikely]] {
-        bit_reader_ready(d.input, c);
-        bit_refill(c);
-    }
+    if (bit_valid(c) < count) [[unlikely]]
+        refill_carefully(d, c);
     if (bit_passes_tail(d.input, c, count)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return 0;
@@ -392,10 +402,8 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
 [[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
     constexpr unsigned most_ones = longest_code_bits - extended_length_start + 1;
-    if (bit_valid(c) < short_length_bits + most_ones + 1) {
-        bit_reader_ready(d.input, c);
-        bit_refill(c);
-    }
+    if (bit_valid(c) < short_length_bits + most_ones + 1)
+        refill_carefully(d, c);
     if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return 0;
@@ -431,8 +439,9 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
 // The pre-code's or the position code's lengths into d.lengths, with the
 // pre-code's run of zeros after the third when `zero_run_after` is 3.
 // Returns the one symbol of a table of one (n = 0), or -1.
-static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigned size, unsigned count_bits,
-                               unsigned zero_run_after)
+[[gnu::always_inline]] static inline int read_direct_lengths_at(static_huffman_decoder& d, bit_cursor& c,
+                                                                unsigned size, unsigned count_bits,
+                                                                unsigned zero_run_after)
 {
     lengths_start(d, size);
     unsigned n = take(d, c, count_bits);
@@ -468,7 +477,7 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
     return -1;
 }
 
-static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
+[[gnu::always_inline]] static inline void read_literal_lengths_at(static_huffman_decoder& d, bit_cursor& c)
 {
     lengths_start(d, literal_length_codes);
     unsigned n = take(d, c, literal_length_count_bits);
@@ -497,10 +506,8 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
     unsigned i = 0;
     while (i < n) {
         // Bits for a pre-code's code and a zero run's count at once.
-        if (bit_valid(c) < longest_code_bits + long_zero_run_bits) {
-            bit_reader_ready(d.input, c);
-            bit_refill(c);
-        }
+        if (bit_valid(c) < longest_code_bits + long_zero_run_bits)
+            refill_carefully(d, c);
         uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
         if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
             if (entry & subtable_flag)
@@ -542,6 +549,24 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
                                          d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
+}
+
+// The two readers on a copy of the cursor, which stays in registers (see
+// refill_carefully).
+static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& cursor, unsigned size,
+                               unsigned count_bits, unsigned zero_run_after)
+{
+    bit_cursor c = cursor;
+    int single = read_direct_lengths_at(d, c, size, count_bits, zero_run_after);
+    cursor = c;
+    return single;
+}
+
+static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& cursor)
+{
+    bit_cursor c = cursor;
+    read_literal_lengths_at(d, c);
+    cursor = c;
 }
 
 // Whether a block of `codes` codes gains more from the pair table than it
