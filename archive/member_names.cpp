@@ -40,16 +40,20 @@ struct held_name {
 
 // The byte names of a header that are read through the decision: none when
 // its UTF-16 names stand for them all.
-void add_byte_names(const member_header& header, std::vector<held_name>& names)
+std::string decided_bytes_of(const member_header& header)
 {
     std::string_view path = header.name;
-    std::string_view directory = path.substr(0, header.directory_length);
-    std::string_view file = path.substr(header.directory_length);
     std::string bytes;
     if (!header.utf16_directory)
-        bytes += directory;
+        bytes += path.substr(0, header.directory_length);
     if (!header.utf16_name)
-        bytes += file;
+        bytes += path.substr(header.directory_length);
+    return bytes;
+}
+
+void add_byte_names(const member_header& header, std::vector<held_name>& names)
+{
+    std::string bytes = decided_bytes_of(header);
     if (beyond_ascii(bytes))
         names.push_back({std::move(bytes), system_id_of(header), header.code_page});
 }
@@ -76,6 +80,13 @@ bool read_header_only(archive_reader& reader, member_header& header)
 }
 
 }   // namespace
+
+bool byte_names_beyond_ascii(const member_header& header)
+{
+    std::string_view path = header.name;
+    return (!header.utf16_directory && beyond_ascii(path.substr(0, header.directory_length))) ||
+           (!header.utf16_name && beyond_ascii(path.substr(header.directory_length)));
+}
 
 names_decision archive_names_decision(archive_reader& reader, const names_setting& setting)
 {

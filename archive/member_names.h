@@ -35,6 +35,11 @@ bool names_converted(const run_settings& options, bool list_on_terminal);
 // moved back to where it stood. Under a fixed set or raw, no pass is made.
 names_decision archive_names_decision(archive_reader& reader, const names_setting& setting);
 
+// Whether the header has a byte name beyond ASCII that the decision reads
+// (one that no UTF-16 name stands for): the only names whose text depends
+// on the decision.
+bool byte_names_beyond_ascii(const member_header& header);
+
 // The member's text under the decision: none under --names=raw.
 std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision);
 

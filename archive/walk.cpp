@@ -138,19 +138,38 @@ static next_header next_header_after(uint64_t header_start, const member_header&
 }
 
 // How the archive's names are read, decided from its headers before its
-// first member, when the run uses its names as text at all.
+// first member, when the run uses its names as text at all. An archive of
+// ASCII names (most of them) needs no pass: every decision reads them
+// alike, so that only the JSON list, which names the set, always makes it.
 static void decide_names(member_input& input, const run_settings& options)
 {
     input.names.reset();
-    if (names_converted(options, isatty(STDOUT_FILENO)))
-        input.names = archive_names_decision(input.reader, options.names);
+    input.names_pending = false;
+    if (!names_converted(options, isatty(STDOUT_FILENO)))
+        return;
+    if (options.names.how == names_setting::kind::automatic && !options.json_list) {
+        input.names = names_decision{options.names};
+        input.names_pending = true;
+        input.names_from = archive_reader_position(input.reader);
+        return;
+    }
+    input.names = archive_names_decision(input.reader, options.names);
 }
 
-// The member's names as text under the archive's decision, when there is one.
-static std::optional<member_text> input_member_text(const member_input& input, const member_header& header)
+// The member's names as text under the archive's decision, when there is
+// one; the first byte name beyond ASCII has the decision made, from the
+// archive's first header, the reader then back where it stood.
+static std::optional<member_text> input_member_text(member_input& input, const member_header& header)
 {
     if (!input.names)
         return std::nullopt;
+    if (input.names_pending && byte_names_beyond_ascii(header)) {
+        input.names_pending = false;
+        uint64_t position = archive_reader_position(input.reader);
+        archive_reader_move_to(input.reader, input.names_from);
+        input.names = archive_names_decision(input.reader, input.names->setting);
+        archive_reader_move_to(input.reader, position);
+    }
     return member_text_of(header, *input.names);
 }
 
