@@ -161,7 +161,9 @@ static bool avx_available()
 uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (size >= 64 && folding_available())
+    // From 32 bytes on (a header's few dozen), folding and then 16 bytes by
+    // the tables costs less than the tables alone.
+    if (size >= 32 && folding_available())
         return avx_available() ? crc16_folded_avx(crc, data, size) : crc16_folded(crc, data, size);
 #endif
     return crc16_slices(crc, data, size);

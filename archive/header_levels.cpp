@@ -6,6 +6,7 @@
 #include "names/name_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset, std::size_t width)
@@ -166,34 +167,63 @@ header_bytes_read read_header_bytes(std::vector<uint8_t>& bytes, header_reader r
 // after it.
 static std::span<const uint8_t> up_to_nul(std::span<const uint8_t> bytes)
 {
-    auto nul = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    return bytes.first(static_cast<std::size_t>(nul - bytes.begin()));
+    const void* nul = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+    return nul ? bytes.first(static_cast<std::size_t>(static_cast<const uint8_t*>(nul) - bytes.data()))
+               : bytes;
+}
+
+// The stored path into `path`, made at its full length at once: the
+// directory's parts joined with "\\" (its separators, 0xFF or "\\", as "\\",
+// one leading "\\" dropped and a closing one added), then the name. Returns
+// the length of the directory part.
+static std::size_t put_member_path(std::string& path, std::span<const uint8_t> directory,
+                                   std::span<const uint8_t> name)
+{
+    directory = up_to_nul(directory);
+    name = up_to_nul(name);
+    auto separator = [](uint8_t byte) { return byte == directory_separator || byte == '\\'; };
+    if (!directory.empty() && separator(directory.front()))
+        directory = directory.subspan(1);
+    const bool closing = !directory.empty() && !separator(directory.back());
+    const std::size_t directory_length = directory.size() + (closing ? 1 : 0);
+    path.resize(directory_length + name.size());
+    char* at = path.data();
+    for (uint8_t byte : directory)
+        *at++ = byte == directory_separator ? '\\' : static_cast<char>(byte);
+    if (closing)
+        *at++ = '\\';
+    if (!name.empty())
+        std::memcpy(at, name.data(), name.size());
+    return directory_length;
 }
 
 std::string member_path(std::span<const uint8_t> directory, std::span<const uint8_t> name)
 {
     std::string path;
-    for (uint8_t byte : up_to_nul(directory))
-        path.push_back(byte == directory_separator ? '\\' : static_cast<char>(byte));
-    if (!path.empty() && path.front() == '\\')
-        path.erase(0, 1);
-    if (!path.empty() && path.back() != '\\')
-        path.push_back('\\');
-    for (uint8_t byte : up_to_nul(name))
-        path.push_back(static_cast<char>(byte));
+    put_member_path(path, directory, name);
     return path;
+}
+
+// Every field as a new header has it, but for the room the name's bytes
+// had, which the next name takes.
+static void start_header(member_header& m)
+{
+    std::string name = std::move(m.name);
+    m = member_header{};
+    name.clear();
+    m.name = std::move(name);
 }
 
 // The level-0 header as the walk always read it: the size byte taken as at
 // most 98, and the bytes read after it in a store of 100 that starts out
 // zero.
-static member_header parse_level0(std::span<const uint8_t> bytes)
+static void parse_level0(std::span<const uint8_t> bytes, header_checks checks, member_header& m)
 {
     uint8_t store[header_store_size] = {};
     std::copy_n(bytes.begin(), std::min(bytes.size(), header_store_size), store);
     uint8_t size = std::min(store[header_field::size], largest_header_size);
 
-    member_header m;
+    start_header(m);
     m.level = 0;
     read_method(m, store);
     m.packed_size = load_le32(store + header_field::packed_size);   // signed for the walk: sizes_signed
@@ -201,19 +231,19 @@ static member_header parse_level0(std::span<const uint8_t> bytes)
     m.dos_time = load_le16(store + header_field::time);
     m.dos_date = load_le16(store + header_field::date);
     m.attributes = store[header_field::attributes];
-    m.header_ok = header_sum(store + uncounted_bytes, size) == store[header_field::checksum];
+    m.header_ok = checks == header_checks::skipped ||
+                  header_sum(store + uncounted_bytes, size) == store[header_field::checksum];
 
     // The name: at most L bytes, no more than the header holds. A name
     // length larger than the header allows is cut to what it holds.
     std::size_t room = size > header_field::name ? size - header_field::name : 0;
     std::size_t length = std::min<std::size_t>(store[header_field::name_length], room);
-    m.name = member_path({}, std::span<const uint8_t>(store + header_field::name, length));
+    put_member_path(m.name, {}, std::span<const uint8_t>(store + header_field::name, length));
     std::size_t crc_offset = header_field::name + store[header_field::name_length];
     m.crc_given = store[header_field::name_length] + fixed_counted_bytes <= size;
     if (m.crc_given)
         m.crc = load_le16(store + crc_offset);
     m.data_offset = std::size_t{size} + uncounted_bytes;
-    return m;
 }
 
 // What the extended headers of levels 1 to 3 say about a member.
@@ -321,17 +351,25 @@ static extension_values read_extensions(std::span<const uint8_t> header, std::si
 }
 
 // The header's own CRC-16 over its first `length` bytes, the two bytes of
-// the CRC extension taken as 0: the bytes before them, two zeros, and the
-// bytes after them, without a copy of the header.
+// the CRC extension taken as 0. A header of the usual few dozen bytes is
+// copied with those two cleared and taken in one pass, which costs less
+// than three short ones; a longer one is taken as the bytes before them,
+// two zeros, and the bytes after them, without a copy.
 static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length, const extension_values& v)
 {
     if (!v.crc_given)
         return true;   // some archivers write no CRC extension: nothing to check
-    static constexpr uint8_t zeros[2] = {};
     std::size_t before = std::min(v.crc_offset, length);
     std::size_t zeroed = std::min<std::size_t>(2, length - before);
+    uint8_t copy[256];
+    if (length <= sizeof copy) {
+        std::memcpy(copy, header.data(), length);
+        std::memset(copy + before, 0, zeroed);
+        return crc16_update(0, copy, length) == v.crc;
+    }
     uint16_t crc = crc16_update(0, header.data(), before);
-    crc = crc16_update(crc, zeros, zeroed);
+    for (std::size_t i = 0; i < zeroed; ++i)
+        crc = crc16_byte(crc, 0);
     crc = crc16_update(crc, header.data() + before + zeroed, length - before - zeroed);
     return crc == v.crc;
 }
@@ -367,12 +405,6 @@ static void apply_utf16_names(member_header& m, const extension_values& v)
         m.code_page = v.code_page;
 }
 
-// The length of the directory part member_path puts before the name.
-static std::size_t directory_length_of(std::span<const uint8_t> directory)
-{
-    return member_path(directory, {}).size();
-}
-
 static void apply_extensions(member_header& m, const extension_values& v)
 {
     apply_utf16_names(m, v);
@@ -386,14 +418,14 @@ static void apply_extensions(member_header& m, const extension_values& v)
     }
 }
 
-static member_header parse_level1(std::span<const uint8_t> header)
+static void parse_level1(std::span<const uint8_t> header, header_checks checks, member_header& m)
 {
     std::size_t size = header[header_field::size];
     std::size_t name_length = header[level_field::name_length];
     std::size_t base_end = size + uncounted_bytes;
     extension_values v = read_extensions(header, base_end, 2);
 
-    member_header m;
+    start_header(m);
     m.level = 1;
     read_method(m, header.data());
     m.packed_size = read_bytes_le(header, header_field::packed_size, 4) - v.total_size;   // the chain fits the skip size
@@ -407,18 +439,17 @@ static member_header parse_level1(std::span<const uint8_t> header)
     m.crc = static_cast<uint16_t>(read_bytes_le(header, header_field::name + name_length, 2));
     m.os_given = true;
     m.os_id = header[header_field::name + name_length + level_field::level1_os_id_after_name];
-    bool checksum_ok =
-        header_sum(header.data() + uncounted_bytes, size) == header[header_field::checksum];
-    m.header_ok = checksum_ok && header_crc_holds(header, header.size(), v);
+    m.header_ok = checks == header_checks::skipped ||
+                  (header_sum(header.data() + uncounted_bytes, size) == header[header_field::checksum] &&
+                   header_crc_holds(header, header.size(), v));
     std::span<const uint8_t> name = v.name_given ? v.name : header.subspan(header_field::name, name_length);
-    m.name = member_path(v.directory, name);
-    m.directory_length = directory_length_of(v.directory);
+    m.directory_length = put_member_path(m.name, v.directory, name);
     m.data_offset = header.size();
     apply_extensions(m, v);
-    return m;
 }
 
-static member_header parse_level23(std::span<const uint8_t> header, uint8_t level)
+static void parse_level23(std::span<const uint8_t> header, uint8_t level, header_checks checks,
+                          member_header& m)
 {
     bool level3 = level == 3;
     std::size_t width = level3 ? 4 : 2;
@@ -427,7 +458,7 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
         level3 ? read_bytes_le(header, level_field::level3_total_size, 4) : read_bytes_le(header, 0, 2));
     extension_values v = read_extensions(header, fixed, width);
 
-    member_header m;
+    start_header(m);
     m.level = level;
     read_method(m, header.data());
     m.packed_size = read_bytes_le(header, header_field::packed_size, 4);
@@ -439,20 +470,27 @@ static member_header parse_level23(std::span<const uint8_t> header, uint8_t leve
     m.crc = static_cast<uint16_t>(read_bytes_le(header, level_field::data_crc, 2));
     m.os_given = true;
     m.os_id = header[level_field::os_id];
-    m.header_ok = header_crc_holds(header, std::min(total, header.size()), v);
-    m.name = member_path(v.directory, v.name);
-    m.directory_length = directory_length_of(v.directory);
+    m.header_ok =
+        checks == header_checks::skipped || header_crc_holds(header, std::min(total, header.size()), v);
+    m.directory_length = put_member_path(m.name, v.directory, v.name);
     m.data_offset = header.size();
     apply_extensions(m, v);
-    return m;
 }
 
-member_header parse_header(std::span<const uint8_t> header)
+void parse_header_into(std::span<const uint8_t> header, member_header& m, header_checks checks)
 {
     uint8_t level = header_level_of(header);
     if (level == 1)
-        return parse_level1(header);
-    if (level == 2 || level == 3)
-        return parse_level23(header, level);
-    return parse_level0(header);
+        parse_level1(header, checks, m);
+    else if (level == 2 || level == 3)
+        parse_level23(header, level, checks, m);
+    else
+        parse_level0(header, checks, m);
+}
+
+member_header parse_header(std::span<const uint8_t> header, header_checks checks)
+{
+    member_header m;
+    parse_header_into(header, m, checks);
+    return m;
 }

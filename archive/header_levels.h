@@ -58,8 +58,15 @@ uint8_t header_level_of(std::span<const uint8_t> bytes);
 
 // The fields of a whole header: its bytes from the first on, as long as
 // header_extent said (a level-0 header may be shorter: the bytes that are
-// missing read as 0).
-member_header parse_header(std::span<const uint8_t> header);
+// missing read as 0). A pass that reads only the names and sizes skips the
+// header's own checksum and CRC: `header_ok` is then true.
+enum class header_checks { made, skipped };
+member_header parse_header(std::span<const uint8_t> header, header_checks checks = header_checks::made);
+
+// The same into a header that a walk keeps from one member to the next:
+// every field is set anew, and the name reuses the room the last one had.
+void parse_header_into(std::span<const uint8_t> header, member_header& into,
+                       header_checks checks = header_checks::made);
 
 // The path a directory extension and a file name make: 0xFF bytes become
 // "\", a leading separator goes, and a "\" stands between the two parts.

@@ -40,22 +40,27 @@ struct held_name {
 
 // The byte names of a header that are read through the decision: none when
 // its UTF-16 names stand for them all.
-void add_byte_names(const member_header& header, std::vector<held_name>& names)
+std::string decided_bytes_of(const member_header& header)
 {
     std::string_view path = header.name;
-    std::string_view directory = path.substr(0, header.directory_length);
-    std::string_view file = path.substr(header.directory_length);
     std::string bytes;
     if (!header.utf16_directory)
-        bytes += directory;
+        bytes += path.substr(0, header.directory_length);
     if (!header.utf16_name)
-        bytes += file;
+        bytes += path.substr(header.directory_length);
+    return bytes;
+}
+
+void add_byte_names(const member_header& header, std::vector<held_name>& names)
+{
+    std::string bytes = decided_bytes_of(header);
     if (beyond_ascii(bytes))
         names.push_back({std::move(bytes), system_id_of(header), header.code_page});
 }
 
-// The header at the reader's position, read as the walk reads one; false
-// where the walk would stop.
+// The header at the reader's position, read as the walk reads one but for
+// the header's own checks, which the names do not need; false where the
+// walk would stop.
 bool read_header_only(archive_reader& reader, member_header& header)
 {
     std::span<const uint8_t> held = archive_reader_hold(reader, level_field::level + 1);
@@ -70,11 +75,18 @@ bool read_header_only(archive_reader& reader, member_header& header)
         if (held.size() < extent.length)
             return false;
     }
-    header = parse_header(held.first(std::size_t(extent.length)));
+    parse_header_into(held.first(std::size_t(extent.length)), header, header_checks::skipped);
     return true;
 }
 
 }   // namespace
+
+bool byte_names_beyond_ascii(const member_header& header)
+{
+    std::string_view path = header.name;
+    return (!header.utf16_directory && beyond_ascii(path.substr(0, header.directory_length))) ||
+           (!header.utf16_name && beyond_ascii(path.substr(header.directory_length)));
+}
 
 names_decision archive_names_decision(archive_reader& reader, const names_setting& setting)
 {
@@ -163,10 +175,12 @@ std::optional<std::string> pattern_text_of(const member_text& text, const std::s
     return converted_whole(text.path, "UTF-8", locale_charset);
 }
 
-std::string shown_on_standard_output(const char* stored_name, const member_text* text,
-                                     const run_settings& options)
+std::string_view shown_on_standard_output(const char* stored_name, const member_text* text,
+                                          const run_settings& options, std::string& room)
 {
-    if (text && isatty(STDOUT_FILENO))
-        return terminal_text_of(text->path, locale_charset_for(options, text->path));
+    if (text && isatty(STDOUT_FILENO)) {
+        room = terminal_text_of(text->path, locale_charset_for(options, text->path));
+        return room;
+    }
     return terminal_safe(stdout, stored_name);
 }

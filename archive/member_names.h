@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 // A member's path as UTF-8, its parts joined with "\" as the stored path's
 // are, and the set its file name was read in (utf16le for extension 0x44).
@@ -34,6 +35,11 @@ bool names_converted(const run_settings& options, bool list_on_terminal);
 // moved back to where it stood. Under a fixed set or raw, no pass is made.
 names_decision archive_names_decision(archive_reader& reader, const names_setting& setting);
 
+// Whether the header has a byte name beyond ASCII that the decision reads
+// (one that no UTF-16 name stands for): the only names whose text depends
+// on the decision.
+bool byte_names_beyond_ascii(const member_header& header);
+
 // The member's text under the decision: none under --names=raw.
 std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision);
 
@@ -46,7 +52,8 @@ std::optional<std::string> pattern_text_of(const member_text& text, const std::s
 
 // The name a line on standard output gives (the list, the announcement of
 // -x and -t): on a terminal the member's text, when there is one, in the
-// locale's set with control characters as "?"; into a pipe or a file the
-// stored bytes, as terminal_safe leaves them.
-std::string shown_on_standard_output(const char* stored_name, const member_text* text,
-                                     const run_settings& options);
+// locale's set with control characters as "?", made in `room`; into a pipe
+// or a file the stored bytes, as terminal_safe leaves them. The view lives
+// as long as `room` and until the next call of terminal_safe.
+std::string_view shown_on_standard_output(const char* stored_name, const member_text* text,
+                                          const run_settings& options, std::string& room);

@@ -40,8 +40,15 @@ struct member_input {
     // any archive of the run so far.
     std::vector<bool> patterns_matched;
     // How this archive's names are read, decided before its first member;
-    // none when the run uses only the stored bytes.
+    // none when the run uses only the stored bytes. Where only the names'
+    // text is used (not the set each was read in, which the JSON list
+    // gives), the pass over the headers waits for the first byte name
+    // beyond ASCII, which alone reads differently under another decision:
+    // until then `names_pending` is set, and the pass starts at
+    // `names_from`, where the archive's first header is.
     std::optional<names_decision> names;
+    bool names_pending = false;
+    uint64_t names_from = 0;
     // Whether standard output has failed: every writer to it sets this, and
     // the walk ends the run after the member or message that failed.
     output_state standard_output;

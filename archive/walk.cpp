@@ -35,7 +35,7 @@ static bool read_pointed_level0(archive_reader& reader, member_header& header)
     std::size_t length = std::size_t{std::min(held[header_field::size], largest_header_size)} + uncounted_bytes;
     held = archive_reader_hold(reader, length);
     std::span<const uint8_t> bytes = held.first(std::min(held.size(), length));
-    header = parse_header(bytes);
+    parse_header_into(bytes, header);
     header.data_offset = bytes.size();   // where the walk stands, also after a cut header
     archive_reader_move_to(reader, archive_reader_position(reader) + bytes.size());
     return true;
@@ -73,7 +73,7 @@ static header_read read_header(archive_reader& reader, member_header& header, co
             return header_read::short_read;
         }
     }
-    header = parse_header(held.first(std::size_t(extent.length)));
+    parse_header_into(held.first(std::size_t(extent.length)), header);
     archive_reader_move_to(reader, archive_reader_position(reader) + extent.length);
     return header_read::ok;
 }
@@ -138,19 +138,38 @@ static next_header next_header_after(uint64_t header_start, const member_header&
 }
 
 // How the archive's names are read, decided from its headers before its
-// first member, when the run uses its names as text at all.
+// first member, when the run uses its names as text at all. An archive of
+// ASCII names (most of them) needs no pass: every decision reads them
+// alike, so that only the JSON list, which names the set, always makes it.
 static void decide_names(member_input& input, const run_settings& options)
 {
     input.names.reset();
-    if (names_converted(options, isatty(STDOUT_FILENO)))
-        input.names = archive_names_decision(input.reader, options.names);
+    input.names_pending = false;
+    if (!names_converted(options, isatty(STDOUT_FILENO)))
+        return;
+    if (options.names.how == names_setting::kind::automatic && !options.json_list) {
+        input.names = names_decision{options.names};
+        input.names_pending = true;
+        input.names_from = archive_reader_position(input.reader);
+        return;
+    }
+    input.names = archive_names_decision(input.reader, options.names);
 }
 
-// The member's names as text under the archive's decision, when there is one.
-static std::optional<member_text> input_member_text(const member_input& input, const member_header& header)
+// The member's names as text under the archive's decision, when there is
+// one; the first byte name beyond ASCII has the decision made, from the
+// archive's first header, the reader then back where it stood.
+static std::optional<member_text> input_member_text(member_input& input, const member_header& header)
 {
     if (!input.names)
         return std::nullopt;
+    if (input.names_pending && byte_names_beyond_ascii(header)) {
+        input.names_pending = false;
+        uint64_t position = archive_reader_position(input.reader);
+        archive_reader_move_to(input.reader, input.names_from);
+        input.names = archive_names_decision(input.reader, input.names->setting);
+        archive_reader_move_to(input.reader, position);
+    }
     return member_text_of(header, *input.names);
 }
 
@@ -193,8 +212,10 @@ static void list_member_json_with_mac(member_entry& member, const member_place& 
 static member_result visit_member(member_entry& member, const member_place& place, const run_settings& options,
                                   const member_sink& sink)
 {
-    std::optional<std::string> pattern_text =
-        member.text ? pattern_text_of(*member.text, locale_charset_for(options, member.text->path)) : std::nullopt;
+    // Only patterns read the text in the locale's set.
+    std::optional<std::string> pattern_text;
+    if (member.text && !options.selection.patterns.empty())
+        pattern_text = pattern_text_of(*member.text, locale_charset_for(options, member.text->path));
     bool selected = !member.direct.name.empty() || member_selected(member.name, pattern_text, options.selection);
     if (!selected)
         return {};
@@ -350,9 +371,9 @@ static walk_result walk_members(member_input& input, const run_settings& options
         search.header_held = search.header_held || header.header_ok;
 
         next_header next = next_header_after(header_start, header, reader.length);
-        const std::string name = header.name;   // member output may change the header's sizes, never its name
+        // Member output may change the header's sizes, never its name.
         std::optional<member_text> text = input_member_text(input, header);
-        member_entry member{header, name.c_str(), input, direct, text ? &*text : nullptr};
+        member_entry member{header, header.name.c_str(), input, direct, text ? &*text : nullptr};
         member_place place{input.archive_path, header_index++, header_start};
         member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;

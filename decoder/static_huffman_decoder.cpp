@@ -23,6 +23,7 @@
 //    folds the CRC over each block.
 #include "decoder/static_huffman_decoder.h"
 
+#include "decoder/cpu_features.h"
 #include "decoder/match_copy.h"
 
 
@@ -103,19 +104,30 @@ static void fail(static_huffman_decoder& d, static_huffman_status status)
 // Damage that takes `more` bits to see counts as the data's end when those
 // bits are not there: a stream cut short reads on into zeros, which may
 // well look like damage.
-static void fail_after(static_huffman_decoder& d, const bit_cursor& c, uint32_t more, static_huffman_status status)
+static void fail_after(static_huffman_decoder& d, bit_cursor c, uint32_t more, static_huffman_status status)
 {
     fail(d, bit_passes_tail(d.input, c, more) ? static_huffman_status::data_ended : status);
 }
 
-// `count` bits (1 to 16) for the block's header, read carefully.
-static uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
+// The reader made ready and the cursor refilled, through a copy: the
+// caller's cursor never has its address taken, so that it can stay in
+// registers while the lengths are stored (which might, as far as the
+// compiler knows, overwrite a cursor in memory).
+[[gnu::always_inline]] static inline void refill_carefully(static_huffman_decoder& d, bit_cursor& c)
 {
-    if (bit_valid(c) < count) {
-        bit_reader_ready(d.input, c);
-        bit_refill(c);
-    }
-    if (bit_passes_tail(d.input, c, count)) {
+    bit_cursor ready = c;
+    bit_reader_ready(d.input, ready);
+    bit_refill(ready);
+    c = ready;
+}
+
+// `count` bits (1 to 16) for the block's header, read carefully. Inline:
+// a block's header takes some 40 fields, and a call costs more than one.
+[[gnu::always_inline]] static inline uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
+{
+    if (bit_valid(c) < count) [[unlikely]]
+        refill_carefully(d, c);
+    if (bit_passes_tail(d.input, c, count)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return 0;
     }
@@ -156,22 +168,32 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // ---- Code tables ---------------------------------------------------------
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
-// once the run is that long.
+// once the run is that long, and 64 bytes a step (two 32-byte stores where
+// the processor has them) once it is that long. The entries stay in vector
+// registers; no byte pattern of an entry is known at compile time, so that
+// no loop becomes a call of memset.
 template <typename entry_type>
-static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
+[[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 {
+    typedef entry_type chunk_16 __attribute__((vector_size(16)));
+    typedef entry_type chunk_32 __attribute__((vector_size(32)));
     constexpr uint32_t per_chunk = 16 / sizeof(entry_type);
     if (count < per_chunk) {
         for (uint32_t i = 0; i < count; ++i)
             at[i] = entry;
         return;
     }
-    entry_type chunk[per_chunk];
-    for (entry_type& e : chunk)
-        e = entry;
-    for (uint32_t i = 0; i < count; i += per_chunk) {
-        std::memcpy(at + i, chunk, sizeof chunk);
-        asm("" ::: "memory");   // keeps the loop from being turned into a library call
+    if (count < 4 * per_chunk) {
+        const chunk_16 chunk = chunk_16{} + entry;
+        std::memcpy(at, &chunk, sizeof chunk);
+        if (count == 2 * per_chunk)
+            std::memcpy(at + per_chunk, &chunk, sizeof chunk);
+        return;
+    }
+    const chunk_32 chunk = chunk_32{} + entry;
+    for (entry_type* const end = at + count; at < end; at += 4 * per_chunk) {
+        std::memcpy(at, &chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
     }
 }
 
@@ -185,35 +207,48 @@ static void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 // code's length. 0 when the lengths over-fill the code space.
 //
 // Only the symbols of a length other than 0 are looked at, from the list
-// that reading the lengths made in order: a small block's literal/length
-// code has some 50 of its 510.
+// that reading the lengths made in order (a small block's literal/length
+// code has some 50 of its 510), with the count of each length that the
+// reading kept.
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count, unsigned most_bits,
-                            entry_type* main, entry_type* sub, make_entry make)
+[[gnu::always_inline]] static inline unsigned
+build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
+                 const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
+                 make_entry make)
 {
-    unsigned per_length[longest_code_bits + 1] = {};
-    for (unsigned u = 0; u < used_count; ++u)
-        ++per_length[lengths[used[u]]];
-    uint32_t space = 0;   // of 2^16, as a code of 16 bits takes 1
-    for (unsigned length = 1; length <= longest_code_bits; ++length)
+    // The space the codes take (of 2^16, as a code of 16 bits takes 1), the
+    // first code of each length, and the longest length, in one pass.
+    uint32_t space = 0;
+    uint32_t next_code[longest_code_bits + 2] = {};
+    unsigned longest = 1;
+    for (unsigned length = 1; length <= longest_code_bits; ++length) {
         space += per_length[length] << (longest_code_bits - length);
+        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
+        if (per_length[length] != 0)
+            longest = length;
+    }
     if (space > (1u << longest_code_bits))
         return 0;
-    unsigned longest = longest_code_bits;
-    while (longest > 1 && per_length[longest] == 0)
-        --longest;
     const unsigned main_bits = std::min(longest, most_bits);
     // A complete code fills every entry itself; only an incomplete one
     // leaves entries that must say "no code".
     const bool complete = space == (1u << longest_code_bits);
-
-    uint32_t next_code[longest_code_bits + 2] = {};
-    for (unsigned length = 1; length <= longest_code_bits; ++length)
-        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
-
-    const unsigned sub_bits = longest_code_bits - main_bits;
     if (!complete)
         fill_entries(main, 1u << main_bits, entry_type(unused_flag));
+
+    if (longest <= main_bits) {
+        // Every code is whole in the main table: no subtables.
+        for (unsigned u = 0; u < used_count; ++u) {
+            unsigned s = used[u];
+            unsigned length = lengths[s];
+            uint32_t code = next_code[length]++;
+            unsigned run_bits = main_bits - length;
+            fill_entries(main + (code << run_bits), 1u << run_bits, make(s, length, code));
+        }
+        return main_bits;
+    }
+
+    const unsigned sub_bits = longest_code_bits - main_bits;
     // Which main entries point to a subtable already, as the entries
     // themselves still hold the last block's where the code is complete.
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
@@ -241,6 +276,38 @@ static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsign
         fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length), entry);
     }
     return main_bits;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Built a second time for the processors with 32-byte stores (AVX2), which
+// halve the stores of a table's long runs.
+template <typename entry_type, typename make_entry>
+[[gnu::target("avx2")]] static unsigned build_table_avx2(const uint8_t* lengths, const uint16_t* used,
+                                                         unsigned used_count, const uint16_t* per_length,
+                                                         unsigned most_bits, entry_type* main,
+                                                         entry_type* sub, make_entry make)
+{
+    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
+}
+
+// As the dynamic loader found the processor (see bmi2_available).
+static bool avx2_available()
+{
+    static const bool available = CPU_FEATURE_ACTIVE(AVX2);
+    return available;
+}
+#endif
+
+template <typename entry_type, typename make_entry>
+static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
+                            const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
+                            make_entry make)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (avx2_available())
+        return build_table_avx2(lengths, used, used_count, per_length, most_bits, main, sub, make);
+#endif
+    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
 }
 
 // A table of one symbol: both entries of a 1-bit table give it, from no
@@ -329,55 +396,54 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
     return low | uint64_t(base - (code << extra)) << distance_shift;
 }
 
-// Decodes one symbol of a table built by build_table, carefully; the caller
-// looks at the status.
-template <typename entry_type>
-static uint32_t decode_careful(static_huffman_decoder& d, bit_cursor& c, const entry_type* main, unsigned main_bits,
-                               const entry_type* sub)
+// A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
+// The 1 bits are counted at once: they are data, which never lies past the
+// zero tail, while the closing 0 may. The tenth 1 makes a length of 17.
+[[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
-    if (bit_valid(c) < longest_code_bits) {
-        bit_reader_ready(d.input, c);
-        bit_refill(c);
-    }
-    uint32_t entry = uint32_t(main[c.bits >> (64 - main_bits)]);
-    if (entry & subtable_flag)
-        entry = uint32_t(sub[(entry >> value_shift) + ((c.bits >> (64 - longest_code_bits)) &
-                                                       ((1u << (longest_code_bits - main_bits)) - 1))]);
-    if (entry & unused_flag) {
-        fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
-        return 0;
-    }
-    if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) {
+    constexpr unsigned most_ones = longest_code_bits - extended_length_start + 1;
+    if (bit_valid(c) < short_length_bits + most_ones + 1)
+        refill_carefully(d, c);
+    if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return 0;
     }
-    bit_consume(c, entry & entry_bits_mask);
-    return entry;
-}
-
-// A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
-static unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
-{
-    unsigned length = take(d, c, short_length_bits);
+    unsigned length = unsigned(c.bits >> (64 - short_length_bits));
+    bit_skip(c, short_length_bits);
     if (length != extended_length_start)
         return length;
-    while (running(d) && take(d, c, 1) == 1) {
-        if (++length > longest_code_bits) {
-            fail(d, static_huffman_status::length_too_long);
-            return 0;
-        }
+    unsigned ones = std::min<unsigned>(unsigned(std::countl_one(c.bits)), most_ones);
+    bit_skip(c, ones);
+    if (ones == most_ones) {
+        fail(d, static_huffman_status::length_too_long);
+        return 0;
     }
+    length += ones;
+    if (bit_passes_tail(d.input, c, 1)) [[unlikely]] {
+        fail(d, static_huffman_status::data_ended);
+        return length;
+    }
+    bit_skip(c, 1);
     return length;
+}
+
+// The reading of a table's lengths starts with all of them 0, and with no
+// symbol of each length.
+static void lengths_start(static_huffman_decoder& d, unsigned size)
+{
+    std::memset(d.lengths, 0, size);
+    std::memset(d.per_length, 0, sizeof d.per_length);
+    d.used_count = 0;
 }
 
 // The pre-code's or the position code's lengths into d.lengths, with the
 // pre-code's run of zeros after the third when `zero_run_after` is 3.
 // Returns the one symbol of a table of one (n = 0), or -1.
-static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigned size, unsigned count_bits,
-                               unsigned zero_run_after)
+[[gnu::always_inline]] static inline int read_direct_lengths_at(static_huffman_decoder& d, bit_cursor& c,
+                                                                unsigned size, unsigned count_bits,
+                                                                unsigned zero_run_after)
 {
-    std::fill(d.lengths, d.lengths + size, 0);
-    d.used_count = 0;
+    lengths_start(d, size);
     unsigned n = take(d, c, count_bits);
     if (!running(d))
         return -1;
@@ -391,25 +457,29 @@ static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& c, unsigne
         fail(d, static_huffman_status::count_too_large);
         return -1;
     }
+    // The count of used symbols in a register: stores of the lengths could
+    // otherwise change it, as far as the compiler knows.
+    unsigned used_count = 0;
     unsigned i = 0;
     while (i < n && running(d)) {
         unsigned length = read_length(d, c);
         d.lengths[i] = uint8_t(length);
-        d.used[d.used_count] = uint16_t(i);
-        d.used_count += length != 0;
+        d.used[used_count] = uint16_t(i);
+        used_count += length != 0;
+        ++d.per_length[length];   // that of 0 is never read
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
             i += take(d, c, pre_zero_run_bits);
         }
     }
+    d.used_count = uint16_t(used_count);
     return -1;
 }
 
-static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
+[[gnu::always_inline]] static inline void read_literal_lengths_at(static_huffman_decoder& d, bit_cursor& c)
 {
-    std::fill(d.lengths, d.lengths + literal_length_codes, 0);
-    d.used_count = 0;
+    lengths_start(d, literal_length_codes);
     unsigned n = take(d, c, literal_length_count_bits);
     if (!running(d))
         return;
@@ -428,24 +498,44 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         fail(d, static_huffman_status::count_too_large);
         return;
     }
+    // The pre-code's table, in the position table's place.
+    const uint64_t* const pre_main = d.position_main;
+    const unsigned pre_shift = 64 - d.position_bits;
+    const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
+    unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
     while (i < n) {
-        uint32_t entry = decode_careful(d, c, d.position_main, d.position_bits, d.position_sub);
-        if (!running(d))
+        // Bits for a pre-code's code and a zero run's count at once.
+        if (bit_valid(c) < longest_code_bits + long_zero_run_bits)
+            refill_carefully(d, c);
+        uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
+        if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
+            if (entry & subtable_flag)
+                entry = uint32_t(d.position_sub[(entry >> value_shift) +
+                                                ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
+            if (entry & unused_flag) {
+                fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
+                return;
+            }
+        }
+        if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
+            fail(d, static_huffman_status::data_ended);
             return;
+        }
+        bit_consume(c, entry & entry_bits_mask);
         unsigned symbol = entry >> value_shift;
-        unsigned zeros;
-        if (symbol == pre_one_zero)
-            zeros = 1;
-        else if (symbol == pre_short_zero_run)
+        if (symbol > pre_long_zero_run) {
+            unsigned length = symbol - pre_length_bias;
+            d.used[used_count++] = uint16_t(i);
+            d.lengths[i++] = uint8_t(length);
+            ++d.per_length[length];
+            continue;
+        }
+        unsigned zeros = 1;
+        if (symbol == pre_short_zero_run)
             zeros = short_zero_run_base + take(d, c, short_zero_run_bits);
         else if (symbol == pre_long_zero_run)
             zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
-        else {
-            d.used[d.used_count++] = uint16_t(i);
-            d.lengths[i++] = uint8_t(symbol - pre_length_bias);
-            continue;
-        }
         if (!running(d))
             return;
         if (i + zeros > literal_length_codes) {
@@ -454,10 +544,29 @@ static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& c)
         }
         i += zeros;   // the lengths are 0 already
     }
-    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, literal_table_bits, d.literal_single,
-                                         d.literal_sub, literal_entry));
+    d.used_count = uint16_t(used_count);
+    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
+                                         d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
+}
+
+// The two readers on a copy of the cursor, which stays in registers (see
+// refill_carefully).
+static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& cursor, unsigned size,
+                               unsigned count_bits, unsigned zero_run_after)
+{
+    bit_cursor c = cursor;
+    int single = read_direct_lengths_at(d, c, size, count_bits, zero_run_after);
+    cursor = c;
+    return single;
+}
+
+static void read_literal_lengths(static_huffman_decoder& d, bit_cursor& cursor)
+{
+    bit_cursor c = cursor;
+    read_literal_lengths_at(d, c);
+    cursor = c;
 }
 
 // Whether a block of `codes` codes gains more from the pair table than it
@@ -484,9 +593,10 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     int single = read_direct_lengths(d, c, pre_codes, pre_count_bits, pre_zero_run_after);
     if (!running(d))
         return false;
-    d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
-                                                        d.position_sub, pre_entry));
+    d.position_bits =
+        uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
+                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                                          d.position_main, d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     if (!running(d))
@@ -506,9 +616,10 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     auto make = [&d](unsigned symbol, unsigned length, uint32_t code) {
         return position_entry(d, symbol, length, code);
     };
-    d.position_bits = uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                                          : build_table(d.lengths, d.used, d.used_count, position_table_bits, d.position_main,
-                                                        d.position_sub, make));
+    d.position_bits =
+        uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
+                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                                          d.position_main, d.position_sub, make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     return running(d);
@@ -684,8 +795,6 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include "decoder/cpu_features.h"
-
 [[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                        uint8_t* stop)
 {
@@ -784,6 +893,12 @@ static void decode_more(static_huffman_decoder& d, uint32_t wanted)
     d.decoded += uint64_t(out - start);
 }
 
+// The count of spaces kept at the front of the line in use.
+static uint32_t& spaces_of_line(static_huffman_decoder& d)
+{
+    return d.line == d.own_line ? d.own_line_spaces : d.large_line_spaces;
+}
+
 // Decodes what comes next and makes it ready, at most the rest of the
 // member; slides the window to the line's front when the line is nearly full.
 static void produce(static_huffman_decoder& d)
@@ -793,6 +908,7 @@ static void produce(static_huffman_decoder& d)
     if (d.write + smallest_decode > d.line_size) {
         uint32_t window = d.sizes.window_bytes;
         copy_chunks(d.line, d.line + d.write - window, window);
+        spaces_of_line(d) = 0;
         d.write = d.read = d.ready_end = window;
     }
     uint64_t handed = d.decoded;   // everything decoded so far was ready
@@ -821,9 +937,14 @@ void static_huffman_start(static_huffman_decoder& d, byte_source& source, static
         d.line = d.own_line;
         d.line_size = line_bytes;
     }
-    // Before the member's first byte the window holds spaces.
+    // Before the member's first byte the window holds spaces. Those kept
+    // at the line's front are there already; the member then overwrites
+    // what lies past its window.
     uint32_t window = d.sizes.window_bytes;
-    fill_chunks(d.line, ' ', window);
+    uint32_t& spaces = spaces_of_line(d);
+    if (spaces < window)
+        fill_chunks(d.line + spaces, ' ', window - spaces);
+    spaces = window;
     d.write = d.read = d.ready_end = window;
     d.status = original_size == 0 ? static_huffman_status::complete : static_huffman_status::running;
 }

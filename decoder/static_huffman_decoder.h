@@ -86,6 +86,8 @@ struct static_huffman_decoder {
     // The symbols of a length other than 0 of the code just read, in order.
     uint16_t used[literal_length_codes];
     uint16_t used_count = 0;
+    // How many symbols of the code just read have each length (1 to 16).
+    uint16_t per_length[longest_code_bits + 1];
     // The bits of the current block's main tables: literal/length, and
     // position (the pre-code's while its table is in the position table's
     // place). The pair table is made only for a block of enough codes to
@@ -95,6 +97,12 @@ struct static_huffman_decoder {
     bool pairs_made = false;
 
     uint8_t* line = nullptr;        // own_line, or large_line for -lhx-
+    // Bytes at the front of each line that hold spaces for sure. A member
+    // writes only from its window's end on, and a slide overwrites the
+    // front: a member's start fills only what a member before it with a
+    // smaller window, or a slide, has overwritten since the last fill.
+    uint32_t own_line_spaces = 0;
+    uint32_t large_line_spaces = 0;
     uint32_t line_size = line_bytes;   // without the slack
     std::unique_ptr<uint8_t[]> large_line;
     uint8_t own_line[line_bytes + line_slack];

@@ -183,3 +183,9 @@ void print_to(output_state& output, std::FILE* stream, const char* format, ...)
     if (written < 0 && stream == stdout)
         output_failed(output);
 }
+
+void put_to(output_state& output, std::FILE* stream, std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() && stream == stdout)
+        output_failed(output);
+}

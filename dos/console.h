@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 // The key's character (0 to 255), echoed to standard error, or -1 at the end
 // of standard input.
@@ -73,3 +74,6 @@ void report_output_failure(const output_state& output);
 // `output`. Nothing is done about a failure on standard error, where it
 // could not be told.
 [[gnu::format(printf, 3, 4)]] void print_to(output_state& output, std::FILE* stream, const char* format, ...);
+
+// The same for text already made, as it is: no format is read.
+void put_to(output_state& output, std::FILE* stream, std::string_view text);

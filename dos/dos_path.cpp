@@ -53,10 +53,14 @@ static std::string join(const std::string& directory, std::string_view name)
     return directory + "/" + std::string(name);
 }
 
+// A loop of its own: find_last_of looks each byte up in the set with a
+// library call.
 std::size_t dos_name_offset(std::string_view dos_path)
 {
-    std::size_t cut = dos_path.find_last_of("\\/");
-    return cut == std::string_view::npos ? 0 : cut + 1;
+    std::size_t offset = dos_path.size();
+    while (offset > 0 && !is_separator(dos_path[offset - 1]))
+        --offset;
+    return offset;
 }
 
 std::size_t dos_directory_length(std::string_view dos_path)
@@ -67,6 +71,9 @@ std::size_t dos_directory_length(std::string_view dos_path)
 
 std::string host_path(std::string_view dos_path)
 {
+    // A bare name (that of every file extracted without --tree) is itself.
+    if (std::none_of(dos_path.begin(), dos_path.end(), [](char c) { return is_separator(c) || c == ':'; }))
+        return std::string(dos_path);
     // A drive letter and its colon name the current directory.
     if (dos_path.size() >= 2 && dos_path[1] == ':' &&
         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z')))

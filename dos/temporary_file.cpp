@@ -11,18 +11,19 @@
 #include <cstdio>
 #include <ctime>
 
-// The directory part of `path`, with its closing "/"; empty for the current
-// directory.
-static std::string directory_of(const std::string& path)
+// The length of the directory part of `path`, with its closing "/"; 0 for
+// the current directory.
+static std::size_t directory_length_of(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return slash == std::string::npos ? 0 : slash + 1;
 }
 
 // A member's output name is the part of its stored name after the last "\"
 // and "/", so that a name holding a "\" is none that an archive's member can
 // be extracted to; the random part makes it one that no other run guesses.
-static std::string temporary_name(const std::string& directory, int attempt)
+// The name is made in place, beside the directory of `final_name`.
+static void make_temporary_name(std::string& name, const std::string& final_name, int attempt)
 {
     uint64_t random = 0;
     if (getrandom(&random, sizeof random, 0) != sizeof random) {
@@ -33,9 +34,16 @@ static std::string temporary_name(const std::string& directory, int attempt)
                   static_cast<uint64_t>(now.tv_sec) << 40) +
                  static_cast<uint64_t>(attempt);
     }
-    char name[40];
-    std::snprintf(name, sizeof name, ".kavrel\\%016llx", static_cast<unsigned long long>(random));
-    return directory + name;
+    static constexpr char prefix[] = ".kavrel\\";
+    static constexpr char hex_digits[] = "0123456789abcdef";
+    constexpr std::size_t digits = 16;
+    const std::size_t directory = directory_length_of(final_name);
+    name.assign(final_name, 0, directory);
+    name.append(prefix, sizeof prefix - 1);
+    name.resize(directory + sizeof prefix - 1 + digits);
+    char* hex = name.data() + directory + sizeof prefix - 1;
+    for (std::size_t i = 0; i < digits; ++i)
+        hex[i] = hex_digits[(random >> (4 * (digits - 1 - i))) & 0xF];
 }
 
 bool temporary_file_create(temporary_file& file, const std::string& final_name)
@@ -43,15 +51,20 @@ bool temporary_file_create(temporary_file& file, const std::string& final_name)
     return temporary_file_create_at(file, AT_FDCWD, final_name);
 }
 
-bool temporary_file_create_at(temporary_file& file, int directory_fd, const std::string& final_name)
+// Creates the temporary and opens its descriptor; the stream too when
+// `with_stream`.
+static bool create_temporary(temporary_file& file, int directory_fd, const std::string& final_name,
+                             bool with_stream)
 {
-    file = temporary_file{};
+    file.stream = nullptr;
+    file.descriptor = -1;
+    file.name.clear();
     file.final_name = final_name;
     file.directory_fd = directory_fd;
-    std::string directory = directory_of(final_name);
     signal_cleanup_start();   // before the file exists that a signal must remove
+    std::string name;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string name = temporary_name(directory, attempt);
+        make_temporary_name(name, final_name, attempt);
         int fd = openat(directory_fd, name.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -60,11 +73,13 @@ bool temporary_file_create_at(temporary_file& file, int directory_fd, const std:
             return false;
         }
         signal_cleanup_temporary(name, directory_fd);
+        file.descriptor = fd;
+        file.name = std::move(name);
+        if (!with_stream)
+            return true;
         file.stream = fdopen(fd, "wb");
-        file.name = name;
         if (!file.stream) {
             int reason = errno;
-            close(fd);
             temporary_file_remove(file);
             errno = reason;
             return false;
@@ -74,13 +89,33 @@ bool temporary_file_create_at(temporary_file& file, int directory_fd, const std:
     return false;
 }
 
+bool temporary_file_create_at(temporary_file& file, int directory_fd, const std::string& final_name)
+{
+    return create_temporary(file, directory_fd, final_name, true);
+}
+
+bool temporary_file_open_at(temporary_file& file, int directory_fd, const std::string& final_name)
+{
+    return create_temporary(file, directory_fd, final_name, false);
+}
+
+// Closes what is open of the file: the stream, which closes its descriptor,
+// or the descriptor alone. False with errno set when that fails.
+static bool close_open_file(temporary_file& file)
+{
+    bool closed = true;
+    if (file.stream)
+        closed = std::fclose(file.stream) == 0;
+    else if (file.descriptor >= 0)
+        closed = close(file.descriptor) == 0;
+    file.stream = nullptr;
+    file.descriptor = -1;
+    return closed;
+}
+
 bool temporary_file_close(temporary_file& file)
 {
-    if (!file.stream)
-        return true;
-    bool closed = std::fclose(file.stream) == 0;
-    file.stream = nullptr;
-    return closed;
+    return close_open_file(file);
 }
 
 bool temporary_file_rename(temporary_file& file)
@@ -99,9 +134,7 @@ bool temporary_file_rename(temporary_file& file)
 void temporary_file_remove(temporary_file& file)
 {
     int reason = errno;
-    if (file.stream)
-        std::fclose(file.stream);
-    file.stream = nullptr;
+    close_open_file(file);
     if (!file.name.empty())
         unlinkat(file.directory_fd, file.name.c_str(), 0);
     signal_cleanup_temporary("", AT_FDCWD);

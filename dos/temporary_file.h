@@ -10,7 +10,8 @@
 #include <string>
 
 struct temporary_file {
-    std::FILE* stream = nullptr;   // open for writing while the file is written
+    std::FILE* stream = nullptr;   // open for writing while the file is written, when made with one
+    int descriptor = -1;           // open for writing while the file is written
     std::string name;              // the temporary's own path
     std::string final_name;        // the path it is renamed to
     int directory_fd = AT_FDCWD;   // the directory both paths are taken from
@@ -29,12 +30,18 @@ bool temporary_file_create(temporary_file& file, const std::string& final_name);
 // has been reached from.
 bool temporary_file_create_at(temporary_file& file, int directory_fd, const std::string& final_name);
 
-// Closes the stream; false with errno set when the last writes failed.
+// The same with the descriptor alone, for a writer that keeps a buffer of
+// its own: no stream is made, and the file's bytes go to `descriptor`.
+bool temporary_file_open_at(temporary_file& file, int directory_fd, const std::string& final_name);
+
+// Closes the stream, or the descriptor; false with errno set when the last
+// writes failed.
 bool temporary_file_close(temporary_file& file);
 
 // Renames the closed temporary over its final name. False with errno set
 // when that fails; the temporary is then removed.
 bool temporary_file_rename(temporary_file& file);
 
-// Closes the stream where it is open and removes the temporary.
+// Closes the stream or the descriptor where it is open and removes the
+// temporary.
 void temporary_file_remove(temporary_file& file);

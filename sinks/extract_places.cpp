@@ -49,6 +49,20 @@ static std::string disk_path_of(const member_entry& member, const run_settings& 
     return disk_name_of(member.text->path, locale_charset_for(options, member.text->path));
 }
 
+// The same as a view, made in `room` only where the locale's set differs
+// from the text's UTF-8: the common case copies nothing.
+static std::string_view disk_path_view(const member_entry& member, const run_settings& options,
+                                       std::string& room)
+{
+    if (!member.text)
+        return member.name;
+    const std::string& locale_charset = locale_charset_for(options, member.text->path);
+    if (locale_charset == "UTF-8")
+        return member.text->path;
+    room = disk_name_of(member.text->path, locale_charset);
+    return room;
+}
+
 // The parts of the path made under the target, in the disk's names.
 static std::vector<std::string> disk_parts_of(const member_entry& member, const run_settings& options)
 {
@@ -65,15 +79,19 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
         place.name = state.target_fd == AT_FDCWD ? host_path(member.direct.name) : member.direct.name;
         return true;
     }
-    std::string path = disk_path_of(member, options);
+    std::string room;
+    const std::string_view path = disk_path_view(member, options, room);
+    // The bare name as a C string gives it: up to a NUL that a UTF-16 name
+    // may hold.
+    const std::string_view up_to_nul = path.substr(0, path.find('\0'));
+    const std::string_view bare = up_to_nul.substr(dos_name_offset(up_to_nul));
     if (!options.tree) {
-        place.shown = member_bare_name(path.c_str());
+        place.shown = bare;
         place.name = host_path(place.shown);
         return true;
     }
     std::vector<std::string> parts = member_path_parts(path);
     place.shown = joined_parts(parts);
-    std::string_view bare = member_bare_name(path.c_str());
     if (parts.empty() || bare.empty() || bare == "." || bare == "..")
         return true;   // the path ends as a directory's: no name to create, and the member fails as such
     place.name = parts.back();

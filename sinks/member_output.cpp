@@ -10,10 +10,12 @@
 #include "dos/temporary_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 member_method member_method_of(const member_header& header)
 {
@@ -49,23 +51,73 @@ static bool overwrite_allowed()
     }
 }
 
-// A member's bytes as they go out: where (nowhere under -t), and why the last put failed (0 when
-// none did).
-struct member_destination {
-    std::FILE* file;
-    int error = 0;
-    mac_unwrap* mac = nullptr;   // a Mac member's data fork alone goes on
+// An extracted file's bytes on their way to its descriptor, through the
+// extractor's buffer: no stream is made per file. A block at least half
+// the buffer's size that finds it empty goes out as it is, without a copy:
+// a small member is written in the one call.
+struct file_writer {
+    int descriptor = -1;
+    char* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t held = 0;
 };
+
+// Writes all the bytes, as many calls as the system takes; false with errno
+// set when one fails (a full disk, the file size limit), what went out before
+// it staying written.
+static bool write_all(int descriptor, const char* bytes, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t written = write(descriptor, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+static bool flush_file(file_writer& writer)
+{
+    std::size_t held = writer.held;
+    writer.held = 0;
+    return write_all(writer.descriptor, writer.buffer, held);
+}
+
+static bool put_to_file(void* to, const uint8_t* bytes, std::size_t size)
+{
+    file_writer& writer = *static_cast<file_writer*>(to);
+    const char* text = reinterpret_cast<const char*>(bytes);
+    if (writer.held + size > writer.capacity && !flush_file(writer))
+        return false;
+    if (writer.held == 0 && size >= writer.capacity / 2)
+        return write_all(writer.descriptor, text, size);
+    std::memcpy(writer.buffer + writer.held, text, size);
+    writer.held += size;
+    return true;
+}
 
 static bool put_to_stream(void* stream, const uint8_t* bytes, std::size_t size)
 {
     return std::fwrite(bytes, 1, size, static_cast<std::FILE*>(stream)) == size;
 }
 
+// A member's bytes as they go out: where (nowhere under -t: no put), and
+// why the last put failed (0 when none did).
+struct member_destination {
+    byte_put put = nullptr;
+    void* to = nullptr;   // the file's writer, or standard output's stream
+    bool standard_output = false;
+    int error = 0;
+    mac_unwrap* mac = nullptr;   // a Mac member's data fork alone goes on
+};
+
 // 1, after noting why, when a put to the destination failed.
 static uint32_t put_failed(member_destination& destination, output_state& output)
 {
-    if (destination.file == stdout)
+    if (destination.standard_output)
         output_failed(output);
     destination.error = errno;
     return 1;
@@ -90,11 +142,12 @@ static uint32_t decode_member(member_entry& member, uint64_t original_size, memb
     // fails ends the member; what was written stays.
     const uint8_t* block;
     for (uint32_t size; (size = member_decoder_block(member.input.decoder, &block)) > 0;) {
-        if (destination.file && !mac_unwrap_block(*destination.mac, block, size, put_to_stream, destination.file))
+        if (destination.put &&
+            !mac_unwrap_block(*destination.mac, block, size, destination.put, destination.to))
             return put_failed(destination, member.input.standard_output);
         crc = crc16_update(crc, block, size);
     }
-    if (destination.file && !mac_unwrap_finish(*destination.mac, put_to_stream, destination.file))
+    if (destination.put && !mac_unwrap_finish(*destination.mac, destination.put, destination.to))
         return put_failed(destination, member.input.standard_output);
     return 0;
 }
@@ -108,6 +161,7 @@ enum class output_open { opened, skipped, failed };
 // directory never mix their bytes: the last complete rename wins.
 struct output_file {
     temporary_file file;
+    file_writer writer;
     bool replaces = false;   // a file of the name was there and is to be replaced
 };
 
@@ -139,7 +193,7 @@ static void apply_unix_mode(const output_file& output, const member_header& head
     if (!header.unix_mode_given)
         return;
     mode_t bits = static_cast<mode_t>(header.unix_mode & 0777u & ~static_cast<unsigned>(options.umask));
-    fchmod(fileno(output.file.stream), bits);
+    fchmod(output.file.descriptor, bits);
 }
 
 // Opens the output file, asking first when a regular file of that name
@@ -157,7 +211,7 @@ static output_open open_output_file(const extract_place& place, std::FILE* archi
     // A stored name that ends in "\\" or "/" leaves no name to create.
     bool no_name = place.name.empty() || place.name.back() == '/';
     if (entry == extract_entry::other || entry == extract_entry::directory || no_name ||
-        !temporary_file_create_at(output.file, place.directory_fd, place.name)) {
+        !temporary_file_open_at(output.file, place.directory_fd, place.name)) {
         bool directory = options.tree && entry == extract_entry::directory;
         const char* reason = directory ? ": a directory is in the way" : "";
         print_to(standard_output, stdout, "could not create file '%s'%s\n",
@@ -165,15 +219,18 @@ static output_open open_output_file(const extract_place& place, std::FILE* archi
         return output_open::failed;
     }
     output.replaces = entry == extract_entry::regular_file;
-    std::setvbuf(output.file.stream, state.buffer, _IOFBF, sizeof state.buffer);
+    output.writer = file_writer{output.file.descriptor, state.buffer, sizeof state.buffer, 0};
     return output_open::opened;
 }
 
-// Closes the output file; a put or the close that failed is reported. 1 when
-// the member failed so.
+// Writes what the buffer holds and closes the output file; a put, that last
+// write or the close that failed is reported. 1 when the member failed so.
 static uint32_t close_output_file(member_destination& destination, output_file& output,
                                   const std::string& file_name, output_state& standard_output)
 {
+    if (destination.error == 0 && !flush_file(output.writer))
+        destination.error = errno;
+    output.writer.held = 0;
     if (!temporary_file_close(output.file) && destination.error == 0)
         destination.error = errno;
     if (destination.error == 0)
@@ -251,6 +308,27 @@ static void apply_member_time(const extract_place& place, const member_header& h
                  std::strerror(errno));
 }
 
+// "  NAME [SIZE]" on standard output, made whole (on the stack, unless the
+// name is too long for it) and written in one call.
+static void announce(output_state& output, std::string_view name, std::string_view size)
+{
+    static constexpr std::string_view before = "  ", between = " [", after = "]\n";
+    const std::size_t length = before.size() + name.size() + between.size() + size.size() + after.size();
+    char on_stack[256];
+    std::string on_heap;
+    char* line = on_stack;
+    if (length > sizeof on_stack) {
+        on_heap.resize(length);
+        line = on_heap.data();
+    }
+    char* at = line;
+    for (std::string_view piece : {before, name, between, size, after}) {
+        std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
+    put_to(output, stdout, std::string_view(line, length));
+}
+
 // The steps of the extractor, the typist and the tester; `state` is null
 // but for the extractor.
 static member_result output_member(extractor* state, member_entry& member, const run_settings& options)
@@ -260,17 +338,23 @@ static member_result output_member(extractor* state, member_entry& member, const
     const bool to_files = state != nullptr;
     const bool announced = to_files || options.output == output_kind::nowhere;
     const char* shown_name = member.direct.name.empty() ? member.name : member.direct.name.c_str();
-    std::string announced_name = member.direct.name.empty()
-                                     ? shown_on_standard_output(member.name, member.text, options)
-                                     : std::string(terminal_safe(stdout, shown_name));
-    if (announced)
-        print_to(standard_output, stdout, "  %s [%s]\n", announced_name.c_str(),
-                 shown_size(header, header.original_size).c_str());
+    if (announced) {
+        std::string room;
+        std::string_view announced_name =
+            member.direct.name.empty() ? shown_on_standard_output(member.name, member.text, options, room)
+                                       : std::string_view(terminal_safe(stdout, shown_name));
+        announce(standard_output, announced_name, shown_size(header, header.original_size));
+    }
     if (standard_output.failed)
         return {};
 
     mac_unwrap mac;
-    member_destination destination{to_files || announced ? nullptr : stdout};
+    member_destination destination;
+    if (!announced) {
+        destination.put = put_to_stream;
+        destination.to = stdout;
+        destination.standard_output = true;
+    }
     destination.mac = &mac;
     output_file output;
     extract_place place;
@@ -279,12 +363,13 @@ static member_result output_member(extractor* state, member_entry& member, const
         output_open opened = output_open::failed;
         if (extract_place_of(*state, member, options, place))
             opened = open_output_file(place, member.input.archive, *state, output, options, standard_output);
-        destination.file = output.file.stream;
         if (opened != output_open::opened) {
             extract_place_close(place);
             return {opened == output_open::failed ? 1u : 0u, false, std::nullopt};   // N skips
         }
         apply_unix_mode(output, header, options);
+        destination.put = put_to_file;
+        destination.to = &output.writer;
     }
     const std::string& file_name = place.shown;
 

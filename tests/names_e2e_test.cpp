@@ -288,6 +288,45 @@ TEST_F(NamesE2e, TheArchiveDecidesAsAWholeAndTheSettingOverrides)
     EXPECT_EQ(kavrel_on_terminal({"--names=raw", "-m", "SJIS"}).out, "A.TXT\n" + sjis_te_su_to + "\n");
 }
 
+// Extraction makes the decision only at the first name beyond ASCII, but
+// from every name of the archive: a later name still decides how an earlier
+// one reads, and the members after the pass keep their own data.
+TEST_F(NamesE2e, ExtractionDecidesFromEveryNameWhereverTheFirstBeyondAsciiStands)
+{
+    const std::string etude = "\xe9tude.txt";   // 1252, and a valid Shift_JIS pair E9h 74h
+    archive("ALONE.LZH",
+            raw_archive({member_named(1, "A.TXT", 'W', "first\n"), member_named(1, etude, 'W', "second\n"),
+                         member_named(1, "B.TXT", 'W', "third\n")}));
+    archive("LATER.LZH",
+            raw_archive({member_named(1, "A.TXT", 'W', "first\n"), member_named(1, etude, 'W', "second\n"),
+                         member_named(1, "B.TXT", 'W', "third\n"),
+                         member_named(1, "caf\xe9.txt", 'W', "fourth\n")}));
+    struct extraction_case {
+        const char* archive;
+        std::vector<std::pair<std::string, std::string>> files;   // name and content, in name order
+    };
+    const extraction_case cases[] = {
+        {"ALONE", {{"A.TXT", "first\n"}, {"B.TXT", "third\n"}, {"\u9a01ude.txt", "second\n"}}},
+        {"LATER",
+         {{"A.TXT", "first\n"},
+          {"B.TXT", "third\n"},
+          {"caf\u00e9.txt", "fourth\n"},
+          {"\u00e9tude.txt", "second\n"}}},
+    };
+    for (const extraction_case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const std::string out = path(std::string("out-") + c.archive);
+        std::filesystem::create_directory(out);
+        EXPECT_EQ(kavrel_in({"--directory=" + out, "-x", c.archive}, utf8_locale).status, 0);
+        std::vector<std::string> names;
+        for (const auto& [name, content] : c.files) {
+            names.push_back(name);
+            EXPECT_EQ(file_text(out + "/" + name), content) << name;
+        }
+        EXPECT_EQ(directory_entries(out), names);
+    }
+}
+
 // Without a locale (the "C" one holds ASCII alone) the terminal shows what
 // it cannot as "?", and the disk still gets the UTF-8 name.
 TEST_F(NamesE2e, TheCLocale)

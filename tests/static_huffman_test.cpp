@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <memory>
 #include <string>
 
@@ -642,29 +643,38 @@ TEST(StaticHuffmanDecoder, AMemberOfSizeZeroReadsNothing)
 // was long enough to slide its line (moving its own last bytes to the
 // line's front) or short enough to leave the front as the member before it
 // found it; each member of a method with a larger window finds spaces too.
+// A whole member through `decoder`, which must complete it.
+bytes complete_member(static_huffman_decoder& decoder, const bytes& data, uint32_t original_size,
+                      static_huffman_method method)
+{
+    byte_source source = span_source(data);
+    static_huffman_start(decoder, source, method, original_size);
+    bytes out;
+    for (decode_step step; (step = static_huffman_produce(decoder, decode_amount::block)).made > 0;)
+        out.insert(out.end(), step.bytes, step.bytes + step.made);
+    EXPECT_EQ(static_huffman_result(decoder), static_huffman_status::complete);
+    return out;
+}
+
+// A 3-byte match from 2 back, then "A": "   A" where the window holds
+// spaces.
+bytes reaching_back(static_huffman_method method)
+{
+    bit_writer out;
+    put_header(out, method, 2);
+    out.put(0b11, 2);   // a match of 3
+    out.put(0b1, 1);    // position 1: 2 back
+    out.put(0b0, 1);    // A
+    return out.finish();
+}
+const bytes spaces_then_a = {' ', ' ', ' ', 'A'};
+
 TEST(StaticHuffmanDecoder, EachMemberStartsFromSpacesAfterAnyMemberBefore)
 {
     auto decoder = std::make_unique<static_huffman_decoder>();
     auto decode = [&](const bytes& data, uint32_t original_size, static_huffman_method method) {
-        byte_source source = span_source(data);
-        static_huffman_start(*decoder, source, method, original_size);
-        bytes out;
-        for (decode_step step; (step = static_huffman_produce(*decoder, decode_amount::block)).made > 0;)
-            out.insert(out.end(), step.bytes, step.bytes + step.made);
-        EXPECT_EQ(static_huffman_result(*decoder), static_huffman_status::complete);
-        return out;
+        return complete_member(*decoder, data, original_size, method);
     };
-    // A 3-byte match from 2 back, then "A": "   A" where the window holds
-    // spaces.
-    auto reaching_back = [](static_huffman_method method) {
-        bit_writer out;
-        put_header(out, method, 2);
-        out.put(0b11, 2);   // a match of 3
-        out.put(0b1, 1);    // position 1: 2 back
-        out.put(0b0, 1);    // A
-        return out.finish();
-    };
-    const bytes spaces_then_a = {' ', ' ', ' ', 'A'};
     const bytes long_text(3 * line_bytes / 2, 'Z');
     for (static_huffman_method first : all_methods) {
         for (static_huffman_method second : all_methods) {
@@ -673,6 +683,48 @@ TEST(StaticHuffmanDecoder, EachMemberStartsFromSpacesAfterAnyMemberBefore)
                         long_text);
             EXPECT_TRUE(decode(reaching_back(second), 4, second) == spaces_then_a) << "after a long member";
             EXPECT_TRUE(decode(reaching_back(second), 4, second) == spaces_then_a) << "after a short member";
+        }
+    }
+}
+
+// A member of a method's window size made of 256-byte matches from the
+// farthest distance, which gives back the window as the member found it.
+bytes whole_window_back(static_huffman_method method)
+{
+    static_huffman_sizes sizes = static_huffman_method_sizes(method);
+    // The position symbol p of the farthest distances, 2^(p-1) and p - 1 bits
+    // more: with all of them ones, the window's size back.
+    const unsigned farthest = unsigned(std::countr_zero(sizes.window_bytes));
+    std::vector<uint8_t> positions(farthest + 1, 0);
+    positions[0] = positions[farthest] = 1;   // "0" 1 back, "1" the farthest
+    bit_writer out;
+    put_pre_and_literals(out, sizes.window_bytes / longest_match,
+                         literal_lengths({{'A', 1}, {literal_length_codes - 1, 1}}));
+    put_positions(out, method, positions);
+    for (uint32_t i = 0; i < sizes.window_bytes / longest_match; ++i) {
+        out.put(0b1, 1);   // a match of 256
+        out.put(0b1, 1);   // from the farthest position, its extra bits all ones
+        out.put((1u << (farthest - 1)) - 1, farthest - 1);
+    }
+    return out.finish();
+}
+
+// Short members of methods of other windows, one after the other and no
+// slide between them, each write where another's window lies: a member
+// that reads its whole window back finds spaces throughout, after a
+// member of any method that wrote past a smaller window, or into its own.
+TEST(StaticHuffmanDecoder, EachMemberFindsItsWholeWindowOfSpacesAfterShortMembers)
+{
+    auto decoder = std::make_unique<static_huffman_decoder>();
+    for (static_huffman_method method : all_methods) {
+        const uint32_t window = static_huffman_method_sizes(method).window_bytes;
+        const bytes spaces(window, ' ');
+        const bytes window_back = whole_window_back(method);
+        for (static_huffman_method between : all_methods) {
+            SCOPED_TRACE(std::string(method_names[int(method)]) + " around " + method_names[int(between)]);
+            EXPECT_TRUE(complete_member(*decoder, window_back, window, method) == spaces) << "before";
+            EXPECT_TRUE(complete_member(*decoder, reaching_back(between), 4, between) == spaces_then_a);
+            EXPECT_TRUE(complete_member(*decoder, window_back, window, method) == spaces) << "after";
         }
     }
 }
