@@ -91,6 +91,68 @@ inline uint32_t bit_valid(const bit_cursor& c)
     bit_load(c);
 }
 
+// The cursor of a fast decoding loop, in another form: `bits` holds the
+// stream from the next bit on, and at least the first `valid` of its bits
+// (the low 8 bits of `valid` count, 0 to 63) are the stream's; `in` is the
+// byte after those, so that the next bit is `valid` bits before it. A
+// refill loads the 8 bytes at `in` whatever was taken since the last one:
+// the load's address does not wait for the count just taken, and only a
+// shift and an or of the loaded word do. After a refill every one of the
+// 64 bits is the stream's (56 or more of them counted valid); each bit
+// taken leaves one fewer.
+struct bit_run {
+    uint64_t bits;
+    uint32_t valid;
+    const uint8_t* in;
+};
+
+[[gnu::always_inline]] inline uint64_t bit_load_be64(const uint8_t* in)
+{
+    uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    return __builtin_bswap64(word);
+}
+
+// The run from a cursor, refilled. The caller guarantees 16 readable bytes
+// at the byte that holds the cursor's next bit.
+[[gnu::always_inline]] inline bit_run bit_run_from(bit_cursor c)
+{
+    bit_advance(c);
+    // 56 of the bits loaded count, less those used: `in` is then 7 bytes on.
+    return {bit_load_be64(c.in) << c.used, 56 - c.used, c.in + 7};
+}
+
+// The byte that holds the run's next bit.
+[[gnu::always_inline]] inline const uint8_t* bit_run_byte(const bit_run& r)
+{
+    return r.in - ((uint8_t(r.valid) + 7) >> 3);
+}
+
+// The cursor at the run's next bit, loaded. The caller guarantees 8
+// readable bytes at the byte that holds it.
+[[gnu::always_inline]] inline bit_cursor bit_run_cursor(const bit_run& r)
+{
+    bit_cursor c{0, uint32_t(-r.valid) & 7, bit_run_byte(r)};
+    bit_load(c);
+    return c;
+}
+
+// Tops the run up to 56 or more valid bits from the 8 bytes at `in`.
+[[gnu::always_inline]] inline void bit_run_refill(bit_run& r)
+{
+    r.bits |= bit_load_be64(r.in) >> (r.valid & 63);
+    r.in += 7 - ((r.valid >> 3) & 7);
+    r.valid |= 56;
+}
+
+// Takes `count` bits (those of a table entry's low byte, 0 to 63; no more
+// than are valid).
+[[gnu::always_inline]] inline void bit_run_consume(bit_run& r, uint32_t count)
+{
+    r.bits <<= (count & 63);
+    r.valid -= count;
+}
+
 // Takes `count` bits (those of a table entry's low byte, 0 to 63).
 [[gnu::always_inline]] inline void bit_consume(bit_cursor& c, uint32_t count)
 {

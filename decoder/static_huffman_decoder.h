@@ -22,11 +22,14 @@
 //   bits 0-7    bits to take: the code's length (of both codes for a pair of
 //               literals; of the code and its extra bits for a position)
 //   bits 8-15   literal/length entries: 1 or 2 literals, or 0 for a match;
-//               0x20 the distance reaches past the window, 0x40 the entry
-//               points to a subtable, 0x80 no symbol has this code
+//               positions: 64 less the bits to take, modulo 64, in bits
+//               8-13; any entry: 0x40 the entry points to a subtable, 0x80
+//               no symbol has this code
 //   bits 16-31  the literals (the first in 16-23), the match length, the
-//               pre-code's symbol, or a subtable's start
-//   bits 32-63  positions: the distance + 1 less the code's bits (see
+//               pre-code's symbol, or a subtable's start; positions: bit 16
+//               the distance is worked out the careful way, bit 17 the
+//               distance reaches past the window
+//   bits 32-63  positions: the code's bits less the distance + 1 (see
 //               position_entry in the .cpp)
 // Codes longer than a main table's bits are resolved in a subtable indexed
 // by the next bits, up to 16 in all. A code whose longest length is shorter
