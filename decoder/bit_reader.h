@@ -34,6 +34,22 @@ inline constexpr uint32_t zero_tail_bytes = 8;
 // bit, while the input has them: a refill and one symbol's reads more.
 inline constexpr std::ptrdiff_t bit_reader_margin = 16;
 
+// The bytes a refill moves a run's `in` on by, for each low byte of its
+// `valid`: the whole bytes it adds to those valid (0 to 63); the rest of the
+// table is for bytes that no run has. One load, where the shift and the
+// masks that work it out take four instructions.
+struct bit_run_steps {
+    uint8_t bytes[256];
+};
+
+constexpr bit_run_steps make_bit_run_steps()
+{
+    bit_run_steps steps{};
+    for (unsigned valid = 0; valid < 256; ++valid)
+        steps.bytes[valid] = uint8_t(7 - ((valid >> 3) & 7));
+    return steps;
+}
+
 // The reader of one member's data. While the source holds the margin the
 // cursor reads its bytes in place; once it holds fewer and has no more, the
 // last few bytes move into `tail`, followed by zeros, and the cursor reads
@@ -53,6 +69,10 @@ struct bit_reader {
     // The held bytes (fewer than the margin), the zero tail, and room for
     // the loads of a cursor that has passed it by a symbol.
     uint8_t tail[96] = {};
+    // A copy of the steps in each reader, so that a fast loop reaches them
+    // from the address it holds in a register anyway (a table of the
+    // program's own takes one more register in position-independent code).
+    bit_run_steps steps = make_bit_run_steps();
 };
 
 // Empties the reader for a member whose data starts at the source's next byte.
@@ -137,11 +157,12 @@ struct bit_run {
     return c;
 }
 
-// Tops the run up to 56 or more valid bits from the 8 bytes at `in`.
-[[gnu::always_inline]] inline void bit_run_refill(bit_run& r)
+// Tops the run up to 56 or more valid bits from the 8 bytes at `in`;
+// `steps` says how many bytes that moves `in` on (bit_run_steps).
+[[gnu::always_inline]] inline void bit_run_refill(bit_run& r, const uint8_t* steps)
 {
     r.bits |= bit_load_be64(r.in) >> (r.valid & 63);
-    r.in += 7 - ((r.valid >> 3) & 7);
+    r.in += steps[uint8_t(r.valid)];
     r.valid |= 56;
 }
 

@@ -655,11 +655,11 @@ template <bool pairs>
         bit_run_consume(r, uint32_t(position));
         excess += length - 1;
         if (after_literal) {
-            bit_run_refill(r);
+            bit_run_refill(r, d.input.steps.bytes);
             entry = lookup();
         } else {
             entry = lookup();
-            bit_run_refill(r);
+            bit_run_refill(r, d.input.steps.bytes);
         }
         copy_match_back(out, back, length);
         out += length;
@@ -697,7 +697,7 @@ template <bool pairs>
                     // At most 24 bits of 64 are gone: the next code is
                     // whole in the bits left.
                     entry = lookup();
-                    bit_run_refill(r);
+                    bit_run_refill(r, d.input.steps.bytes);
                     continue;
                 }
                 // 52 bits or more are left, enough for any match.
@@ -718,7 +718,7 @@ template <bool pairs>
             if (entry & literal_flags) {
                 *out++ = uint8_t(entry >> value_shift);
                 bit_run_consume(r, entry);
-                bit_run_refill(r);
+                bit_run_refill(r, d.input.steps.bytes);
                 entry = lookup();
                 continue;
             }
