@@ -9,6 +9,8 @@
 //  - A match takes its length, its position code and the position's extra
 //    bits from the same refill, and its offset back by one shift and one
 //    subtraction: the position entry holds the code's own bits less its base.
+//    In a block of many codes, a match whose position code fits the index
+//    after its length code comes out of the one lookup, position and all.
 //  - Matches are copied 16 bytes at a time, the first 48 whatever their
 //    length, the overlapping ones of a short distance 8 bytes at a time or in
 //    whole periods of their pattern (decoder/match_copy.h).
@@ -42,11 +44,16 @@ static constexpr uint32_t literal_count_shift = 8;
 static constexpr uint32_t subtable_flag = 0x40 << 8;
 static constexpr uint32_t unused_flag = 0x80 << 8;
 static constexpr unsigned top_shift_shift = 8;   // position entries, 64 bits
+// Literal/length entries of the pair table: a match with its position.
+static constexpr uint32_t with_position_flag = 0x20 << 8;
+static constexpr unsigned with_position_shift_shift = 16;   // the shift that leaves the top bits
+static constexpr unsigned with_position_length_shift = 24;  // the length less 3
 // Positions: a code and extra bits of none or of more than 31.
 static constexpr uint32_t careful_distance_flag = 1u << 16;
 static constexpr uint32_t too_far_flag = 2u << 16;
 static constexpr uint32_t position_rare_flags = subtable_flag | unused_flag | careful_distance_flag | too_far_flag;
 static constexpr uint32_t fast_position_bits_most = 31;
+static constexpr unsigned position_code_length_shift = 24;   // positions: the code's own length
 static constexpr unsigned distance_shift = 32;
 static constexpr uint32_t value_shift = 16;
 static constexpr uint32_t one_literal = 1u << literal_count_shift;
@@ -321,8 +328,10 @@ static uint64_t pre_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // the top `taken` bits of the buffer, the code's bits above the extra ones:
 // the entry holds those less the base (modulo 2^32), so that the top bits
 // less the entry's give the distance + 1, and the shift that leaves the top
-// bits. A table of one symbol 0 or 1 takes no bits at all, which no shift of
-// 64 bits can leave, and a code and extra bits of more than 31 may hold the
+// bits; bits 24-28 hold the code's own length (see build_matches). A table
+// of one symbol 0 or 1 takes no bits at all, which no shift of 64 bits can
+// leave, and a code and extra bits of more than 31 (only a code longer than
+// the main table's, looked up in a subtable, has so many) may hold the
 // code's bits less the base only modulo 2^32: their entries go the careful
 // way, which works modulo 2^32 throughout.
 static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length, uint32_t code)
@@ -335,6 +344,7 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
         low |= too_far_flag;
     if (taken == 0 || taken > fast_position_bits_most)
         low |= careful_distance_flag;
+    low |= length << position_code_length_shift;
     return low | uint64_t((code << extra) - base) << distance_shift;
 }
 
@@ -523,6 +533,66 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     return running(d);
 }
 
+// Where a match's length code leaves room in the pair table's index for its
+// whole position code, the pair table's entry holds the match with its
+// position (with_position_flag): the bits of both codes and of the extra
+// bits, the shift that leaves all of those as the top bits, and the length;
+// literal_far holds the codes' bits above the extra bits less the base, as a
+// position entry does (see position_entry). The position code is the one of
+// the position entry that the index's bits after the length code find (as
+// the top bits of a position index, zeros below them), where that code is
+// no longer than those bits. A length code of l bits fills a run of
+// 2^(12-l) entries from a multiple of that, and the k-th entry of the run
+// finds its position code in k, whatever the length code: so one row per
+// length code's length holds the position entry each k finds, or 0 where
+// none is whole or it is not one of the plain ones. Made for a block whose
+// pair table was made, once its position table is.
+static void build_matches(static_huffman_decoder& d)
+{
+    const unsigned table_bits = d.literal_bits;
+    const unsigned position_bits = d.position_bits;
+    const uint32_t size = 1u << table_bits;
+    // For each k: the entry less its length, or 0; the position entry's
+    // codes' bits less the base, and the bits it takes.
+    uint32_t row_entry[(1u << literal_table_bits) / 2];
+    int32_t row_far[(1u << literal_table_bits) / 2];
+    uint8_t row_taken[(1u << literal_table_bits) / 2];
+    uint32_t row_bits = ~0u;   // the length code's length the row was made for; none yet
+    for (uint32_t i = 0; i < size;) {
+        uint32_t entry = d.literal_single[i];
+        uint32_t code_bits = entry & entry_bits_mask;
+        bool main_entry = (entry & (subtable_flag | unused_flag)) == 0;
+        uint32_t run = main_entry ? 1u << (table_bits - code_bits) : 1;
+        if (main_entry && !(entry & literal_flags) && code_bits < table_bits) {
+            const uint32_t room = table_bits - code_bits;
+            if (row_bits != code_bits) {
+                row_bits = code_bits;
+                for (uint32_t k = 0; k < run; ++k) {
+                    uint64_t position = position_bits <= room ? d.position_main[k >> (room - position_bits)]
+                                                              : d.position_main[k << (position_bits - room)];
+                    uint32_t position_taken = uint32_t(position) & entry_bits_mask;
+                    uint32_t taken = code_bits + position_taken;
+                    bool whole = !(position & position_rare_flags) &&
+                                 ((uint32_t(position) >> position_code_length_shift) & 31) <= room &&
+                                 taken <= fast_position_bits_most;
+                    row_entry[k] = whole ? taken | with_position_flag | ((64 - taken) & 63) << with_position_shift_shift : 0;
+                    row_far[k] = int32_t(uint32_t(position >> distance_shift));
+                    row_taken[k] = uint8_t(position_taken);
+                }
+            }
+            const uint32_t length_code = i >> room;
+            const uint32_t length = ((entry >> value_shift) - shortest_match) << with_position_length_shift;
+            for (uint32_t k = 0; k < run; ++k) {
+                if (row_entry[k] == 0)
+                    continue;
+                d.literal_pairs[i + k] = row_entry[k] | length;
+                d.literal_far[i + k] = int32_t(uint32_t(row_far[k]) + (length_code << row_taken[k]));
+            }
+        }
+        i += run;
+    }
+}
+
 // ---- Codes ---------------------------------------------------------------
 
 // The match's distance + 1 from its position entry (see position_entry).
@@ -666,6 +736,21 @@ template <bool pairs>
         return true;
     };
 
+    // A match with its position in the pair table's entry (build_matches):
+    // at most 31 bits, which leave a whole code in the bits after a literal.
+    auto match_with_position = [&]() __attribute__((always_inline)) {
+        std::size_t length = (entry >> with_position_length_shift) + shortest_match;
+        int32_t code_bits = d.literal_far[r.bits >> literal_shift];
+        std::ptrdiff_t back = std::ptrdiff_t(code_bits) -
+                              std::ptrdiff_t(r.bits >> ((entry >> with_position_shift_shift) & 63));
+        bit_run_consume(r, entry);
+        excess += uint32_t(length) - 1;
+        entry = lookup();
+        bit_run_refill(r, d.input.steps.bytes);
+        copy_match_back(out, back, uint32_t(length));
+        out += length;
+    };
+
     for (;;) {
         // The passes that the input, the output and the block's count allow
         // for sure, as a bound on the output, the one thing checked per
@@ -684,6 +769,10 @@ template <bool pairs>
             // A match's entry has none of these: nothing in bits 8-15.
             constexpr uint32_t not_match = literal_flags | subtable_flag | unused_flag;
             static_assert((not_match | 0xFF00) == 0xFF00, "the literal/length flags are all in bits 8-15");
+            if (pairs && uint8_t(entry >> 8) == with_position_flag >> 8) {
+                match_with_position();
+                continue;
+            }
             if (uint8_t(entry >> 8) == 0) {
                 if (!match(false))
                     goto done;
@@ -692,6 +781,10 @@ template <bool pairs>
             if (entry & literal_flags) {
                 literal();
                 entry = lookup();
+                if (pairs && uint8_t(entry >> 8) == with_position_flag >> 8) {
+                    match_with_position();
+                    continue;
+                }
                 if (entry & literal_flags) {
                     literal();
                     // At most 24 bits of 64 are gone: the next code is
@@ -830,8 +923,12 @@ static void decode_more(static_huffman_decoder& d, uint32_t wanted)
     uint8_t* out = start;
     uint8_t* stop = out + wanted;
     while (out < stop && running(d)) {
-        if (d.left_in_block == 0 && !read_block_header(d, c))
-            break;
+        if (d.left_in_block == 0) {
+            if (!read_block_header(d, c))
+                break;
+            if (d.pairs_made)
+                build_matches(d);
+        }
         out = decode_fast(d, c, out, stop);
         if (out < stop && running(d) && d.left_in_block > 0)
             out = decode_one(d, c, out);
