@@ -11,8 +11,8 @@
 //    subtraction: the position entry holds the code's own bits less its base.
 //    In a block of many codes, a match whose position code fits the index
 //    after its length code comes out of the one lookup, position and all.
-//  - Matches are copied 16 bytes at a time, the first 48 whatever their
-//    length, the overlapping ones of a short distance 8 bytes at a time or in
+//  - Matches are copied 16 bytes at a time, the first 16 or 48 whatever
+//    their length, the overlapping ones of a short distance 8 bytes at a time or in
 //    whole periods of their pattern (decoder/match_copy.h).
 //  - The fast loop runs only while named worst-case bounds hold (input and
 //    output margins, codes left in the block): it works them into one bound
@@ -637,20 +637,27 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 
 // Copies a match of `length` bytes (1 or more) from `back` bytes before
 // the output (-1 or less), as copy_match does: from 16 bytes back, the first
-// fast_copy_first bytes whatever the length (most matches are shorter), then
-// 16-byte chunks.
+// `first` bytes whatever the length (most matches are shorter), then 16-byte
+// chunks. A block whose pair table was made copies the first 48 bytes, any
+// other the first 16: measured on members of 1 to 8 KB of text, whose
+// blocks are of few codes and whose matches nearly all shorter than 16 bytes,
+// and on 64 MB of text, most of whose codes are in blocks of many, where a
+// match past the first chunk costs more (the branch is guessed wrong) than
+// two chunks more for every match.
 static constexpr uint32_t fast_copy_first = 48;
+static constexpr uint32_t fast_copy_first_few = 16;
+template <uint32_t first>
 [[gnu::always_inline]] static inline void copy_match_back(uint8_t* out, std::ptrdiff_t back, uint32_t length)
 {
     if (back > -16) [[unlikely]] {
         copy_near(out, uint32_t(-back), length);
         return;
     }
-    for (uint32_t i = 0; i < fast_copy_first; i += 16)
+    for (uint32_t i = 0; i < first; i += 16)
         copy16(out + i, out + i + back);
-    if (length > fast_copy_first) [[unlikely]] {
+    if (length > first) [[unlikely]] {
         uint8_t* end = out + length;
-        out += fast_copy_first;
+        out += first;
         do {
             copy16(out, out + back);
             out += 16;
@@ -731,7 +738,7 @@ template <bool pairs>
             entry = lookup();
             bit_run_refill(r, d.input.steps.bytes);
         }
-        copy_match_back(out, back, length);
+        copy_match_back<pairs ? fast_copy_first : fast_copy_first_few>(out, back, length);
         out += length;
         return true;
     };
@@ -747,7 +754,7 @@ template <bool pairs>
         excess += uint32_t(length) - 1;
         entry = lookup();
         bit_run_refill(r, d.input.steps.bytes);
-        copy_match_back(out, back, uint32_t(length));
+        copy_match_back<fast_copy_first>(out, back, uint32_t(length));
         out += length;
     };
 
