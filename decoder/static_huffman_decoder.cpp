@@ -774,7 +774,7 @@ template <bool pairs>
         uint8_t* const limit = out + out_room;
         do {
             // A match's entry has none of these: nothing in bits 8-15.
-            constexpr uint32_t not_match = literal_flags | subtable_flag | unused_flag;
+            constexpr uint32_t not_match = literal_flags | subtable_flag | unused_flag | with_position_flag;
             static_assert((not_match | 0xFF00) == 0xFF00, "the literal/length flags are all in bits 8-15");
             if (pairs && uint8_t(entry >> 8) == with_position_flag >> 8) {
                 match_with_position();
