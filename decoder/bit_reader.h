@@ -34,6 +34,22 @@ inline constexpr uint32_t zero_tail_bytes = 8;
 // bit, while the input has them: a refill and one symbol's reads more.
 inline constexpr std::ptrdiff_t bit_reader_margin = 16;
 
+// The bytes a refill moves a run's `in` on by, for each low byte of its
+// `valid`: the whole bytes it adds to those valid (0 to 63); the rest of the
+// table is for bytes that no run has. One load, where the shift and the
+// masks that work it out take four instructions.
+struct bit_run_steps {
+    uint8_t bytes[256];
+};
+
+constexpr bit_run_steps make_bit_run_steps()
+{
+    bit_run_steps steps{};
+    for (unsigned valid = 0; valid < 256; ++valid)
+        steps.bytes[valid] = uint8_t(7 - ((valid >> 3) & 7));
+    return steps;
+}
+
 // The reader of one member's data. While the source holds the margin the
 // cursor reads its bytes in place; once it holds fewer and has no more, the
 // last few bytes move into `tail`, followed by zeros, and the cursor reads
@@ -53,6 +69,10 @@ struct bit_reader {
     // The held bytes (fewer than the margin), the zero tail, and room for
     // the loads of a cursor that has passed it by a symbol.
     uint8_t tail[96] = {};
+    // A copy of the steps in each reader, so that a fast loop reaches them
+    // from the address it holds in a register anyway (a table of the
+    // program's own takes one more register in position-independent code).
+    bit_run_steps steps = make_bit_run_steps();
 };
 
 // Empties the reader for a member whose data starts at the source's next byte.
@@ -89,6 +109,69 @@ inline uint32_t bit_valid(const bit_cursor& c)
 {
     bit_advance(c);
     bit_load(c);
+}
+
+// The cursor of a fast decoding loop, in another form: `bits` holds the
+// stream from the next bit on, and at least the first `valid` of its bits
+// (the low 8 bits of `valid` count, 0 to 63) are the stream's; `in` is the
+// byte after those, so that the next bit is `valid` bits before it. A
+// refill loads the 8 bytes at `in` whatever was taken since the last one:
+// the load's address does not wait for the count just taken, and only a
+// shift and an or of the loaded word do. After a refill every one of the
+// 64 bits is the stream's (56 or more of them counted valid); each bit
+// taken leaves one fewer.
+struct bit_run {
+    uint64_t bits;
+    uint32_t valid;
+    const uint8_t* in;
+};
+
+[[gnu::always_inline]] inline uint64_t bit_load_be64(const uint8_t* in)
+{
+    uint64_t word;
+    std::memcpy(&word, in, sizeof word);
+    return __builtin_bswap64(word);
+}
+
+// The run from a cursor, refilled. The caller guarantees 16 readable bytes
+// at the byte that holds the cursor's next bit.
+[[gnu::always_inline]] inline bit_run bit_run_from(bit_cursor c)
+{
+    bit_advance(c);
+    // 56 of the bits loaded count, less those used: `in` is then 7 bytes on.
+    return {bit_load_be64(c.in) << c.used, 56 - c.used, c.in + 7};
+}
+
+// The byte that holds the run's next bit.
+[[gnu::always_inline]] inline const uint8_t* bit_run_byte(const bit_run& r)
+{
+    return r.in - ((uint8_t(r.valid) + 7) >> 3);
+}
+
+// The cursor at the run's next bit, loaded. The caller guarantees 8
+// readable bytes at the byte that holds it.
+[[gnu::always_inline]] inline bit_cursor bit_run_cursor(const bit_run& r)
+{
+    bit_cursor c{0, uint32_t(-r.valid) & 7, bit_run_byte(r)};
+    bit_load(c);
+    return c;
+}
+
+// Tops the run up to 56 or more valid bits from the 8 bytes at `in`;
+// `steps` says how many bytes that moves `in` on (bit_run_steps).
+[[gnu::always_inline]] inline void bit_run_refill(bit_run& r, const uint8_t* steps)
+{
+    r.bits |= bit_load_be64(r.in) >> (r.valid & 63);
+    r.in += steps[uint8_t(r.valid)];
+    r.valid |= 56;
+}
+
+// Takes `count` bits (those of a table entry's low byte, 0 to 63; no more
+// than are valid).
+[[gnu::always_inline]] inline void bit_run_consume(bit_run& r, uint32_t count)
+{
+    r.bits <<= (count & 63);
+    r.valid -= count;
 }
 
 // Takes `count` bits (those of a table entry's low byte, 0 to 63).

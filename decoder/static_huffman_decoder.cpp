@@ -1,24 +1,27 @@
 // Why this decoder is fast:
-//  - A 64-bit bit buffer, topped up by one unaligned 8-byte load without a
-//    branch, holds enough bits for a whole match (50 at most) or for two
-//    table lookups of literals.
+//  - A 64-bit bit buffer, topped up without a branch by one unaligned 8-byte
+//    load whose address does not wait for the bits just taken, holds enough
+//    bits for a literal and a whole match (62 at most) or for three table
+//    lookups of literals.
 //  - One lookup of the next 12 bits resolves most literal/length codes, and
 //    two literals at once where both codes fit in those 12 bits; a second,
 //    small table serves only the codes longer than 12 bits.
 //  - A match takes its length, its position code and the position's extra
-//    bits from the same refill, and its distance by one shift and one add:
-//    the position entry holds its base less the code's own bits.
-//  - Matches are copied 16 or 8 bytes at a time, the overlapping ones of a
-//    short distance in whole periods of their pattern (decoder/match_copy.h).
+//    bits from the same refill, and its offset back by one shift and one
+//    subtraction: the position entry holds the code's own bits less its base.
+//    In a block of many codes, a match whose position code fits the index
+//    after its length code comes out of the one lookup, position and all.
+//  - Matches are copied 16 bytes at a time, the first 16 or 48 whatever
+//    their length, the overlapping ones of a short distance 8 bytes at a time or in
+//    whole periods of their pattern (decoder/match_copy.h).
 //  - The fast loop runs only while named worst-case bounds hold (input and
-//    output margins, codes left in the block): it works out how many passes
-//    those allow and then checks only a counter and the output per pass. A
-//    careful loop, one code at a time, takes over near the ends. Both trust
-//    the data equally: every way in which it can lie is looked up in the
-//    same table entries.
+//    output margins, codes left in the block): it works them into one bound
+//    on the output, the one thing it checks per pass. A careful loop, one
+//    code at a time, takes over near the ends. Both trust the data equally:
+//    every way in which it can lie is looked up in the same table entries.
 //  - Where the processor has them, the fast loop is built a second time for
-//    the shifts that take their count in any register (BMI2), which saves
-//    moving every count into one.
+//    the shifts that take their count in any register (BMI2) and the loads
+//    that swap their bytes (MOVBE), which saves moving every count into one.
 //  - Output goes out in blocks straight from the window's line; the caller
 //    folds the CRC over each block.
 #include "decoder/static_huffman_decoder.h"
@@ -39,11 +42,19 @@
 // Entry fields (see the header).
 static constexpr uint32_t entry_bits_mask = 0xFF;
 static constexpr uint32_t literal_count_shift = 8;
-static constexpr uint32_t no_bits_flag = 0x10 << 8;   // positions: a code and extra bits of none
-static constexpr uint32_t too_far_flag = 0x20 << 8;
 static constexpr uint32_t subtable_flag = 0x40 << 8;
 static constexpr uint32_t unused_flag = 0x80 << 8;
-static constexpr unsigned top_shift_shift = 16;   // position entries, 64 bits
+static constexpr unsigned top_shift_shift = 8;   // position entries, 64 bits
+// Literal/length entries of the pair table: a match with its position.
+static constexpr uint32_t with_position_flag = 0x20 << 8;
+static constexpr unsigned with_position_shift_shift = 16;   // the shift that leaves the top bits
+static constexpr unsigned with_position_length_shift = 24;  // the length less 3
+// Positions: a code and extra bits of none or of more than 31.
+static constexpr uint32_t careful_distance_flag = 1u << 16;
+static constexpr uint32_t too_far_flag = 2u << 16;
+static constexpr uint32_t position_rare_flags = subtable_flag | unused_flag | careful_distance_flag | too_far_flag;
+static constexpr uint32_t fast_position_bits_most = 31;
+static constexpr unsigned position_code_length_shift = 24;   // positions: the code's own length
 static constexpr unsigned distance_shift = 32;
 static constexpr uint32_t value_shift = 16;
 static constexpr uint32_t one_literal = 1u << literal_count_shift;
@@ -51,23 +62,26 @@ static constexpr uint32_t two_literals = 2u << literal_count_shift;
 static constexpr uint32_t literal_flags = 3u << literal_count_shift;
 static_assert(one_literal + one_literal == two_literals, "a pair's entry is its first literal's plus a count of one");
 
-static_assert(longest_code_bits + longest_code_bits + longest_extra_bits <= 64 - 14,
-              "a match refills when more than 14 bits are used, and a refill leaves at most 7");
-static_assert(2 * literal_table_bits <= 56, "two pair lookups fit one refill");
 static_assert(std::endian::native == std::endian::little, "loads and stores of several bytes are little-endian");
 
-// The fast loop's worst cases per pass: it takes at most 12 + 50 bits, less
-// than 8 bytes, so that its last load starts at most 7 bytes after the byte
-// of the pass's first bit (15 bytes read in all); two lookups of up to 4
-// codes; output of 4 literals, or 2 literals and the longest match with its
-// last chunk's overrun. Four literals before the stop keep a pass from
-// decoding a code past a member's end.
+// The fast loop's worst cases per pass: it refills once, at its end, and
+// takes at most 12 + 50 bits of the 64 the refill before left; its refill
+// loads the 8 bytes at most 8 after the byte of the pass's first bit (16
+// bytes read in all); two lookups of up to 4 codes; output of 4 literals, or
+// 2 literals and the longest match with its last chunk's overrun. Four
+// literals before the stop keep a pass from decoding a code past a
+// member's end.
 static constexpr unsigned match_bits_most = 2 * longest_code_bits + longest_extra_bits;
-static constexpr std::ptrdiff_t fast_input_per_pass = 8;
-static constexpr std::ptrdiff_t fast_input_margin = 7 + 8 + 1;
+static_assert(literal_table_bits + match_bits_most <= 64, "a literal and a match fit one refill");
+static_assert(2 * literal_table_bits + literal_table_bits <= 64, "two literals and the next lookup fit one refill");
+static constexpr std::ptrdiff_t fast_input_margin = 8 + 8;
 static constexpr unsigned fast_codes_per_pass = 4;
 static constexpr std::ptrdiff_t fast_output_margin = 4;
 static constexpr std::ptrdiff_t fast_output_per_pass = 2 + longest_match;
+// The most bits a code takes per byte it gives: a match of the fewest bytes
+// and the longest codes (50 bits for 3 bytes), or a literal of 16 bits.
+static constexpr std::ptrdiff_t fast_bits_per_byte = (match_bits_most + shortest_match - 1) / shortest_match;
+static_assert(fast_bits_per_byte >= longest_code_bits);
 static_assert(fast_input_margin <= bit_reader_margin, "the reader keeps a pass's input ready");
 static_assert(fast_output_per_pass + copy_overrun <= line_slack, "a pass begun before the stop stays inside the line's slack");
 
@@ -379,10 +393,14 @@ static uint64_t pre_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // Position symbol p: distance + 1 is p + 1 for p < 2, else 2^(p-1) + 1 and
 // p - 1 bits more, all taken with the code. The code and its extra bits are
 // the top `taken` bits of the buffer, the code's bits above the extra ones:
-// the entry holds the base less those (modulo 2^32), so that adding the top
-// bits as they are gives the distance + 1, and the shift that leaves the top
-// bits. A table of one symbol 0 or 1 takes no bits at all, which no shift of
-// 64 bits can leave: its entries go the rare way.
+// the entry holds those less the base (modulo 2^32), so that the top bits
+// less the entry's give the distance + 1, and the shift that leaves the top
+// bits; bits 24-28 hold the code's own length (see build_matches). A table
+// of one symbol 0 or 1 takes no bits at all, which no shift of 64 bits can
+// leave, and a code and extra bits of more than 31 (only a code longer than
+// the main table's, looked up in a subtable, has so many) may hold the
+// code's bits less the base only modulo 2^32: their entries go the careful
+// way, which works modulo 2^32 throughout.
 static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length, uint32_t code)
 {
     uint32_t extra = symbol < 2 ? 0 : symbol - 1;
@@ -391,9 +409,10 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
     uint32_t low = taken | ((64 - taken) & 63) << top_shift_shift;
     if (base > d.sizes.window_bytes)
         low |= too_far_flag;
-    if (taken == 0)
-        low |= no_bits_flag;
-    return low | uint64_t(base - (code << extra)) << distance_shift;
+    if (taken == 0 || taken > fast_position_bits_most)
+        low |= careful_distance_flag;
+    low |= length << position_code_length_shift;
+    return low | uint64_t((code << extra) - base) << distance_shift;
 }
 
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
@@ -625,22 +644,84 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     return running(d);
 }
 
-// ---- Codes ---------------------------------------------------------------
-
-// The match's distance + 1 from its position entry (see position_entry),
-// for an entry that takes bits.
-[[gnu::always_inline]] static inline uint32_t match_distance(uint64_t bits, uint64_t entry)
+// Where a match's length code leaves room in the pair table's index for its
+// whole position code, the pair table's entry holds the match with its
+// position (with_position_flag): the bits of both codes and of the extra
+// bits, the shift that leaves all of those as the top bits, and the length;
+// literal_far holds the codes' bits above the extra bits less the base, as a
+// position entry does (see position_entry). The position code is the one of
+// the position entry that the index's bits after the length code find (as
+// the top bits of a position index, zeros below them), where that code is
+// no longer than those bits. A length code of l bits fills a run of
+// 2^(12-l) entries from a multiple of that, and the k-th entry of the run
+// finds its position code in k, whatever the length code: so one row per
+// length code's length holds the position entry each k finds, or 0 where
+// none is whole or it is not one of the plain ones. Made for a block whose
+// pair table was made, once its position table is.
+static void build_matches(static_huffman_decoder& d)
 {
-    uint32_t top = uint32_t(bits >> ((uint32_t(entry) >> top_shift_shift) & 63));
-    return uint32_t(entry >> distance_shift) + top;
+    const unsigned table_bits = d.literal_bits;
+    const unsigned position_bits = d.position_bits;
+    const uint32_t size = 1u << table_bits;
+    // For each k: the entry less its length, or 0; the position entry's
+    // codes' bits less the base, and the bits it takes.
+    uint32_t row_entry[(1u << literal_table_bits) / 2];
+    int32_t row_far[(1u << literal_table_bits) / 2];
+    uint8_t row_taken[(1u << literal_table_bits) / 2];
+    uint32_t row_bits = ~0u;   // the length code's length the row was made for; none yet
+    for (uint32_t i = 0; i < size;) {
+        uint32_t entry = d.literal_single[i];
+        uint32_t code_bits = entry & entry_bits_mask;
+        bool main_entry = (entry & (subtable_flag | unused_flag)) == 0;
+        uint32_t run = main_entry ? 1u << (table_bits - code_bits) : 1;
+        if (main_entry && !(entry & literal_flags) && code_bits < table_bits) {
+            const uint32_t room = table_bits - code_bits;
+            if (row_bits != code_bits) {
+                row_bits = code_bits;
+                for (uint32_t k = 0; k < run; ++k) {
+                    uint64_t position = position_bits <= room ? d.position_main[k >> (room - position_bits)]
+                                                              : d.position_main[k << (position_bits - room)];
+                    uint32_t position_taken = uint32_t(position) & entry_bits_mask;
+                    uint32_t taken = code_bits + position_taken;
+                    bool whole = !(position & position_rare_flags) &&
+                                 ((uint32_t(position) >> position_code_length_shift) & 31) <= room &&
+                                 taken <= fast_position_bits_most;
+                    row_entry[k] = whole ? taken | with_position_flag | ((64 - taken) & 63) << with_position_shift_shift : 0;
+                    row_far[k] = int32_t(uint32_t(position >> distance_shift));
+                    row_taken[k] = uint8_t(position_taken);
+                }
+            }
+            const uint32_t length_code = i >> room;
+            const uint32_t length = ((entry >> value_shift) - shortest_match) << with_position_length_shift;
+            for (uint32_t k = 0; k < run; ++k) {
+                if (row_entry[k] == 0)
+                    continue;
+                d.literal_pairs[i + k] = row_entry[k] | length;
+                d.literal_far[i + k] = int32_t(uint32_t(row_far[k]) + (length_code << row_taken[k]));
+            }
+        }
+        i += run;
+    }
 }
 
-// The same for any entry, no bits included.
+// ---- Codes ---------------------------------------------------------------
+
+// The match's distance + 1 from its position entry (see position_entry).
 static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 {
-    if (entry & no_bits_flag)
-        return uint32_t(entry >> distance_shift);
-    return match_distance(bits, entry);
+    uint32_t code_bits = uint32_t(entry >> distance_shift);
+    if ((entry & entry_bits_mask) == 0)
+        return -code_bits;
+    return uint32_t(bits >> (uint8_t(entry >> top_shift_shift) & 63)) - code_bits;
+}
+
+// The same as an offset back from the output, for an entry that takes 1 to
+// fast_position_bits_most bits: the code's bits less the base, less the top
+// bits, all of which fit 32 bits with their signs.
+[[gnu::always_inline]] static inline std::ptrdiff_t match_back(uint64_t bits, uint64_t entry)
+{
+    uint64_t top = bits >> (uint8_t(entry >> top_shift_shift) & 63);
+    return std::ptrdiff_t(int64_t(entry) >> distance_shift) - std::ptrdiff_t(top);
 }
 
 [[gnu::always_inline]] static inline uint64_t position_sub_lookup(const static_huffman_decoder& d, uint64_t bits,
@@ -665,140 +746,216 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
                          ((bits >> (64 - longest_code_bits)) & ((1u << literal_subtable_bits) - 1))];
 }
 
+// Copies a match of `length` bytes (1 or more) from `back` bytes before
+// the output (-1 or less), as copy_match does: from 16 bytes back, the first
+// `first` bytes whatever the length (most matches are shorter), then 16-byte
+// chunks. A block whose pair table was made copies the first 48 bytes, any
+// other the first 16: measured on members of 1 to 8 KB of text, whose
+// blocks are of few codes and whose matches nearly all shorter than 16 bytes,
+// and on 64 MB of text, most of whose codes are in blocks of many, where a
+// match past the first chunk costs more (the branch is guessed wrong) than
+// two chunks more for every match.
+static constexpr uint32_t fast_copy_first = 48;
+static constexpr uint32_t fast_copy_first_few = 16;
+template <uint32_t first>
+[[gnu::always_inline]] static inline void copy_match_back(uint8_t* out, std::ptrdiff_t back, uint32_t length)
+{
+    if (back > -16) [[unlikely]] {
+        copy_near(out, uint32_t(-back), length);
+        return;
+    }
+    for (uint32_t i = 0; i < first; i += 16)
+        copy16(out + i, out + i + back);
+    if (length > first) [[unlikely]] {
+        uint8_t* end = out + length;
+        out += first;
+        do {
+            copy16(out, out + back);
+            out += 16;
+        } while (out < end);
+    }
+}
+static_assert(fast_output_per_pass + fast_copy_first <= line_slack, "the first bytes of the longest match stay inside the slack");
+
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
-// `output_checked` is for a stop near at hand (see decode_fast).
-template <bool output_checked>
+// `pairs` is for a block whose pair table was made: else every literal
+// entry holds one literal.
+template <bool pairs>
 [[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                         uint8_t* stop)
 {
-    bit_cursor c = cur;
+    const uint8_t* const in_end = d.input.source->end;
+    if (in_end - (cur.in + (bit_used(cur) >> 3)) < fast_input_margin)
+        return out;
+    bit_run r = bit_run_from(cur);
     // Codes are counted from the output: each code gives one byte, but a
     // match `length - 1` more, which `excess` adds up.
     uint8_t* const out_start = out;
     uint32_t excess = 0;
-    const uint8_t* const in_end = d.input.source->end;
-    uint8_t* const out_limit = stop - fast_output_margin;
-    const uint32_t* const pairs = d.pairs_made ? d.literal_pairs : d.literal_single;
     const unsigned literal_shift = 64 - d.literal_bits;
     const unsigned position_shift = 64 - d.position_bits;
+    // The literal/length entry of the next code, from the decoder's own
+    // address (one register less than a table's).
+    auto lookup = [&]() __attribute__((always_inline)) {
+        return pairs ? d.literal_pairs[r.bits >> literal_shift] : d.literal_single[r.bits >> literal_shift];
+    };
+    // Each pass starts with its first entry looked up: the pass before
+    // looks it up while its own work is still under way.
+    uint32_t entry = lookup();
+
+    // One or two literals from their entry.
+    auto literal = [&]() __attribute__((always_inline)) {
+        if (pairs) {
+            // Stored as two bytes either way: the second of a single one
+            // is overwritten by the next byte.
+            uint16_t both = uint16_t(entry >> value_shift);
+            std::memcpy(out, &both, 2);
+            out += uint8_t(entry >> literal_count_shift);
+        } else {
+            *out++ = uint8_t(entry >> value_shift);
+        }
+        bit_run_consume(r, entry);
+    };
+
+    // A match, its entry in hand; false when the data cannot be a stream of
+    // the method. After a literal its bits may leave less than a lookup's,
+    // and the next entry is looked up after the refill; else before it,
+    // from the bits it leaves, which then hold a whole code.
+    auto match = [&](bool after_literal) __attribute__((always_inline)) -> bool {
+        uint32_t length = entry >> value_shift;
+        bit_run_consume(r, entry);
+        uint64_t position = d.position_main[r.bits >> position_shift];
+        std::ptrdiff_t back;
+        if (position & position_rare_flags) [[unlikely]] {
+            if (position & subtable_flag)
+                position = position_sub_lookup(d, r.bits, position);
+            if (position & (unused_flag | too_far_flag)) {
+                fail(d, position & unused_flag ? static_huffman_status::unused_code
+                                               : static_huffman_status::distance_too_far);
+                return false;
+            }
+            back = -std::ptrdiff_t(careful_match_distance(r.bits, position));
+        } else {
+            back = match_back(r.bits, position);
+        }
+        bit_run_consume(r, uint32_t(position));
+        excess += length - 1;
+        if (after_literal) {
+            bit_run_refill(r, d.input.steps.bytes);
+            entry = lookup();
+        } else {
+            entry = lookup();
+            bit_run_refill(r, d.input.steps.bytes);
+        }
+        copy_match_back<pairs ? fast_copy_first : fast_copy_first_few>(out, back, length);
+        out += length;
+        return true;
+    };
+
+    // A match with its position in the pair table's entry (build_matches):
+    // at most 31 bits, which leave a whole code in the bits after a literal.
+    auto match_with_position = [&]() __attribute__((always_inline)) {
+        std::size_t length = (entry >> with_position_length_shift) + shortest_match;
+        int32_t code_bits = d.literal_far[r.bits >> literal_shift];
+        std::ptrdiff_t back = std::ptrdiff_t(code_bits) -
+                              std::ptrdiff_t(r.bits >> ((entry >> with_position_shift_shift) & 63));
+        bit_run_consume(r, entry);
+        excess += uint32_t(length) - 1;
+        entry = lookup();
+        bit_run_refill(r, d.input.steps.bytes);
+        copy_match_back<fast_copy_first>(out, back, uint32_t(length));
+        out += length;
+    };
+
     for (;;) {
-        // Passes that the input, the output and the block's count allow for
-        // sure: then only their number is checked per pass. A pass may take
-        // 258 bytes of output but most take a few, so that near the stop
-        // the output's bound would end the run of passes every dozen or so:
-        // there the output is checked once per pass instead.
-        std::ptrdiff_t in_room = in_end - (c.in + (bit_used(c) >> 3)) - fast_input_margin;
-        std::ptrdiff_t out_room = out_limit - out;
+        // The passes that the input, the output and the block's count allow
+        // for sure, as a bound on the output, the one thing checked per
+        // pass: each code gives a byte or more (so that a pass begun that
+        // many bytes before the block's codes run out has its codes), and
+        // takes at most fast_bits_per_byte bits per byte it gives.
+        std::ptrdiff_t in_room = in_end - bit_run_byte(r) - fast_input_margin;
         uint32_t left = d.left_in_block - (uint32_t(out - out_start) - excess);
+        std::ptrdiff_t out_room = stop - fast_output_margin - out;
         if (in_room < 0 || out_room <= 0 || left < fast_codes_per_pass)
             break;
-        uint32_t passes = std::min(left / fast_codes_per_pass, uint32_t(in_room / fast_input_per_pass) + 1);
-        if constexpr (!output_checked)
-            passes = std::min(passes, uint32_t((out_room + fast_output_per_pass - 1) / fast_output_per_pass));
-        // Each pass starts with its first entry looked up: the pass before
-        // looks it up while its own work is still under way (from the bits
-        // it left, which hold a whole code after two literal lookups, while
-        // the refill loads; after a match, beside the match's copy).
-        bit_refill(c);
-        uint32_t entry = pairs[c.bits >> literal_shift];
+        out_room = std::min(out_room, std::ptrdiff_t(left - (fast_codes_per_pass - 1)));
+        out_room = std::min(out_room, in_room * 8 / fast_bits_per_byte + 1);
+        uint8_t* const limit = out + out_room;
         do {
-            if (entry & literal_flags) {
-                // One or two literals, stored as two bytes either way: the
-                // second of a single one is overwritten by the next byte.
-                uint16_t both = uint16_t(entry >> value_shift);
-                std::memcpy(out, &both, 2);
-                out += (entry >> literal_count_shift) & 0xFF;
-                bit_consume(c, entry);
-                entry = pairs[c.bits >> literal_shift];
-                if (entry & literal_flags) {
-                    both = uint16_t(entry >> value_shift);
-                    std::memcpy(out, &both, 2);
-                    out += (entry >> literal_count_shift) & 0xFF;
-                    bit_consume(c, entry);
-                    // At most 24 bits of 56 or more are gone: the next code
-                    // is whole in the bits left.
-                    entry = pairs[c.bits >> literal_shift];
-                    bit_refill(c);
-                    continue;
-                }
-                // A match may need 50 bits, and 45 or more are left.
-                if (bit_used(c) > 64 - match_bits_most)
-                    bit_refill(c);
+            // A match's entry has none of these: nothing in bits 8-15.
+            constexpr uint32_t not_match = literal_flags | subtable_flag | unused_flag | with_position_flag;
+            static_assert((not_match | 0xFF00) == 0xFF00, "the literal/length flags are all in bits 8-15");
+            if (pairs && uint8_t(entry >> 8) == with_position_flag >> 8) {
+                match_with_position();
+                continue;
             }
-            if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
-                if (entry & subtable_flag)
-                    entry = literal_sub_lookup(d, c.bits, entry);
-                if (entry & unused_flag) {
-                    fail(d, static_huffman_status::unused_code);
+            if (uint8_t(entry >> 8) == 0) {
+                if (!match(false))
                     goto done;
+                continue;
+            }
+            if (entry & literal_flags) {
+                literal();
+                entry = lookup();
+                if (pairs && uint8_t(entry >> 8) == with_position_flag >> 8) {
+                    match_with_position();
+                    continue;
                 }
                 if (entry & literal_flags) {
-                    *out++ = uint8_t(entry >> value_shift);
-                    bit_consume(c, entry);
-                    bit_refill(c);
-                    entry = pairs[c.bits >> literal_shift];
+                    literal();
+                    // At most 24 bits of 64 are gone: the next code is
+                    // whole in the bits left.
+                    entry = lookup();
+                    bit_run_refill(r, d.input.steps.bytes);
+                    continue;
+                }
+                // 52 bits or more are left, enough for any match.
+                if (!(entry & not_match)) [[likely]] {
+                    if (!match(true))
+                        goto done;
                     continue;
                 }
             }
-            {
-                uint32_t length = entry >> value_shift;
-                bit_consume(c, entry);
-                uint64_t position = d.position_main[c.bits >> position_shift];
-                uint32_t distance;
-                if (position & (subtable_flag | unused_flag | too_far_flag | no_bits_flag)) [[unlikely]] {
-                    if (position & subtable_flag)
-                        position = position_sub_lookup(d, c.bits, position);
-                    if (position & (unused_flag | too_far_flag)) {
-                        fail(d, position & unused_flag ? static_huffman_status::unused_code
-                                                       : static_huffman_status::distance_too_far);
-                        goto done;
-                    }
-                    distance = careful_match_distance(c.bits, position);
-                } else {
-                    distance = match_distance(c.bits, position);
-                }
-                bit_consume(c, uint32_t(position));
-                excess += length - 1;
-                // Most matches leave a whole code in the bits: it is looked
-                // up while the refill loads.
-                if (bit_used(c) <= 64 - literal_table_bits) [[likely]] {
-                    entry = pairs[c.bits >> literal_shift];
-                    bit_refill(c);
-                } else {
-                    bit_refill(c);
-                    entry = pairs[c.bits >> literal_shift];
-                }
-                copy_match(out, distance, length);
-                out += length;
+            // A code longer than the main table's bits, perhaps after a
+            // literal, or none.
+            if (entry & subtable_flag)
+                entry = literal_sub_lookup(d, r.bits, entry);
+            if (entry & unused_flag) {
+                fail(d, static_huffman_status::unused_code);
+                goto done;
             }
-        } while (--passes != 0 && (!output_checked || out < out_limit));
+            if (entry & literal_flags) {
+                *out++ = uint8_t(entry >> value_shift);
+                bit_run_consume(r, entry);
+                bit_run_refill(r, d.input.steps.bytes);
+                entry = lookup();
+                continue;
+            }
+            // A long match code: 62 bits at most with the literal before.
+            if (!match(true))
+                goto done;
+        } while (out < limit);
     }
 done:
     d.left_in_block -= uint32_t(out - out_start) - excess;
-    cur = c;
+    cur = bit_run_cursor(r);
     return out;
 }
 
-// A stop this near, such as a small member's end, has the fast loop check
-// the output once per pass: measured on members of 1 to 8 KB, that costs
-// less than the output's bound recounted every dozen passes, and on a
-// large member's runs of a line's room, more.
-static constexpr std::ptrdiff_t near_stop = 8192;
-
 static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
-    if (stop - out <= near_stop)
+    if (d.pairs_made)
         return fast_loop<true>(d, cur, out, stop);
     return fast_loop<false>(d, cur, out, stop);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("bmi2")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
-                                                       uint8_t* stop)
+[[gnu::target("bmi2,movbe")]] static uint8_t* fast_loop_bmi2(static_huffman_decoder& d, bit_cursor& cur,
+                                                                  uint8_t* out, uint8_t* stop)
 {
-    if (stop - out <= near_stop)
+    if (d.pairs_made)
         return fast_loop<true>(d, cur, out, stop);
     return fast_loop<false>(d, cur, out, stop);
 }
@@ -809,7 +966,7 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
 // microseconds of every run.
 static bool bmi2_available()
 {
-    static const bool available = CPU_FEATURE_ACTIVE(BMI2);
+    static const bool available = CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(MOVBE);
     return available;
 }
 #endif
@@ -882,8 +1039,12 @@ static void decode_more(static_huffman_decoder& d, uint32_t wanted)
     uint8_t* out = start;
     uint8_t* stop = out + wanted;
     while (out < stop && running(d)) {
-        if (d.left_in_block == 0 && !read_block_header(d, c))
-            break;
+        if (d.left_in_block == 0) {
+            if (!read_block_header(d, c))
+                break;
+            if (d.pairs_made)
+                build_matches(d);
+        }
         out = decode_fast(d, c, out, stop);
         if (out < stop && running(d) && d.left_in_block > 0)
             out = decode_one(d, c, out);

@@ -1,7 +1,7 @@
 // The member decoder of the static-Huffman codings "-lh4-" to "-lh7-" and
 // "-lhx-" (decoder/static_huffman_format.h): a value holding its window, its code
 // tables and its place in the input, so that it can decode from a file or
-// from memory, and two members at once. It is large (some 330 KB): make one
+// from memory, and two members at once. It is large (some 360 KB): make one
 // and start it anew for each member; a member allocates nothing, but for
 // the first -lhx- member, which allocates its 2 MiB line.
 //
@@ -21,12 +21,18 @@
 // A decode table entry, 32 bits (64 for positions):
 //   bits 0-7    bits to take: the code's length (of both codes for a pair of
 //               literals; of the code and its extra bits for a position)
-//   bits 8-15   literal/length entries: 1 or 2 literals, or 0 for a match;
-//               0x20 the distance reaches past the window, 0x40 the entry
-//               points to a subtable, 0x80 no symbol has this code
+//   bits 8-15   literal/length entries: 1 or 2 literals, or 0 for a match,
+//               0x20 for a match with its position (the pair table only);
+//               positions: 64 less the bits to take, modulo 64, in bits
+//               8-13; any entry: 0x40 the entry points to a subtable, 0x80
+//               no symbol has this code
 //   bits 16-31  the literals (the first in 16-23), the match length, the
-//               pre-code's symbol, or a subtable's start
-//   bits 32-63  positions: the distance + 1 less the code's bits (see
+//               pre-code's symbol, or a subtable's start; a match with its
+//               position: 64 less the bits to take in 16-21, the length less
+//               3 in 24-31; positions: bit 16 the distance is worked out the
+//               careful way, bit 17 the distance reaches past the window,
+//               bits 24-28 the code's own length
+//   bits 32-63  positions: the code's bits less the distance + 1 (see
 //               position_entry in the .cpp)
 // Codes longer than a main table's bits are resolved in a subtable indexed
 // by the next bits, up to 16 in all. A code whose longest length is shorter
@@ -76,8 +82,11 @@ struct static_huffman_decoder {
 
     // Left as they come: each block builds its tables before it reads
     // them, and each member fills its window before a match can reach it.
-    // Zeroing some 330 KB would cost more than a small archive's members.
+    // Zeroing some 360 KB would cost more than a small archive's members.
     uint32_t literal_pairs[1u << literal_table_bits];
+    // Beside the pair table's entries of a match with its position: the
+    // codes' bits less the base (see build_matches in the .cpp).
+    int32_t literal_far[1u << literal_table_bits];
     uint32_t literal_single[1u << literal_table_bits];
     uint32_t literal_sub[literal_subtable_entries];
     uint64_t position_main[1u << position_table_bits];

@@ -630,6 +630,126 @@ TEST(StaticHuffmanDecoder, BlocksOfEveryTableSizeDecodeAsTheReferenceDoes)
     }
 }
 
+// A block of many codes (so that the pair table is made, and with it the
+// entries that hold a match and its position together), its literal/length
+// code and position code given as lengths, or as the one symbol of a table
+// of one; the codes drawn at random, half of them matches where both codes
+// have matches and positions. Returns the bytes the block decodes to.
+struct shaped_block {
+    const char* name;
+    static_huffman_method method;
+    std::vector<std::pair<unsigned, uint8_t>> literal_codes;   // one symbol of length 0: a table of one
+    std::vector<std::pair<unsigned, uint8_t>> position_codes;  // the same
+};
+
+uint32_t put_shaped_block(bit_writer& out, const shaped_block& shape, uint32_t count, uint32_t& random)
+{
+    auto lengths_of = [](const std::vector<std::pair<unsigned, uint8_t>>& codes, unsigned size) {
+        std::vector<uint8_t> lengths(size, 0);
+        for (auto [symbol, length] : codes)
+            lengths[symbol] = length;
+        return lengths;
+    };
+    const static_huffman_sizes sizes = static_huffman_method_sizes(shape.method);
+    std::vector<uint8_t> literals = lengths_of(shape.literal_codes, literal_length_codes);
+    std::vector<uint8_t> positions = lengths_of(shape.position_codes, sizes.position_codes);
+    bool single_literal = shape.literal_codes.size() == 1 && shape.literal_codes[0].second == 0;
+    bool single_position = shape.position_codes.size() == 1 && shape.position_codes[0].second == 0;
+    if (single_literal) {
+        out.put(count, block_count_bits);
+        put_direct_lengths(out, five_bit_pre, pre_codes, pre_count_bits, true);
+        put_single_symbol(out, shape.literal_codes[0].first, literal_length_count_bits);
+    } else {
+        put_pre_and_literals(out, count, literals);
+    }
+    if (single_position)
+        put_single_symbol(out, shape.position_codes[0].first, sizes.position_count_bits);
+    else
+        put_positions(out, shape.method, positions);
+    std::vector<uint32_t> literal_codes_of = canonical_codes(literals);
+    std::vector<uint32_t> position_codes_of = canonical_codes(positions);
+    std::vector<unsigned> literal_symbols, match_symbols, position_symbols;
+    for (auto [symbol, length] : shape.literal_codes)
+        (symbol < literal_codes ? literal_symbols : match_symbols).push_back(symbol);
+    for (auto [symbol, length] : shape.position_codes)
+        position_symbols.push_back(symbol);
+    uint32_t made = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        random = random * 1103515245u + 12345u;
+        bool match = literal_symbols.empty() || (!match_symbols.empty() && (random >> 20) % 2 == 0);
+        random = random * 1103515245u + 12345u;
+        if (!match) {
+            unsigned symbol = literal_symbols[(random >> 16) % literal_symbols.size()];
+            out.put(literal_codes_of[symbol], literals[symbol]);
+            ++made;
+            continue;
+        }
+        unsigned symbol = match_symbols[(random >> 16) % match_symbols.size()];
+        out.put(literal_codes_of[symbol], literals[symbol]);
+        made += symbol - length_symbol_bias;
+        random = random * 1103515245u + 12345u;
+        unsigned p = position_symbols[(random >> 16) % position_symbols.size()];
+        out.put(position_codes_of[p], positions[p]);
+        random = random * 1103515245u + 12345u;
+        if (p >= 2)
+            out.put(random & ((1u << (p - 1)) - 1), p - 1);
+    }
+    return made;
+}
+
+// Matches whose length code leaves room for the whole position code after
+// it in the pair table's index, and those whose position code does not
+// fit, or is of no bits at all, or whose code and extra bits are more than
+// 31: each decodes as the reference decodes it.
+const shaped_block shaped_blocks[] = {
+    {"a position of one symbol whose extra bits are all it takes", static_huffman_method::lh5,
+     {{'a', 2}, {'b', 3}, {match_3, 3}, {match_3 + 5, 2}, {match_3 + 253, 2}}, {{9, 0}}},
+    {"a position of one symbol of no bits", static_huffman_method::lh5,
+     {{'a', 2}, {'b', 3}, {match_3, 3}, {match_3 + 5, 2}, {match_3 + 253, 2}}, {{1, 0}}},
+    {"a literal/length code of one match", static_huffman_method::lh6, {{match_3 + 4, 0}}, {{3, 1}, {11, 1}}},
+    {"a literal/length code of one match, a position of one symbol", static_huffman_method::lh7,
+     {{match_3 + 1, 0}}, {{16, 0}}},
+    {"position codes longer than the index leaves after the length code", static_huffman_method::lh5,
+     {{'a', 1}, {'b', 3}, {'c', 4}, {'d', 5}, {'e', 6}, {'f', 7}, {'g', 8}, {'h', 9}, {'i', 10}, {'j', 11},
+      {match_3, 12}, {match_3 + 7, 12}},
+     {{0, 1}, {2, 2}, {4, 3}, {6, 4}, {8, 5}, {10, 6}, {12, 7}, {13, 7}}},
+    {"position codes as long as the index leaves, and the literals' pairs", static_huffman_method::lh6,
+     {{'a', 2}, {'b', 2}, {match_3, 2}, {match_3 + 2, 4}, {match_3 + 100, 5}, {match_3 + 200, 5}},
+     {{15, 1}, {14, 2}, {2, 3}, {1, 4}, {0, 4}}},
+    {"codes and extra bits of more than 31 in all", static_huffman_method::lhx,
+     {{'a', 1}, {match_3, 2}, {match_3 + 30, 2}},
+     {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11}, {11, 12},
+      {12, 13}, {13, 14}, {19, 15}, {18, 15}}},
+};
+
+TEST(StaticHuffmanDecoder, MatchesAndTheirPositionsInOneEntryDecodeAsTheReferenceDoes)
+{
+    uint32_t random = 7;
+    for (const shaped_block& shape : shaped_blocks) {
+        SCOPED_TRACE(shape.name);
+        bit_writer out;
+        // Behind a block of many codes of other shapes, whose tables the
+        // next must not use; then a block of few codes (no pair table)
+        // between two of many.
+        const shaped_block before = {"", shape.method, {{'a', 1}, {match_3, 2}, {match_3 + 9, 2}},
+                                     {{0, 1}, {5, 2}, {9, 2}}};
+        uint32_t size = put_shaped_block(out, before, 20000, random);
+        size += put_shaped_block(out, shape, 20000, random);
+        size += put_shaped_block(out, shape, 50, random);
+        size += put_shaped_block(out, shape, 30000, random);
+        bytes data = out.finish();
+        reference_lhx_result reference = reference_lhx_decode(data, size, shape.method);
+        ASSERT_EQ(reference.status, static_huffman_status::complete);
+        ASSERT_EQ(reference.bytes.size(), size);
+        for (bool by_bytes : {false, true}) {
+            decode_outcome outcome = decode_member(data, size, shape.method, by_bytes, by_bytes ? 5 : 0);
+            ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
+            ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
+            ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
+        }
+    }
+}
+
 TEST(StaticHuffmanDecoder, AMemberOfSizeZeroReadsNothing)
 {
     bytes data = {0xFF, 0xFF};
