@@ -13,6 +13,17 @@ static static_huffman_method static_huffman_of(member_method method)
     return static_huffman_method::lh5;
 }
 
+// A method's state is made the first time one of its members starts and
+// kept for the next ones: a run touches no other method's memory, which
+// would cost its start the page faults of some 90 KB it never reads.
+template <typename state>
+static state& made(std::unique_ptr<state>& held)
+{
+    if (!held)
+        held = std::make_unique_for_overwrite<state>();
+    return *held;
+}
+
 bool member_decoder_start(member_decoder& d, member_method method, byte_source& source,
                           uint64_t original_size, const decoder_carry& carry)
 {
@@ -38,11 +49,11 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
         };
         break;
     case member_method::lh1:
-        lh1_start(d.lh1, source, original_size, carry.lh1_tail);
-        d.produce = [](member_decoder& m, decode_amount a) { return lh1_produce(m.lh1, a); };
+        lh1_start(made(d.lh1), source, original_size, carry.lh1_tail);
+        d.produce = [](member_decoder& m, decode_amount a) { return lh1_produce(*m.lh1, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            uint64_t position = lh1_finish(m.lh1, unused);
-            return member_decode_end{position, lh1_tail_after(m.lh1)};
+            uint64_t position = lh1_finish(*m.lh1, unused);
+            return member_decode_end{position, lh1_tail_after(*m.lh1)};
         };
         break;
     case member_method::lh4:
@@ -50,47 +61,47 @@ bool member_decoder_start(member_decoder& d, member_method method, byte_source& 
     case member_method::lh6:
     case member_method::lh7:
     case member_method::lhx:
-        static_huffman_start(d.static_huffman, source, static_huffman_of(method), original_size);
-        d.produce = [](member_decoder& m, decode_amount a) { return static_huffman_produce(m.static_huffman, a); };
+        static_huffman_start(made(d.static_huffman), source, static_huffman_of(method), original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return static_huffman_produce(*m.static_huffman, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            return member_decode_end{static_huffman_finish(m.static_huffman, unused), std::nullopt};
+            return member_decode_end{static_huffman_finish(*m.static_huffman, unused), std::nullopt};
         };
         break;
     case member_method::lzs:
-        lzs_start(d.lzs, source, original_size);
-        d.produce = [](member_decoder& m, decode_amount a) { return lzs_produce(m.lzs, a); };
+        lzs_start(made(d.lzs), source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lzs_produce(*m.lzs, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            return member_decode_end{lzs_finish(m.lzs, unused), std::nullopt};
+            return member_decode_end{lzs_finish(*m.lzs, unused), std::nullopt};
         };
         break;
     case member_method::lz5:
-        lz5_start(d.lz5, source, original_size);
-        d.produce = [](member_decoder& m, decode_amount a) { return lz5_produce(m.lz5, a); };
+        lz5_start(made(d.lz5), source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lz5_produce(*m.lz5, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            return member_decode_end{lz5_finish(m.lz5, unused), std::nullopt};
+            return member_decode_end{lz5_finish(*m.lz5, unused), std::nullopt};
         };
         break;
     case member_method::pm1:
     case member_method::pm2:
-        pmarc_start(d.pmarc, source, method == member_method::pm1 ? pmarc_method::pm1 : pmarc_method::pm2,
+        pmarc_start(made(d.pmarc), source, method == member_method::pm1 ? pmarc_method::pm1 : pmarc_method::pm2,
                     original_size);
-        d.produce = [](member_decoder& m, decode_amount a) { return pmarc_produce(m.pmarc, a); };
+        d.produce = [](member_decoder& m, decode_amount a) { return pmarc_produce(*m.pmarc, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            return member_decode_end{pmarc_finish(m.pmarc, unused), std::nullopt};
+            return member_decode_end{pmarc_finish(*m.pmarc, unused), std::nullopt};
         };
         break;
     case member_method::lh2:
-        lh2_start(d.lh2, source, original_size);
-        d.produce = [](member_decoder& m, decode_amount a) { return lh2_produce(m.lh2, a); };
+        lh2_start(made(d.lh2), source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lh2_produce(*m.lh2, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            return member_decode_end{lh2_finish(m.lh2, unused), std::nullopt};
+            return member_decode_end{lh2_finish(*m.lh2, unused), std::nullopt};
         };
         break;
     case member_method::lh3:
-        lh3_start(d.lh3, source, original_size);
-        d.produce = [](member_decoder& m, decode_amount a) { return lh3_produce(m.lh3, a); };
+        lh3_start(made(d.lh3), source, original_size);
+        d.produce = [](member_decoder& m, decode_amount a) { return lh3_produce(*m.lh3, a); };
         d.end = [](member_decoder& m, uint32_t unused) {
-            return member_decode_end{lh3_finish(m.lh3, unused), std::nullopt};
+            return member_decode_end{lh3_finish(*m.lh3, unused), std::nullopt};
         };
         break;
     case member_method::directory: break;   // never started: not decoded

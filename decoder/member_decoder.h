@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "decoder/byte_source.h"
@@ -74,14 +75,16 @@ struct member_decoder {
     // member of size 0 a step that makes nothing, and no end.
     decode_step (*produce)(member_decoder& decoder, decode_amount amount) = nullptr;
     member_decode_end (*end)(member_decoder& decoder, uint32_t unused) = nullptr;
+    // The methods' states, each made when a member of its method first
+    // starts (stored data needs next to none).
     stored_decoder stored;
-    lh1_decoder lh1;
-    static_huffman_decoder static_huffman;   // -lh4- to -lh7-, -lhx-
-    lzs_decoder lzs;
-    lz5_decoder lz5;
-    pmarc_decoder pmarc;   // -pm1-, -pm2-
-    lh2_decoder lh2;
-    lh3_decoder lh3;
+    std::unique_ptr<lh1_decoder> lh1;
+    std::unique_ptr<static_huffman_decoder> static_huffman;   // -lh4- to -lh7-, -lhx-
+    std::unique_ptr<lzs_decoder> lzs;
+    std::unique_ptr<lz5_decoder> lz5;
+    std::unique_ptr<pmarc_decoder> pmarc;   // -pm1-, -pm2-
+    std::unique_ptr<lh2_decoder> lh2;
+    std::unique_ptr<lh3_decoder> lh3;
 };
 
 // Starts a member of `original_size` bytes whose data begins at the source's
