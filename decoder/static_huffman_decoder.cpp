@@ -427,11 +427,11 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
     return length;
 }
 
-// The reading of a table's lengths starts with all of them 0, and with no
-// symbol of each length.
-static void lengths_start(static_huffman_decoder& d, unsigned size)
+// The reading of a table's lengths starts with no symbol of each length.
+// Only the lengths of the symbols in `used` are read: the others keep
+// whatever they held.
+static void lengths_start(static_huffman_decoder& d)
 {
-    std::memset(d.lengths, 0, size);
     std::memset(d.per_length, 0, sizeof d.per_length);
     d.used_count = 0;
 }
@@ -443,7 +443,7 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
                                                                 unsigned size, unsigned count_bits,
                                                                 unsigned zero_run_after)
 {
-    lengths_start(d, size);
+    lengths_start(d);
     unsigned n = take(d, c, count_bits);
     if (!running(d))
         return -1;
@@ -477,9 +477,62 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
     return -1;
 }
 
+// The literal/length lengths' next pre-code symbol, from `i` on: a length,
+// or a run of zero lengths, which are left as they were (only the lengths
+// of the symbols in `used` are ever read). While the input goes on past the
+// reader's margin its bits are there for sure (`careful` false); near its
+// end each field is checked against the zero tail first. The cursor holds
+// the bits of a code and a run's count. False when the member failed.
+template <bool careful>
+[[gnu::always_inline]] static inline bool read_pre_symbol(static_huffman_decoder& d, bit_cursor& c,
+                                                          const uint64_t* pre_main, unsigned pre_shift,
+                                                          uint32_t pre_sub_mask, unsigned& i, unsigned& used_count)
+{
+    uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
+    if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
+        if (entry & subtable_flag)
+            entry = uint32_t(d.position_sub[(entry >> value_shift) +
+                                            ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
+        if (entry & unused_flag) {
+            fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
+            return false;
+        }
+    }
+    if (careful && bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
+        fail(d, static_huffman_status::data_ended);
+        return false;
+    }
+    bit_consume(c, entry & entry_bits_mask);
+    unsigned symbol = entry >> value_shift;
+    if (symbol > pre_long_zero_run) {
+        unsigned length = symbol - pre_length_bias;
+        d.used[used_count++] = uint16_t(i);
+        d.lengths[i++] = uint8_t(length);
+        ++d.per_length[length];
+        return true;
+    }
+    unsigned zeros = 1;
+    if (symbol != pre_one_zero) {
+        const bool short_run = symbol == pre_short_zero_run;
+        const unsigned count_bits = short_run ? short_zero_run_bits : long_zero_run_bits;
+        if (careful && bit_passes_tail(d.input, c, count_bits)) [[unlikely]] {
+            fail(d, static_huffman_status::data_ended);
+            return false;
+        }
+        zeros = (short_run ? short_zero_run_base : long_zero_run_base) + uint32_t(c.bits >> (64 - count_bits));
+        bit_skip(c, count_bits);
+    }
+    if (i + zeros > literal_length_codes) {
+        fail(d, static_huffman_status::zero_run_too_long);
+        return false;
+    }
+    i += zeros;
+    return true;
+}
+
 [[gnu::always_inline]] static inline void read_literal_lengths_at(static_huffman_decoder& d, bit_cursor& c)
 {
-    lengths_start(d, literal_length_codes);
+    lengths_start(d);
     unsigned n = take(d, c, literal_length_count_bits);
     if (!running(d))
         return;
@@ -504,45 +557,24 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
     const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
     unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
-    while (i < n) {
-        // Bits for a pre-code's code and a zero run's count at once.
-        if (bit_valid(c) < longest_code_bits + long_zero_run_bits)
-            refill_carefully(d, c);
-        uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
-        if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
-            if (entry & subtable_flag)
-                entry = uint32_t(d.position_sub[(entry >> value_shift) +
-                                                ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
-            if (entry & unused_flag) {
-                fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
-                return;
+    // Bits for a pre-code's code and a zero run's count at once.
+    constexpr unsigned symbol_bits_most = longest_code_bits + long_zero_run_bits;
+    if (!d.input.at_end) {
+        while (i < n) {
+            if (bit_valid(c) < symbol_bits_most) {
+                refill_carefully(d, c);
+                if (d.input.at_end)
+                    break;
             }
+            if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+                return;
         }
-        if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
-            fail(d, static_huffman_status::data_ended);
+    }
+    while (i < n) {
+        if (bit_valid(c) < symbol_bits_most)
+            refill_carefully(d, c);
+        if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
             return;
-        }
-        bit_consume(c, entry & entry_bits_mask);
-        unsigned symbol = entry >> value_shift;
-        if (symbol > pre_long_zero_run) {
-            unsigned length = symbol - pre_length_bias;
-            d.used[used_count++] = uint16_t(i);
-            d.lengths[i++] = uint8_t(length);
-            ++d.per_length[length];
-            continue;
-        }
-        unsigned zeros = 1;
-        if (symbol == pre_short_zero_run)
-            zeros = short_zero_run_base + take(d, c, short_zero_run_bits);
-        else if (symbol == pre_long_zero_run)
-            zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
-        if (!running(d))
-            return;
-        if (i + zeros > literal_length_codes) {
-            fail(d, static_huffman_status::zero_run_too_long);
-            return;
-        }
-        i += zeros;   // the lengths are 0 already
     }
     d.used_count = uint16_t(used_count);
     d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
