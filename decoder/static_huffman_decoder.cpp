@@ -168,8 +168,9 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // ---- Code tables ---------------------------------------------------------
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
-// once the run is that long, and 64 bytes a step (two 32-byte stores where
-// the processor has them) once it is that long. The entries stay in vector
+// once the run is that long, 64 bytes (two 32-byte stores where the
+// processor has them) for a run of that long, and 128 bytes a step for a
+// longer one. The entries stay in vector
 // registers; no byte pattern of an entry is known at compile time, so that
 // no loop becomes a call of memset.
 template <typename entry_type>
@@ -179,8 +180,10 @@ template <typename entry_type>
     typedef entry_type chunk_32 __attribute__((vector_size(32)));
     constexpr uint32_t per_chunk = 16 / sizeof(entry_type);
     if (count < per_chunk) {
-        for (uint32_t i = 0; i < count; ++i)
-            at[i] = entry;
+        // One entry, or two of 32 bits.
+        at[0] = entry;
+        if (per_chunk > 2 && count > 1)
+            at[1] = entry;
         return;
     }
     if (count < 4 * per_chunk) {
@@ -191,9 +194,17 @@ template <typename entry_type>
         return;
     }
     const chunk_32 chunk = chunk_32{} + entry;
-    for (entry_type* const end = at + count; at < end; at += 4 * per_chunk) {
+    if (count == 4 * per_chunk) {
         std::memcpy(at, &chunk, sizeof chunk);
         std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
+        return;
+    }
+    // 128 bytes a step from 128 on.
+    for (entry_type* const end = at + count; at < end; at += 8 * per_chunk) {
+        std::memcpy(at, &chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 4 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 6 * per_chunk, &chunk, sizeof chunk);
     }
 }
 
@@ -216,17 +227,18 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
                  const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
                  make_entry make)
 {
-    // The space the codes take (of 2^16, as a code of 16 bits takes 1), the
-    // first code of each length, and the longest length, in one pass.
-    uint32_t space = 0;
-    uint32_t next_code[longest_code_bits + 2] = {};
+    // The first code of each length and the longest length, in one pass.
+    // The first code past the longest, of 17 bits, is twice the space the
+    // codes take (of 2^16, as a code of 16 bits takes 1).
+    uint32_t next_code[longest_code_bits + 2];
+    next_code[1] = 0;
     unsigned longest = 1;
     for (unsigned length = 1; length <= longest_code_bits; ++length) {
-        space += per_length[length] << (longest_code_bits - length);
         next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
         if (per_length[length] != 0)
             longest = length;
     }
+    const uint32_t space = next_code[longest_code_bits + 1] >> 1;
     if (space > (1u << longest_code_bits))
         return 0;
     const unsigned main_bits = std::min(longest, most_bits);
