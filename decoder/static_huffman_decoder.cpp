@@ -411,27 +411,34 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
 // The 1 bits are counted at once: they are data, which never lies past the
 // zero tail, while the closing 0 may. The tenth 1 makes a length of 17.
+// While the input goes on past the reader's margin (`careful` false) the
+// caller has the bits ready, and none lies past the tail.
+inline constexpr unsigned length_ones_most = longest_code_bits - extended_length_start + 1;
+inline constexpr unsigned length_bits_most = short_length_bits + length_ones_most + 1;
+
+template <bool careful>
 [[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
-    constexpr unsigned most_ones = longest_code_bits - extended_length_start + 1;
-    if (bit_valid(c) < short_length_bits + most_ones + 1)
-        refill_carefully(d, c);
-    if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
-        fail(d, static_huffman_status::data_ended);
-        return 0;
+    if (careful) {
+        if (bit_valid(c) < length_bits_most)
+            refill_carefully(d, c);
+        if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
+            fail(d, static_huffman_status::data_ended);
+            return 0;
+        }
     }
     unsigned length = unsigned(c.bits >> (64 - short_length_bits));
     bit_skip(c, short_length_bits);
     if (length != extended_length_start)
         return length;
-    unsigned ones = std::min<unsigned>(unsigned(std::countl_one(c.bits)), most_ones);
+    unsigned ones = std::min<unsigned>(unsigned(std::countl_one(c.bits)), length_ones_most);
     bit_skip(c, ones);
-    if (ones == most_ones) {
+    if (ones == length_ones_most) {
         fail(d, static_huffman_status::length_too_long);
         return 0;
     }
     length += ones;
-    if (bit_passes_tail(d.input, c, 1)) [[unlikely]] {
+    if (careful && bit_passes_tail(d.input, c, 1)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return length;
     }
@@ -473,12 +480,34 @@ static void lengths_start(static_huffman_decoder& d)
     // otherwise change it, as far as the compiler knows.
     unsigned used_count = 0;
     unsigned i = 0;
+    // While the input goes on past the reader's margin, the bits of a
+    // length and of the run after it are made ready at once and checked
+    // against nothing else; near its end, each field is checked.
+    if (!d.input.at_end) {
+        while (i < n && running(d)) {
+            if (bit_valid(c) < length_bits_most + pre_zero_run_bits) {
+                refill_carefully(d, c);
+                if (d.input.at_end)
+                    break;
+            }
+            unsigned length = read_length<false>(d, c);
+            d.lengths[i] = uint8_t(length);
+            d.used[used_count] = uint16_t(i);
+            used_count += length != 0;
+            ++d.per_length[length];   // that of 0 is never read
+            ++i;
+            if (i == zero_run_after) {
+                i += uint32_t(c.bits >> (64 - pre_zero_run_bits));
+                bit_skip(c, pre_zero_run_bits);
+            }
+        }
+    }
     while (i < n && running(d)) {
-        unsigned length = read_length(d, c);
+        unsigned length = read_length<true>(d, c);
         d.lengths[i] = uint8_t(length);
         d.used[used_count] = uint16_t(i);
         used_count += length != 0;
-        ++d.per_length[length];   // that of 0 is never read
+        ++d.per_length[length];
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
