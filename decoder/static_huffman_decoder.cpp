@@ -112,9 +112,15 @@ static void fail_after(static_huffman_decoder& d, bit_cursor c, uint32_t more, s
 // The reader made ready and the cursor refilled, through a copy: the
 // caller's cursor never has its address taken, so that it can stay in
 // registers while the lengths are stored (which might, as far as the
-// compiler knows, overwrite a cursor in memory).
+// compiler knows, overwrite a cursor in memory). Before the input's end, a
+// cursor that loads no further than the reader's margin allows is ready
+// already, which is the case but near the end of the bytes in hand.
 [[gnu::always_inline]] static inline void refill_carefully(static_huffman_decoder& d, bit_cursor& c)
 {
+    if (!d.input.at_end && c.in + (bit_used(c) >> 3) <= d.input.load_end) [[likely]] {
+        bit_refill(c);
+        return;
+    }
     bit_cursor ready = c;
     bit_reader_ready(d.input, ready);
     bit_refill(ready);
@@ -902,8 +908,7 @@ static uint8_t* decode_fast(static_huffman_decoder& d, bit_cursor& cur, uint8_t*
 // the block's count. Returns where the output ends.
 static uint8_t* decode_one(static_huffman_decoder& d, bit_cursor& c, uint8_t* out)
 {
-    bit_reader_ready(d.input, c);
-    bit_refill(c);
+    refill_carefully(d, c);
     uint32_t entry = d.literal_single[c.bits >> (64 - d.literal_bits)];
     if (entry & subtable_flag)
         entry = literal_sub_lookup(d, c.bits, entry);
