@@ -604,16 +604,20 @@ template <bool careful>
     const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
     unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
-    // Bits for a pre-code's code and a zero run's count at once.
+    // Bits for a pre-code's code and a zero run's count at once: a refill
+    // holds those of two symbols.
     constexpr unsigned symbol_bits_most = longest_code_bits + long_zero_run_bits;
+    static_assert(2 * symbol_bits_most <= 64 - 7, "a refill leaves at most 7 bits used");
     if (!d.input.at_end) {
         while (i < n) {
-            if (bit_valid(c) < symbol_bits_most) {
+            if (bit_valid(c) < 2 * symbol_bits_most) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
             }
             if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+                return;
+            if (i < n && !read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
                 return;
         }
     }
