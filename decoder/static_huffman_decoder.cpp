@@ -233,18 +233,18 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
                  const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
                  make_entry make)
 {
-    // The first code of each length and the longest length, in one pass.
-    // The first code past the longest, of 17 bits, is twice the space the
-    // codes take (of 2^16, as a code of 16 bits takes 1).
+    // The longest length (1 where there is none), and the first code of
+    // each length up to it. The first code past the longest, moved to 17
+    // bits, is twice the space the codes take (of 2^16, as a code of 16 bits
+    // takes 1).
+    unsigned longest = longest_code_bits;
+    while (longest > 1 && per_length[longest] == 0)
+        --longest;
     uint32_t next_code[longest_code_bits + 2];
     next_code[1] = 0;
-    unsigned longest = 1;
-    for (unsigned length = 1; length <= longest_code_bits; ++length) {
+    for (unsigned length = 1; length <= longest; ++length)
         next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
-        if (per_length[length] != 0)
-            longest = length;
-    }
-    const uint32_t space = next_code[longest_code_bits + 1] >> 1;
+    const uint32_t space = (next_code[longest + 1] << (longest_code_bits - longest)) >> 1;
     if (space > (1u << longest_code_bits))
         return 0;
     const unsigned main_bits = std::min(longest, most_bits);
