@@ -131,7 +131,7 @@ static void fail_after(static_huffman_decoder& d, bit_cursor c, uint32_t more, s
 // a block's header takes some 40 fields, and a call costs more than one.
 [[gnu::always_inline]] static inline uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
 {
-    if (bit_valid(c) < count) [[unlikely]]
+    if (bit_used(c) > 64 - count) [[unlikely]]
         refill_carefully(d, c);
     if (bit_passes_tail(d.input, c, count)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
@@ -426,7 +426,7 @@ template <bool careful>
 [[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
     if (careful) {
-        if (bit_valid(c) < length_bits_most)
+        if (bit_used(c) > 64 - length_bits_most)
             refill_carefully(d, c);
         if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
             fail(d, static_huffman_status::data_ended);
@@ -491,7 +491,7 @@ static void lengths_start(static_huffman_decoder& d)
     // against nothing else; near its end, each field is checked.
     if (!d.input.at_end) {
         while (i < n && running(d)) {
-            if (bit_valid(c) < length_bits_most + pre_zero_run_bits) {
+            if (bit_used(c) > 64 - (length_bits_most + pre_zero_run_bits)) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
@@ -610,7 +610,7 @@ template <bool careful>
     static_assert(2 * symbol_bits_most <= 64 - 7, "a refill leaves at most 7 bits used");
     if (!d.input.at_end) {
         while (i < n) {
-            if (bit_valid(c) < 2 * symbol_bits_most) {
+            if (bit_used(c) > 64 - 2 * symbol_bits_most) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
@@ -622,7 +622,7 @@ template <bool careful>
         }
     }
     while (i < n) {
-        if (bit_valid(c) < symbol_bits_most)
+        if (bit_used(c) > 64 - symbol_bits_most)
             refill_carefully(d, c);
         if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
             return;
