@@ -605,12 +605,17 @@ template <bool careful>
     unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
     // Bits for a pre-code's code and a zero run's count at once: a refill
-    // holds those of two symbols.
+    // holds those of two symbols. The pre-code's codes are as long as its
+    // main table's bits where those are fewer than the table's most (they
+    // are then its longest length), so that two symbols take fewer bits,
+    // and refills come less often, than two of the longest codes would.
     constexpr unsigned symbol_bits_most = longest_code_bits + long_zero_run_bits;
     static_assert(2 * symbol_bits_most <= 64 - 7, "a refill leaves at most 7 bits used");
+    const unsigned pre_code_bits = d.position_bits < position_table_bits ? d.position_bits : longest_code_bits;
+    const unsigned two_symbols_bits = 2 * (pre_code_bits + long_zero_run_bits);
     if (!d.input.at_end) {
         while (i < n) {
-            if (bit_used(c) > 64 - 2 * symbol_bits_most) {
+            if (bit_used(c) > 64 - two_symbols_bits) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
