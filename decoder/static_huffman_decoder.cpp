@@ -176,9 +176,8 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
 // once the run is that long, 64 bytes (two 32-byte stores where the
 // processor has them) for a run of that long, and 128 bytes a step for a
-// longer one. The entries stay in vector
-// registers; no byte pattern of an entry is known at compile time, so that
-// no loop becomes a call of memset.
+// longer one. The entries stay in vector registers; no byte pattern of an
+// entry is known at compile time, so that no loop becomes a call of memset.
 template <typename entry_type>
 [[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 {
