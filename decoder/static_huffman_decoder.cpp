@@ -254,13 +254,22 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
         fill_entries(main, 1u << main_bits, entry_type(unused_flag));
 
     if (longest <= main_bits) {
-        // Every code is whole in the main table: no subtables.
+        // Every code is whole in the main table: no subtables. Each length
+        // keeps where its next run of entries starts and how long its runs
+        // are, so that a symbol's run comes of two loads and an add.
+        uint32_t next_run[longest_code_bits + 1];
+        uint32_t run_of[longest_code_bits + 1];
+        for (unsigned length = 1; length <= longest; ++length) {
+            next_run[length] = next_code[length] << (main_bits - length);
+            run_of[length] = 1u << (main_bits - length);
+        }
         for (unsigned u = 0; u < used_count; ++u) {
             unsigned s = used[u];
             unsigned length = lengths[s];
-            uint32_t code = next_code[length]++;
-            unsigned run_bits = main_bits - length;
-            fill_entries(main + (code << run_bits), 1u << run_bits, make(s, length, code));
+            uint32_t at = next_run[length];
+            uint32_t run = run_of[length];
+            next_run[length] = at + run;
+            fill_entries(main + at, run, make(s, length, at >> (main_bits - length)));
         }
         return main_bits;
     }
