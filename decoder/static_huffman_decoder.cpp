@@ -648,8 +648,10 @@ template <bool careful>
 }
 
 // The two readers on a copy of the cursor, which stays in registers (see
-// refill_carefully).
-static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& cursor, unsigned size,
+// refill_carefully). The direct one is inline in the block header's
+// reading, where each of its two uses, of the pre-code's numbers and of
+// the position code's, costs less than a call.
+[[gnu::always_inline]] static inline int read_direct_lengths(static_huffman_decoder& d, bit_cursor& cursor, unsigned size,
                                unsigned count_bits, unsigned zero_run_after)
 {
     bit_cursor c = cursor;
