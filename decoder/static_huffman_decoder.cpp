@@ -126,9 +126,15 @@ static void fail_after(static_huffman_decoder& d, bit_cursor c, uint32_t more, s
 // The reader made ready and the cursor refilled, through a copy: the
 // caller's cursor never has its address taken, so that it can stay in
 // registers while the lengths are stored (which might, as far as the
-// compiler knows, overwrite a cursor in memory).
+// compiler knows, overwrite a cursor in memory). Before the input's end, a
+// cursor that loads no further than the reader's margin allows is ready
+// already, which is the case but near the end of the bytes in hand.
 [[gnu::always_inline]] static inline void refill_carefully(static_huffman_decoder& d, bit_cursor& c)
 {
+    if (!d.input.at_end && c.in + (bit_used(c) >> 3) <= d.input.load_end) [[likely]] {
+        bit_refill(c);
+        return;
+    }
     bit_cursor ready = c;
     bit_reader_ready(d.input, ready);
     bit_refill(ready);
@@ -139,7 +145,7 @@ static void fail_after(static_huffman_decoder& d, bit_cursor c, uint32_t more, s
 // a block's header takes some 40 fields, and a call costs more than one.
 [[gnu::always_inline]] static inline uint32_t take(static_huffman_decoder& d, bit_cursor& c, unsigned count)
 {
-    if (bit_valid(c) < count) [[unlikely]]
+    if (bit_used(c) > 64 - count) [[unlikely]]
         refill_carefully(d, c);
     if (bit_passes_tail(d.input, c, count)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
@@ -182,10 +188,10 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 // ---- Code tables ---------------------------------------------------------
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
-// once the run is that long, and 64 bytes a step (two 32-byte stores where
-// the processor has them) once it is that long. The entries stay in vector
-// registers; no byte pattern of an entry is known at compile time, so that
-// no loop becomes a call of memset.
+// once the run is that long, 64 bytes (two 32-byte stores where the
+// processor has them) for a run of that long, and 128 bytes a step for a
+// longer one. The entries stay in vector registers; no byte pattern of an
+// entry is known at compile time, so that no loop becomes a call of memset.
 template <typename entry_type>
 [[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
 {
@@ -193,8 +199,10 @@ template <typename entry_type>
     typedef entry_type chunk_32 __attribute__((vector_size(32)));
     constexpr uint32_t per_chunk = 16 / sizeof(entry_type);
     if (count < per_chunk) {
-        for (uint32_t i = 0; i < count; ++i)
-            at[i] = entry;
+        // One entry, or two of 32 bits.
+        at[0] = entry;
+        if (per_chunk > 2 && count > 1)
+            at[1] = entry;
         return;
     }
     if (count < 4 * per_chunk) {
@@ -205,9 +213,17 @@ template <typename entry_type>
         return;
     }
     const chunk_32 chunk = chunk_32{} + entry;
-    for (entry_type* const end = at + count; at < end; at += 4 * per_chunk) {
+    if (count == 4 * per_chunk) {
         std::memcpy(at, &chunk, sizeof chunk);
         std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
+        return;
+    }
+    // 128 bytes a step from 128 on.
+    for (entry_type* const end = at + count; at < end; at += 8 * per_chunk) {
+        std::memcpy(at, &chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 4 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 6 * per_chunk, &chunk, sizeof chunk);
     }
 }
 
@@ -230,17 +246,18 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
                  const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
                  make_entry make)
 {
-    // The space the codes take (of 2^16, as a code of 16 bits takes 1), the
-    // first code of each length, and the longest length, in one pass.
-    uint32_t space = 0;
-    uint32_t next_code[longest_code_bits + 2] = {};
-    unsigned longest = 1;
-    for (unsigned length = 1; length <= longest_code_bits; ++length) {
-        space += per_length[length] << (longest_code_bits - length);
+    // The longest length (1 where there is none), and the first code of
+    // each length up to it. The first code past the longest, moved to 17
+    // bits, is twice the space the codes take (of 2^16, as a code of 16 bits
+    // takes 1).
+    unsigned longest = longest_code_bits;
+    while (longest > 1 && per_length[longest] == 0)
+        --longest;
+    uint32_t next_code[longest_code_bits + 2];
+    next_code[1] = 0;
+    for (unsigned length = 1; length <= longest; ++length)
         next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
-        if (per_length[length] != 0)
-            longest = length;
-    }
+    const uint32_t space = (next_code[longest + 1] << (longest_code_bits - longest)) >> 1;
     if (space > (1u << longest_code_bits))
         return 0;
     const unsigned main_bits = std::min(longest, most_bits);
@@ -251,13 +268,22 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
         fill_entries(main, 1u << main_bits, entry_type(unused_flag));
 
     if (longest <= main_bits) {
-        // Every code is whole in the main table: no subtables.
+        // Every code is whole in the main table: no subtables. Each length
+        // keeps where its next run of entries starts and how long its runs
+        // are, so that a symbol's run comes of two loads and an add.
+        uint32_t next_run[longest_code_bits + 1];
+        uint32_t run_of[longest_code_bits + 1];
+        for (unsigned length = 1; length <= longest; ++length) {
+            next_run[length] = next_code[length] << (main_bits - length);
+            run_of[length] = 1u << (main_bits - length);
+        }
         for (unsigned u = 0; u < used_count; ++u) {
             unsigned s = used[u];
             unsigned length = lengths[s];
-            uint32_t code = next_code[length]++;
-            unsigned run_bits = main_bits - length;
-            fill_entries(main + (code << run_bits), 1u << run_bits, make(s, length, code));
+            uint32_t at = next_run[length];
+            uint32_t run = run_of[length];
+            next_run[length] = at + run;
+            fill_entries(main + at, run, make(s, length, at >> (main_bits - length)));
         }
         return main_bits;
     }
@@ -418,27 +444,34 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
 // The 1 bits are counted at once: they are data, which never lies past the
 // zero tail, while the closing 0 may. The tenth 1 makes a length of 17.
+// While the input goes on past the reader's margin (`careful` false) the
+// caller has the bits ready, and none lies past the tail.
+inline constexpr unsigned length_ones_most = longest_code_bits - extended_length_start + 1;
+inline constexpr unsigned length_bits_most = short_length_bits + length_ones_most + 1;
+
+template <bool careful>
 [[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
 {
-    constexpr unsigned most_ones = longest_code_bits - extended_length_start + 1;
-    if (bit_valid(c) < short_length_bits + most_ones + 1)
-        refill_carefully(d, c);
-    if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
-        fail(d, static_huffman_status::data_ended);
-        return 0;
+    if (careful) {
+        if (bit_used(c) > 64 - length_bits_most)
+            refill_carefully(d, c);
+        if (bit_passes_tail(d.input, c, short_length_bits)) [[unlikely]] {
+            fail(d, static_huffman_status::data_ended);
+            return 0;
+        }
     }
     unsigned length = unsigned(c.bits >> (64 - short_length_bits));
     bit_skip(c, short_length_bits);
     if (length != extended_length_start)
         return length;
-    unsigned ones = std::min<unsigned>(unsigned(std::countl_one(c.bits)), most_ones);
+    unsigned ones = std::min<unsigned>(unsigned(std::countl_one(c.bits)), length_ones_most);
     bit_skip(c, ones);
-    if (ones == most_ones) {
+    if (ones == length_ones_most) {
         fail(d, static_huffman_status::length_too_long);
         return 0;
     }
     length += ones;
-    if (bit_passes_tail(d.input, c, 1)) [[unlikely]] {
+    if (careful && bit_passes_tail(d.input, c, 1)) [[unlikely]] {
         fail(d, static_huffman_status::data_ended);
         return length;
     }
@@ -446,11 +479,11 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
     return length;
 }
 
-// The reading of a table's lengths starts with all of them 0, and with no
-// symbol of each length.
-static void lengths_start(static_huffman_decoder& d, unsigned size)
+// The reading of a table's lengths starts with no symbol of each length.
+// Only the lengths of the symbols in `used` are read: the others keep
+// whatever they held.
+static void lengths_start(static_huffman_decoder& d)
 {
-    std::memset(d.lengths, 0, size);
     std::memset(d.per_length, 0, sizeof d.per_length);
     d.used_count = 0;
 }
@@ -462,7 +495,7 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
                                                                 unsigned size, unsigned count_bits,
                                                                 unsigned zero_run_after)
 {
-    lengths_start(d, size);
+    lengths_start(d);
     unsigned n = take(d, c, count_bits);
     if (!running(d))
         return -1;
@@ -480,12 +513,34 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
     // otherwise change it, as far as the compiler knows.
     unsigned used_count = 0;
     unsigned i = 0;
+    // While the input goes on past the reader's margin, the bits of a
+    // length and of the run after it are made ready at once and checked
+    // against nothing else; near its end, each field is checked.
+    if (!d.input.at_end) {
+        while (i < n && running(d)) {
+            if (bit_used(c) > 64 - (length_bits_most + pre_zero_run_bits)) {
+                refill_carefully(d, c);
+                if (d.input.at_end)
+                    break;
+            }
+            unsigned length = read_length<false>(d, c);
+            d.lengths[i] = uint8_t(length);
+            d.used[used_count] = uint16_t(i);
+            used_count += length != 0;
+            ++d.per_length[length];   // that of 0 is never read
+            ++i;
+            if (i == zero_run_after) {
+                i += uint32_t(c.bits >> (64 - pre_zero_run_bits));
+                bit_skip(c, pre_zero_run_bits);
+            }
+        }
+    }
     while (i < n && running(d)) {
-        unsigned length = read_length(d, c);
+        unsigned length = read_length<true>(d, c);
         d.lengths[i] = uint8_t(length);
         d.used[used_count] = uint16_t(i);
         used_count += length != 0;
-        ++d.per_length[length];   // that of 0 is never read
+        ++d.per_length[length];
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
@@ -496,9 +551,62 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
     return -1;
 }
 
+// The literal/length lengths' next pre-code symbol, from `i` on: a length,
+// or a run of zero lengths, which are left as they were (only the lengths
+// of the symbols in `used` are ever read). While the input goes on past the
+// reader's margin its bits are there for sure (`careful` false); near its
+// end each field is checked against the zero tail first. The cursor holds
+// the bits of a code and a run's count. False when the member failed.
+template <bool careful>
+[[gnu::always_inline]] static inline bool read_pre_symbol(static_huffman_decoder& d, bit_cursor& c,
+                                                          const uint64_t* pre_main, unsigned pre_shift,
+                                                          uint32_t pre_sub_mask, unsigned& i, unsigned& used_count)
+{
+    uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
+    if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
+        if (entry & subtable_flag)
+            entry = uint32_t(d.position_sub[(entry >> value_shift) +
+                                            ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
+        if (entry & unused_flag) {
+            fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
+            return false;
+        }
+    }
+    if (careful && bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
+        fail(d, static_huffman_status::data_ended);
+        return false;
+    }
+    bit_consume(c, entry & entry_bits_mask);
+    unsigned symbol = entry >> value_shift;
+    if (symbol > pre_long_zero_run) {
+        unsigned length = symbol - pre_length_bias;
+        d.used[used_count++] = uint16_t(i);
+        d.lengths[i++] = uint8_t(length);
+        ++d.per_length[length];
+        return true;
+    }
+    unsigned zeros = 1;
+    if (symbol != pre_one_zero) {
+        const bool short_run = symbol == pre_short_zero_run;
+        const unsigned count_bits = short_run ? short_zero_run_bits : long_zero_run_bits;
+        if (careful && bit_passes_tail(d.input, c, count_bits)) [[unlikely]] {
+            fail(d, static_huffman_status::data_ended);
+            return false;
+        }
+        zeros = (short_run ? short_zero_run_base : long_zero_run_base) + uint32_t(c.bits >> (64 - count_bits));
+        bit_skip(c, count_bits);
+    }
+    if (i + zeros > literal_length_codes) {
+        fail(d, static_huffman_status::zero_run_too_long);
+        return false;
+    }
+    i += zeros;
+    return true;
+}
+
 [[gnu::always_inline]] static inline void read_literal_lengths_at(static_huffman_decoder& d, bit_cursor& c)
 {
-    lengths_start(d, literal_length_codes);
+    lengths_start(d);
     unsigned n = take(d, c, literal_length_count_bits);
     if (!running(d))
         return;
@@ -523,45 +631,33 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
     const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
     unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
-    while (i < n) {
-        // Bits for a pre-code's code and a zero run's count at once.
-        if (bit_valid(c) < longest_code_bits + long_zero_run_bits)
-            refill_carefully(d, c);
-        uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
-        if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
-            if (entry & subtable_flag)
-                entry = uint32_t(d.position_sub[(entry >> value_shift) +
-                                                ((c.bits >> (64 - longest_code_bits)) & pre_sub_mask)]);
-            if (entry & unused_flag) {
-                fail_after(d, c, longest_code_bits, static_huffman_status::unused_code);
-                return;
+    // Bits for a pre-code's code and a zero run's count at once: a refill
+    // holds those of two symbols. The pre-code's codes are as long as its
+    // main table's bits where those are fewer than the table's most (they
+    // are then its longest length), so that two symbols take fewer bits,
+    // and refills come less often, than two of the longest codes would.
+    constexpr unsigned symbol_bits_most = longest_code_bits + long_zero_run_bits;
+    static_assert(2 * symbol_bits_most <= 64 - 7, "a refill leaves at most 7 bits used");
+    const unsigned pre_code_bits = d.position_bits < position_table_bits ? d.position_bits : longest_code_bits;
+    const unsigned two_symbols_bits = 2 * (pre_code_bits + long_zero_run_bits);
+    if (!d.input.at_end) {
+        while (i < n) {
+            if (bit_used(c) > 64 - two_symbols_bits) {
+                refill_carefully(d, c);
+                if (d.input.at_end)
+                    break;
             }
+            if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+                return;
+            if (i < n && !read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+                return;
         }
-        if (bit_passes_tail(d.input, c, entry & entry_bits_mask)) [[unlikely]] {
-            fail(d, static_huffman_status::data_ended);
+    }
+    while (i < n) {
+        if (bit_used(c) > 64 - symbol_bits_most)
+            refill_carefully(d, c);
+        if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
             return;
-        }
-        bit_consume(c, entry & entry_bits_mask);
-        unsigned symbol = entry >> value_shift;
-        if (symbol > pre_long_zero_run) {
-            unsigned length = symbol - pre_length_bias;
-            d.used[used_count++] = uint16_t(i);
-            d.lengths[i++] = uint8_t(length);
-            ++d.per_length[length];
-            continue;
-        }
-        unsigned zeros = 1;
-        if (symbol == pre_short_zero_run)
-            zeros = short_zero_run_base + take(d, c, short_zero_run_bits);
-        else if (symbol == pre_long_zero_run)
-            zeros = long_zero_run_base + take(d, c, long_zero_run_bits);
-        if (!running(d))
-            return;
-        if (i + zeros > literal_length_codes) {
-            fail(d, static_huffman_status::zero_run_too_long);
-            return;
-        }
-        i += zeros;   // the lengths are 0 already
     }
     d.used_count = uint16_t(used_count);
     d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
@@ -571,8 +667,10 @@ static void lengths_start(static_huffman_decoder& d, unsigned size)
 }
 
 // The two readers on a copy of the cursor, which stays in registers (see
-// refill_carefully).
-static int read_direct_lengths(static_huffman_decoder& d, bit_cursor& cursor, unsigned size,
+// refill_carefully). The direct one is inline in the block header's
+// reading, where each of its two uses, of the pre-code's numbers and of
+// the position code's, costs less than a call.
+[[gnu::always_inline]] static inline int read_direct_lengths(static_huffman_decoder& d, bit_cursor& cursor, unsigned size,
                                unsigned count_bits, unsigned zero_run_after)
 {
     bit_cursor c = cursor;
@@ -986,8 +1084,7 @@ static uint8_t* decode_fast(static_huffman_decoder& d, bit_cursor& cur, uint8_t*
 // the block's count. Returns where the output ends.
 static uint8_t* decode_one(static_huffman_decoder& d, bit_cursor& c, uint8_t* out)
 {
-    bit_reader_ready(d.input, c);
-    bit_refill(c);
+    refill_carefully(d, c);
     uint32_t entry = d.literal_single[c.bits >> (64 - d.literal_bits)];
     if (entry & subtable_flag)
         entry = literal_sub_lookup(d, c.bits, entry);

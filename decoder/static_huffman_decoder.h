@@ -91,6 +91,8 @@ struct static_huffman_decoder {
     uint32_t literal_sub[literal_subtable_entries];
     uint64_t position_main[1u << position_table_bits];
     uint64_t position_sub[small_subtable_entries];
+    // The lengths of the code just read: only those of the symbols in `used`
+    // hold them.
     uint8_t lengths[literal_length_codes];
     // The symbols of a length other than 0 of the code just read, in order.
     uint16_t used[literal_length_codes];

@@ -210,6 +210,33 @@ TEST(StaticHuffmanDecoder, CutMembersEndAsTheReferenceDoes)
     }
 }
 
+// Random members cut at every byte of their first block's header and a
+// little past it, read whole and from sources that hand out a few bytes at
+// a time: the header's fields are read unchecked while the bytes in hand
+// go on past the reader's margin and checked near the end, and wherever
+// the one gives way to the other the decoder stops as the reference does
+// (and, in the sanitizer's build, reads nothing past the cut).
+TEST(StaticHuffmanDecoder, MembersCutInTheirFirstHeaderEndAsTheReferenceDoes)
+{
+    for (static_huffman_method method : all_methods) {
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            generated_member member = random_static_huffman_member(seed * 104729, method);
+            for (std::size_t cut = 0; cut <= 112 && cut < member.data.size(); ++cut) {
+                // A copy of its own, so that no byte past the cut can be read.
+                const std::vector<uint8_t> data(member.data.begin(), member.data.begin() + std::ptrdiff_t(cut));
+                reference_lhx_result reference = reference_lhx_decode(data, member.original_size, method);
+                for (std::size_t chunk : {std::size_t(0), std::size_t(1), std::size_t(5), std::size_t(23)}) {
+                    SCOPED_TRACE(std::string(method_names[int(method)]) + " seed " + std::to_string(seed) +
+                                 " cut at " + std::to_string(cut) + " chunk " + std::to_string(chunk));
+                    decode_outcome outcome = decode_member(data, member.original_size, method, false, chunk);
+                    ASSERT_EQ(outcome.status, reference.status);
+                    ASSERT_TRUE(outcome.out == reference.bytes);
+                }
+            }
+        }
+    }
+}
+
 // ---- Damaged streams, built by hand ----------------------------------------
 
 // Every pre-symbol with a 5-bit code (19 of 32: a valid, incomplete code),
