@@ -717,11 +717,18 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 
 // The same as an offset back from the output, for an entry that takes 1 to
 // fast_position_bits_most bits: the code's bits less the base, less the top
-// bits, all of which fit 32 bits with their signs.
-[[gnu::always_inline]] static inline std::ptrdiff_t match_back(uint64_t bits, uint64_t entry)
+// bits, all of which fit 32 bits with their signs. Both the shift and the
+// codes' bits are loaded from their bytes of the entry in its table, one
+// instruction each where taking them out of the entry in a register takes
+// two.
+[[gnu::always_inline]] static inline std::ptrdiff_t match_back(uint64_t bits, const uint64_t* table, std::size_t index)
 {
-    uint64_t top = bits >> (uint8_t(entry >> top_shift_shift) & 63);
-    return std::ptrdiff_t(int64_t(entry) >> distance_shift) - std::ptrdiff_t(top);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(table);
+    uint8_t shift;
+    int32_t code_bits;
+    std::memcpy(&shift, bytes + index * sizeof *table + top_shift_shift / 8, 1);
+    std::memcpy(&code_bits, bytes + index * sizeof *table + distance_shift / 8, 4);
+    return std::ptrdiff_t(code_bits) - std::ptrdiff_t(bits >> (shift & 63));
 }
 
 [[gnu::always_inline]] static inline uint64_t position_sub_lookup(const static_huffman_decoder& d, uint64_t bits,
@@ -826,7 +833,8 @@ template <bool pairs>
     auto match = [&](bool after_literal) __attribute__((always_inline)) -> bool {
         uint32_t length = entry >> value_shift;
         bit_run_consume(r, entry);
-        uint64_t position = d.position_main[r.bits >> position_shift];
+        std::size_t position_index = r.bits >> position_shift;
+        uint64_t position = d.position_main[position_index];
         std::ptrdiff_t back;
         if (position & position_rare_flags) [[unlikely]] {
             if (position & subtable_flag)
@@ -838,7 +846,7 @@ template <bool pairs>
             }
             back = -std::ptrdiff_t(careful_match_distance(r.bits, position));
         } else {
-            back = match_back(r.bits, position);
+            back = match_back(r.bits, d.position_main, position_index);
         }
         bit_run_consume(r, uint32_t(position));
         excess += length - 1;
