@@ -784,12 +784,34 @@ template <uint32_t first>
 }
 static_assert(fast_output_per_pass + fast_copy_first <= line_slack, "the first bytes of the longest match stay inside the slack");
 
+// A block without a pair table is lean where no pass of its codes takes
+// more than lean_refill_below bits: neither the longest match its codes
+// can make (its length code, its position code and the method's most extra
+// bits) nor two of its longest literals (a table's main bits are its
+// longest code's where that is shorter than them, else a code is up to 16
+// bits). The fast loop then refills only when fewer than lean_refill_below
+// bits are left, so that every pass starts with the bits of any pass: a
+// small block's match takes some 20 of the 56 or more a refill leaves, and
+// a refill costs seven instructions where its test costs two. Nearly all
+// blocks of members of 1 to 8 KB of text are lean, few blocks of more.
+static constexpr unsigned lean_refill_below = 32;
+static_assert(lean_refill_below <= 56 - 7, "a refill, and a run's start, leave the bits of a lean block's pass");
+
+static bool lean_block(const static_huffman_decoder& d)
+{
+    const unsigned longest_literal = d.literal_bits < literal_table_bits ? d.literal_bits : longest_code_bits;
+    const unsigned longest_position = d.position_bits < position_table_bits ? d.position_bits : longest_code_bits;
+    const unsigned longest_match_bits = longest_literal + longest_position + (d.sizes.position_codes - 2u);
+    return !d.pairs_made && longest_match_bits <= lean_refill_below && 2 * longest_literal <= lean_refill_below;
+}
+
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
 // `pairs` is for a block whose pair table was made: else every literal
-// entry holds one literal.
-template <bool pairs>
+// entry holds one literal. `lean` is for a block without it whose codes
+// make passes short enough to skip refills (lean_block).
+template <bool pairs, bool lean>
 [[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                         uint8_t* stop)
 {
@@ -797,6 +819,12 @@ template <bool pairs>
     if (in_end - (cur.in + (bit_used(cur) >> 3)) < fast_input_margin)
         return out;
     bit_run r = bit_run_from(cur);
+    // A lean block's refill is made only when the bits left may fall short
+    // of a pass (see lean_refill_below); the run starts with 49 or more.
+    auto top_up = [&]() __attribute__((always_inline)) {
+        if (!lean || uint8_t(r.valid) < lean_refill_below)
+            bit_run_refill(r, d.input.steps.bytes);
+    };
     // Codes are counted from the output: each code gives one byte, but a
     // match `length - 1` more, which `excess` adds up.
     uint8_t* const out_start = out;
@@ -831,6 +859,8 @@ template <bool pairs>
     // and the next entry is looked up after the refill; else before it,
     // from the bits it leaves, which then hold a whole code.
     auto match = [&](bool after_literal) __attribute__((always_inline)) -> bool {
+        if (lean && after_literal)
+            top_up();
         uint32_t length = entry >> value_shift;
         bit_run_consume(r, entry);
         std::size_t position_index = r.bits >> position_shift;
@@ -850,7 +880,10 @@ template <bool pairs>
         }
         bit_run_consume(r, uint32_t(position));
         excess += length - 1;
-        if (after_literal) {
+        if (lean) {
+            top_up();
+            entry = lookup();
+        } else if (after_literal) {
             bit_run_refill(r, d.input.steps.bytes);
             entry = lookup();
         } else {
@@ -913,6 +946,11 @@ template <bool pairs>
                 }
                 if (entry & literal_flags) {
                     literal();
+                    if (lean) {
+                        top_up();
+                        entry = lookup();
+                        continue;
+                    }
                     // At most 24 bits of 64 are gone: the next code is
                     // whole in the bits left.
                     entry = lookup();
@@ -955,8 +993,10 @@ done:
 static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
     if (d.pairs_made)
-        return fast_loop<true>(d, cur, out, stop);
-    return fast_loop<false>(d, cur, out, stop);
+        return fast_loop<true, false>(d, cur, out, stop);
+    if (lean_block(d))
+        return fast_loop<false, true>(d, cur, out, stop);
+    return fast_loop<false, false>(d, cur, out, stop);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -964,8 +1004,10 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
                                                                   uint8_t* out, uint8_t* stop)
 {
     if (d.pairs_made)
-        return fast_loop<true>(d, cur, out, stop);
-    return fast_loop<false>(d, cur, out, stop);
+        return fast_loop<true, false>(d, cur, out, stop);
+    if (lean_block(d))
+        return fast_loop<false, true>(d, cur, out, stop);
+    return fast_loop<false, false>(d, cur, out, stop);
 }
 
 // The features that the dynamic loader found at the start of the process:
