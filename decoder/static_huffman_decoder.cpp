@@ -765,10 +765,10 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 static constexpr uint32_t fast_copy_first = 48;
 static constexpr uint32_t fast_copy_first_few = 16;
 template <uint32_t first>
-[[gnu::always_inline]] static inline void copy_match_back(uint8_t* out, std::ptrdiff_t back, uint32_t length)
+[[gnu::always_inline]] static inline void copy_match_back(uint8_t* out, std::ptrdiff_t back, std::size_t length)
 {
     if (back > -16) [[unlikely]] {
-        copy_near(out, uint32_t(-back), length);
+        copy_near(out, uint32_t(-back), uint32_t(length));
         return;
     }
     for (uint32_t i = 0; i < first; i += 16)
@@ -861,7 +861,7 @@ template <bool pairs, bool lean>
     auto match = [&](bool after_literal) __attribute__((always_inline)) -> bool {
         if (lean && after_literal)
             top_up();
-        uint32_t length = entry >> value_shift;
+        std::size_t length = std::size_t(entry) >> value_shift;
         bit_run_consume(r, entry);
         std::size_t position_index = r.bits >> position_shift;
         uint64_t position = d.position_main[position_index];
@@ -879,7 +879,7 @@ template <bool pairs, bool lean>
             back = match_back(r.bits, d.position_main, position_index);
         }
         bit_run_consume(r, uint32_t(position));
-        excess += length - 1;
+        excess += uint32_t(length) - 1;
         if (lean) {
             top_up();
             entry = lookup();
