@@ -837,8 +837,10 @@ template <bool pairs, bool lean>
         return pairs ? d.literal_pairs[r.bits >> literal_shift] : d.literal_single[r.bits >> literal_shift];
     };
     // Each pass starts with its first entry looked up: the pass before
-    // looks it up while its own work is still under way.
-    uint32_t entry = lookup();
+    // looks it up while its own work is still under way. Held in 64 bits
+    // (the load clears the upper half), so that a match's length taken out
+    // of it is a count that the copy and the output's pointer use as it is.
+    uint64_t entry = lookup();
 
     // One or two literals from their entry.
     auto literal = [&]() __attribute__((always_inline)) {
