@@ -3,7 +3,7 @@
 //    load whose address does not wait for the bits just taken, holds enough
 //    bits for a literal and a whole match (62 at most) or for three table
 //    lookups of literals. A small block, whose codes are short, tops it up
-//    only when fewer bits are left than its longest match takes.
+//    only when fewer than 32 bits are left, as many as its longest pass.
 //  - One lookup of the next 12 bits resolves most literal/length codes, and
 //    two literals at once where both codes fit in those 12 bits; a second,
 //    small table serves only the codes longer than 12 bits.
