@@ -2,7 +2,8 @@
 //  - A 64-bit bit buffer, topped up without a branch by one unaligned 8-byte
 //    load whose address does not wait for the bits just taken, holds enough
 //    bits for a literal and a whole match (62 at most) or for three table
-//    lookups of literals.
+//    lookups of literals. A small block, whose codes are short, tops it up
+//    only when fewer than 32 bits are left, as many as its longest pass.
 //  - One lookup of the next 12 bits resolves most literal/length codes, and
 //    two literals at once where both codes fit in those 12 bits; a second,
 //    small table serves only the codes longer than 12 bits.
@@ -815,11 +816,18 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 
 // The same as an offset back from the output, for an entry that takes 1 to
 // fast_position_bits_most bits: the code's bits less the base, less the top
-// bits, all of which fit 32 bits with their signs.
-[[gnu::always_inline]] static inline std::ptrdiff_t match_back(uint64_t bits, uint64_t entry)
+// bits, all of which fit 32 bits with their signs. Both the shift and the
+// codes' bits are loaded from their bytes of the entry in its table, one
+// instruction each where taking them out of the entry in a register takes
+// two.
+[[gnu::always_inline]] static inline std::ptrdiff_t match_back(uint64_t bits, const uint64_t* table, std::size_t index)
 {
-    uint64_t top = bits >> (uint8_t(entry >> top_shift_shift) & 63);
-    return std::ptrdiff_t(int64_t(entry) >> distance_shift) - std::ptrdiff_t(top);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(table);
+    uint8_t shift;
+    int32_t code_bits;
+    std::memcpy(&shift, bytes + index * sizeof *table + top_shift_shift / 8, 1);
+    std::memcpy(&code_bits, bytes + index * sizeof *table + distance_shift / 8, 4);
+    return std::ptrdiff_t(code_bits) - std::ptrdiff_t(bits >> (shift & 63));
 }
 
 [[gnu::always_inline]] static inline uint64_t position_sub_lookup(const static_huffman_decoder& d, uint64_t bits,
@@ -856,10 +864,10 @@ static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 static constexpr uint32_t fast_copy_first = 48;
 static constexpr uint32_t fast_copy_first_few = 16;
 template <uint32_t first>
-[[gnu::always_inline]] static inline void copy_match_back(uint8_t* out, std::ptrdiff_t back, uint32_t length)
+[[gnu::always_inline]] static inline void copy_match_back(uint8_t* out, std::ptrdiff_t back, std::size_t length)
 {
     if (back > -16) [[unlikely]] {
-        copy_near(out, uint32_t(-back), length);
+        copy_near(out, uint32_t(-back), uint32_t(length));
         return;
     }
     for (uint32_t i = 0; i < first; i += 16)
@@ -875,12 +883,34 @@ template <uint32_t first>
 }
 static_assert(fast_output_per_pass + fast_copy_first <= line_slack, "the first bytes of the longest match stay inside the slack");
 
+// A block without a pair table is lean where no pass of its codes takes
+// more than lean_refill_below bits: neither the longest match its codes
+// can make (its length code, its position code and the method's most extra
+// bits) nor two of its longest literals (a table's main bits are its
+// longest code's where that is shorter than them, else a code is up to 16
+// bits). The fast loop then refills only when fewer than lean_refill_below
+// bits are left, so that every pass starts with the bits of any pass: a
+// small block's match takes some 20 of the 56 or more a refill leaves, and
+// a refill costs seven instructions where its test costs two. Nearly all
+// blocks of members of 1 to 8 KB of text are lean, few blocks of more.
+static constexpr unsigned lean_refill_below = 32;
+static_assert(lean_refill_below <= 56 - 7, "a refill, and a run's start, leave the bits of a lean block's pass");
+
+static bool lean_block(const static_huffman_decoder& d)
+{
+    const unsigned longest_literal = d.literal_bits < literal_table_bits ? d.literal_bits : longest_code_bits;
+    const unsigned longest_position = d.position_bits < position_table_bits ? d.position_bits : longest_code_bits;
+    const unsigned longest_match_bits = longest_literal + longest_position + (d.sizes.position_codes - 2u);
+    return !d.pairs_made && longest_match_bits <= lean_refill_below && 2 * longest_literal <= lean_refill_below;
+}
+
 // The fast loop: while at least fast_input_margin bytes of the source are
 // ahead, the block has fast_codes_per_pass codes left and the output has
 // fast_output_margin bytes before `stop`. Returns where the output ends.
 // `pairs` is for a block whose pair table was made: else every literal
-// entry holds one literal.
-template <bool pairs>
+// entry holds one literal. `lean` is for a block without it whose codes
+// make passes short enough to skip refills (lean_block).
+template <bool pairs, bool lean>
 [[gnu::always_inline]] static inline uint8_t* fast_loop(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out,
                                                         uint8_t* stop)
 {
@@ -888,6 +918,12 @@ template <bool pairs>
     if (in_end - (cur.in + (bit_used(cur) >> 3)) < fast_input_margin)
         return out;
     bit_run r = bit_run_from(cur);
+    // A lean block's refill is made only when the bits left may fall short
+    // of a pass (see lean_refill_below); the run starts with 49 or more.
+    auto top_up = [&]() __attribute__((always_inline)) {
+        if (!lean || uint8_t(r.valid) < lean_refill_below)
+            bit_run_refill(r, d.input.steps.bytes);
+    };
     // Codes are counted from the output: each code gives one byte, but a
     // match `length - 1` more, which `excess` adds up.
     uint8_t* const out_start = out;
@@ -900,8 +936,10 @@ template <bool pairs>
         return pairs ? d.literal_pairs[r.bits >> literal_shift] : d.literal_single[r.bits >> literal_shift];
     };
     // Each pass starts with its first entry looked up: the pass before
-    // looks it up while its own work is still under way.
-    uint32_t entry = lookup();
+    // looks it up while its own work is still under way. Held in 64 bits
+    // (the load clears the upper half), so that a match's length taken out
+    // of it is a count that the copy and the output's pointer use as it is.
+    uint64_t entry = lookup();
 
     // One or two literals from their entry.
     auto literal = [&]() __attribute__((always_inline)) {
@@ -922,9 +960,12 @@ template <bool pairs>
     // and the next entry is looked up after the refill; else before it,
     // from the bits it leaves, which then hold a whole code.
     auto match = [&](bool after_literal) __attribute__((always_inline)) -> bool {
-        uint32_t length = entry >> value_shift;
+        if (lean && after_literal)
+            top_up();
+        std::size_t length = std::size_t(entry) >> value_shift;
         bit_run_consume(r, entry);
-        uint64_t position = d.position_main[r.bits >> position_shift];
+        std::size_t position_index = r.bits >> position_shift;
+        uint64_t position = d.position_main[position_index];
         std::ptrdiff_t back;
         if (position & position_rare_flags) [[unlikely]] {
             if (position & subtable_flag)
@@ -936,11 +977,14 @@ template <bool pairs>
             }
             back = -std::ptrdiff_t(careful_match_distance(r.bits, position));
         } else {
-            back = match_back(r.bits, position);
+            back = match_back(r.bits, d.position_main, position_index);
         }
         bit_run_consume(r, uint32_t(position));
-        excess += length - 1;
-        if (after_literal) {
+        excess += uint32_t(length) - 1;
+        if (lean) {
+            top_up();
+            entry = lookup();
+        } else if (after_literal) {
             bit_run_refill(r, d.input.steps.bytes);
             entry = lookup();
         } else {
@@ -1003,6 +1047,11 @@ template <bool pairs>
                 }
                 if (entry & literal_flags) {
                     literal();
+                    if (lean) {
+                        top_up();
+                        entry = lookup();
+                        continue;
+                    }
                     // At most 24 bits of 64 are gone: the next code is
                     // whole in the bits left.
                     entry = lookup();
@@ -1045,8 +1094,10 @@ done:
 static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, uint8_t* out, uint8_t* stop)
 {
     if (d.pairs_made)
-        return fast_loop<true>(d, cur, out, stop);
-    return fast_loop<false>(d, cur, out, stop);
+        return fast_loop<true, false>(d, cur, out, stop);
+    if (lean_block(d))
+        return fast_loop<false, true>(d, cur, out, stop);
+    return fast_loop<false, false>(d, cur, out, stop);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -1054,8 +1105,10 @@ static uint8_t* fast_loop_portable(static_huffman_decoder& d, bit_cursor& cur, u
                                                                   uint8_t* out, uint8_t* stop)
 {
     if (d.pairs_made)
-        return fast_loop<true>(d, cur, out, stop);
-    return fast_loop<false>(d, cur, out, stop);
+        return fast_loop<true, false>(d, cur, out, stop);
+    if (lean_block(d))
+        return fast_loop<false, true>(d, cur, out, stop);
+    return fast_loop<false, false>(d, cur, out, stop);
 }
 
 // The features that the dynamic loader found at the start of the process:
