@@ -52,14 +52,16 @@ static bool overwrite_allowed()
 }
 
 // An extracted file's bytes on their way to its descriptor, through the
-// extractor's buffer: no stream is made per file. A block at least half
-// the buffer's size that finds it empty goes out as it is, without a copy:
-// a small member is written in the one call.
+// extractor's buffer: no stream is made per file. A block that finds the
+// buffer empty goes out as it is, without a copy, when it is at least half
+// the buffer's size or the last of the member's bytes: a small member is
+// written in the one call.
 struct file_writer {
     int descriptor = -1;
     char* buffer = nullptr;
     std::size_t capacity = 0;
     std::size_t held = 0;
+    uint64_t left = 0;   // the member's bytes still to come, as far as known
 };
 
 // Writes all the bytes, as many calls as the system takes; false with errno
@@ -92,7 +94,9 @@ static bool put_to_file(void* to, const uint8_t* bytes, std::size_t size)
     const char* text = reinterpret_cast<const char*>(bytes);
     if (writer.held + size > writer.capacity && !flush_file(writer))
         return false;
-    if (writer.held == 0 && size >= writer.capacity / 2)
+    bool last = size >= writer.left;
+    writer.left -= last ? writer.left : size;
+    if (writer.held == 0 && (size >= writer.capacity / 2 || last))
         return write_all(writer.descriptor, text, size);
     std::memcpy(writer.buffer + writer.held, text, size);
     writer.held += size;
@@ -379,6 +383,7 @@ static member_result output_member(extractor* state, member_entry& member, const
     uint16_t decoded_crc = 0;
     uint64_t original_size = member_decoded_size(header);
     mac_unwrap_start(mac, header, original_size, to_files);
+    output.writer.left = original_size;
     member_result result;
     result.failed = decode_member(member, original_size, destination, decoded_crc, options);
     bool write_failed = to_files && close_output_file(destination, output, file_name, standard_output) != 0;
