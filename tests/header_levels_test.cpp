@@ -401,21 +401,6 @@ TEST(HeaderLevels, ResumedExtentsAgreeWithFreshOnesAtEveryLength)
     }
 }
 
-namespace {
-
-// UTF-16LE bytes of the given code units.
-bytes utf16le_units(std::initializer_list<uint16_t> units)
-{
-    bytes out;
-    for (uint16_t unit : units) {
-        out.push_back(static_cast<uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return out;
-}
-
-}   // namespace
-
 // The UTF-16 name and directory (0x44, 0x45) and the code page (0x46), at
 // each level that has extensions; a damaged UTF-16 name leaves the byte
 // names as they are and is told apart from one that is absent.

@@ -12,16 +12,6 @@
 
 namespace {
 
-bytes utf16le_units(std::initializer_list<uint16_t> units)
-{
-    bytes out;
-    for (uint16_t unit : units) {
-        out.push_back(static_cast<uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return out;
-}
-
 raw_member member_named(uint8_t level, const std::string& name, char os_id = 'M')
 {
     raw_member m;

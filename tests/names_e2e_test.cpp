@@ -20,16 +20,6 @@ using json = nlohmann::json;
 const std::vector<std::string> utf8_locale = {"LC_ALL=C.UTF-8"};
 const std::vector<std::string> c_locale = {"LC_ALL=C"};
 
-bytes utf16le_units(std::initializer_list<uint16_t> units)
-{
-    bytes out;
-    for (uint16_t unit : units) {
-        out.push_back(static_cast<uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return out;
-}
-
 raw_member member_named(uint8_t level, const std::string& name, char os_id, const std::string& data = "data\n")
 {
     raw_member m;

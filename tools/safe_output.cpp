@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 // The temporary is the one file of the run that a signal must remove: it
 // is registered with the program's one signal registry before it exists, so
@@ -62,10 +63,13 @@ bool safe_output_open(safe_output& output, const std::string& path)
     return false;
 }
 
-bool safe_output_write_at(safe_output& output, uint64_t offset, std::span<const uint8_t> bytes)
+// Writes all the bytes, at `offset` when one is given, else where the file
+// stands; false with errno set when a call fails or writes nothing.
+static bool write_whole(int fd, std::optional<uint64_t> offset, std::span<const uint8_t> bytes)
 {
     while (!bytes.empty()) {
-        ssize_t written = pwrite(output.fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        ssize_t written = offset ? pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(*offset))
+                                 : write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -74,25 +78,20 @@ bool safe_output_write_at(safe_output& output, uint64_t offset, std::span<const 
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
-        offset += static_cast<uint64_t>(written);
+        if (offset)
+            *offset += static_cast<uint64_t>(written);
     }
     return true;
 }
 
+bool safe_output_write_at(safe_output& output, uint64_t offset, std::span<const uint8_t> bytes)
+{
+    return write_whole(output.fd, offset, bytes);
+}
+
 bool safe_output_write(safe_output& output, std::span<const uint8_t> bytes)
 {
-    while (!bytes.empty()) {
-        ssize_t written = write(output.fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            if (written == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
+    return write_whole(output.fd, std::nullopt, bytes);
 }
 
 bool safe_output_commit(safe_output& output)

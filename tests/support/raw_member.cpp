@@ -192,3 +192,13 @@ raw_member coded_member(const std::string& name, const std::string& method, cons
     m.crc = crc16_update(0, plain.data(), plain.size());
     return m;
 }
+
+bytes utf16le_units(std::initializer_list<uint16_t> units)
+{
+    bytes out;
+    for (uint16_t unit : units) {
+        out.push_back(static_cast<uint8_t>(unit & 0xFF));
+        out.push_back(static_cast<uint8_t>(unit >> 8));
+    }
+    return out;
+}

@@ -53,6 +53,8 @@ bytes raw_member_bytes(const raw_member& member);
 // Bytes written as a list of values, for extension data such as 0xFF
 // separators.
 bytes bytes_of(std::initializer_list<int> values);
+// UTF-16LE bytes of the given code units, for the names of 0x44 and 0x45.
+bytes utf16le_units(std::initializer_list<uint16_t> units);
 // A member of a coding method whose data decodes to `plain`: the original
 // size and the CRC are the plain bytes'.
 raw_member coded_member(const std::string& name, const std::string& method, const bytes& data, const bytes& plain);
