@@ -51,8 +51,40 @@ bool temporary_file_create(temporary_file& file, const std::string& final_name)
     return temporary_file_create_at(file, AT_FDCWD, final_name);
 }
 
+// The directory that holds `path`, as a name that openat takes: "." for
+// one without a directory part.
+static std::string directory_of(const std::string& path)
+{
+    std::size_t length = directory_length_of(path);
+    return length == 0 ? std::string(".") : path.substr(0, length);
+}
+
+// A new, empty file under a temporary name beside `file.final_name`, known to
+// the signal handler from the moment it exists: its descriptor, or -1 with
+// errno set.
+static int create_named(temporary_file& file)
+{
+    signal_cleanup_start();   // before the file exists that a signal must remove
+    std::string name;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        make_temporary_name(name, file.final_name, attempt);
+        int fd = openat(file.directory_fd, name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        signal_cleanup_temporary(name, file.directory_fd);
+        file.name = std::move(name);
+        return fd;
+    }
+    return -1;
+}
+
 // Creates the temporary and opens its descriptor; the stream too when
-// `with_stream`.
+// `with_stream`. An unnamed one is open for reading too, so that it can be
+// copied out where it cannot be linked.
 static bool create_temporary(temporary_file& file, int directory_fd, const std::string& final_name,
                              bool with_stream)
 {
@@ -61,32 +93,26 @@ static bool create_temporary(temporary_file& file, int directory_fd, const std::
     file.name.clear();
     file.final_name = final_name;
     file.directory_fd = directory_fd;
-    signal_cleanup_start();   // before the file exists that a signal must remove
-    std::string name;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        make_temporary_name(name, final_name, attempt);
-        int fd = openat(directory_fd, name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        signal_cleanup_temporary(name, directory_fd);
-        file.descriptor = fd;
-        file.name = std::move(name);
-        if (!with_stream)
-            return true;
-        file.stream = fdopen(fd, "wb");
-        if (!file.stream) {
-            int reason = errno;
-            temporary_file_remove(file);
-            errno = reason;
-            return false;
-        }
-        return true;
+    file.unnamed = false;
+    if (file.unnamed_allowed) {
+        file.descriptor =
+            openat(directory_fd, directory_of(final_name).c_str(), O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, 0666);
+        file.unnamed = file.descriptor >= 0;
     }
-    return false;
+    if (!file.unnamed)   // not on this file system, or not here: a temporary name
+        file.descriptor = create_named(file);
+    if (file.descriptor < 0)
+        return false;
+    if (!with_stream)
+        return true;
+    file.stream = fdopen(file.descriptor, "wb");
+    if (!file.stream) {
+        int reason = errno;
+        temporary_file_remove(file);
+        errno = reason;
+        return false;
+    }
+    return true;
 }
 
 bool temporary_file_create_at(temporary_file& file, int directory_fd, const std::string& final_name)
@@ -115,11 +141,113 @@ static bool close_open_file(temporary_file& file)
 
 bool temporary_file_close(temporary_file& file)
 {
-    return close_open_file(file);
+    if (!file.unnamed)
+        return close_open_file(file);
+    // Kept open for its link: only what the stream holds is written now.
+    if (file.stream && std::fflush(file.stream) != 0)
+        return false;
+    return true;
+}
+
+// Links the unnamed file to `name` in its directory: 0, or the errno of the
+// last way tried. Linking by the descriptor alone is refused with ENOENT to
+// a process without CAP_DAC_READ_SEARCH on older kernels; the name under
+// /proc links the same file wherever /proc is mounted.
+static int link_unnamed(const temporary_file& file, const std::string& name)
+{
+    int reason = ENOENT;
+    if (file.link_by_descriptor) {
+        if (linkat(file.descriptor, "", file.directory_fd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        reason = errno;
+    }
+    if (reason == ENOENT && file.link_by_proc) {
+        char path[32];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.descriptor);
+        if (linkat(AT_FDCWD, path, file.directory_fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        reason = errno;
+    }
+    return reason;
+}
+
+// Writes the unnamed file's bytes to the named temporary open as `to`.
+static bool copy_unnamed(int from, int to)
+{
+    uint8_t buffer[16384];
+    for (off_t at = 0;;) {
+        ssize_t got = pread(from, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return got == 0;
+        for (ssize_t put = 0; put < got;) {
+            ssize_t wrote = write(to, buffer + put, std::size_t(got - put));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            put += wrote;
+        }
+        at += got;
+    }
+}
+
+// Gives the unnamed file a temporary name beside its final one and closes
+// it, as if it had been made so: linked where the final name is taken (a
+// file to be replaced), copied where it cannot be linked at all. False with
+// errno set, everything then removed.
+static bool name_unnamed(temporary_file& file, int link_reason)
+{
+    int reason = link_reason;
+    if (link_reason == EEXIST) {
+        signal_cleanup_start();   // before the name exists that a signal must remove
+        std::string name;
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            make_temporary_name(name, file.final_name, attempt);
+            reason = link_unnamed(file, name);
+            if (reason == 0) {
+                signal_cleanup_temporary(name, file.directory_fd);
+                file.name = std::move(name);
+                break;
+            }
+            if (reason != EEXIST)
+                break;
+        }
+    }
+    if (reason != 0) {
+        int copy = create_named(file);
+        bool copied = copy >= 0 && copy_unnamed(file.descriptor, copy);
+        reason = errno;
+        if (copy >= 0 && close(copy) != 0 && copied) {
+            copied = false;
+            reason = errno;
+        }
+        if (!copied) {
+            temporary_file_remove(file);
+            errno = reason;
+            return false;
+        }
+    }
+    file.unnamed = false;
+    if (!close_open_file(file)) {
+        temporary_file_remove(file);
+        return false;
+    }
+    return true;
 }
 
 bool temporary_file_rename(temporary_file& file)
 {
+    if (file.unnamed) {
+        int reason = link_unnamed(file, file.final_name);
+        if (reason == 0) {
+            file.unnamed = false;
+            return close_open_file(file);
+        }
+        if (!name_unnamed(file, reason))
+            return false;
+    }
     if (renameat(file.directory_fd, file.name.c_str(), file.directory_fd, file.final_name.c_str()) == 0) {
         signal_cleanup_temporary("", AT_FDCWD);
         file.name.clear();
@@ -134,7 +262,8 @@ bool temporary_file_rename(temporary_file& file)
 void temporary_file_remove(temporary_file& file)
 {
     int reason = errno;
-    close_open_file(file);
+    close_open_file(file);   // an unnamed file is gone with its descriptor
+    file.unnamed = false;
     if (!file.name.empty())
         unlinkat(file.directory_fd, file.name.c_str(), 0);
     signal_cleanup_temporary("", AT_FDCWD);

@@ -1,6 +1,6 @@
 // Extraction replaces a file only with a member that came out whole: each
-// member is written under a temporary name beside its own and renamed over
-// it once it is complete. A member that fails leaves the file that was there
+// member is written beside its own name (unnamed where the file system can,
+// else under a temporary name) and takes the name once it is complete. A member that fails leaves the file that was there
 // untouched (and says so), a signal or a full disk leaves no temporary, and
 // two runs into one directory never make a file of both.
 #include "tests/support/raw_member.h"
@@ -52,10 +52,28 @@ protected:
     bytes data;
 };
 
-// Waits until the directory holds an entry that `before` did not, with
-// some bytes written into it, or the file `watched` has changed its size
-// from `watched_size`, and stops the run there; false when neither happened
-// while it ran.
+// Whether the run holds open a file of `dir` without a name there, with
+// some bytes written into it: an unnamed file shows in /proc as the
+// directory's "#" and its inode number, " (deleted)".
+bool writing_unnamed(const background_run& run, const std::string& dir)
+{
+    std::error_code error;
+    const std::string unnamed_prefix = std::filesystem::canonical(dir, error).string() + "/#";
+    std::filesystem::directory_iterator descriptors("/proc/" + std::to_string(run.pid) + "/fd", error);
+    for (const auto& descriptor : error ? std::filesystem::directory_iterator() : descriptors) {
+        std::error_code missing;
+        std::string target = std::filesystem::read_symlink(descriptor.path(), missing).string();
+        if (!missing && target.rfind(unnamed_prefix, 0) == 0 &&
+            std::filesystem::file_size(descriptor.path(), missing) > 0 && !missing)
+            return true;
+    }
+    return false;
+}
+
+// Waits until the run writes a file of the directory: one without a name,
+// or an entry that `before` did not hold, with some bytes written into it;
+// or the file `watched` has changed its size from `watched_size`. Stops the
+// run there; false when none of it happened while it ran.
 bool stop_when_writing(const background_run& run, const std::string& dir,
                        const std::vector<std::string>& before, const std::string& watched = "",
                        std::uintmax_t watched_size = 0)
@@ -71,7 +89,7 @@ bool stop_when_writing(const background_run& run, const std::string& dir,
         bool resized =
             !watched.empty() && std::filesystem::file_size(watched, error) != watched_size && !error;
         std::vector<std::string> now = directory_entries(dir);
-        if (resized || std::any_of(now.begin(), now.end(), written)) {
+        if (resized || std::any_of(now.begin(), now.end(), written) || writing_unnamed(run, dir)) {
             kill(run.pid, SIGSTOP);
             return true;
         }
