@@ -5,7 +5,6 @@
 #include "dos/console.h"
 #include "names/name_text.h"
 
-#include <unistd.h>
 
 #include <vector>
 
@@ -178,7 +177,9 @@ std::optional<std::string> pattern_text_of(const member_text& text, const std::s
 std::string_view shown_on_standard_output(const char* stored_name, const member_text* text,
                                           const run_settings& options, std::string& room)
 {
-    if (text && isatty(STDOUT_FILENO)) {
+    if (!options.output_is_terminal)
+        return stored_name;   // a pipe or a file takes the stored bytes as they are
+    if (text) {
         room = terminal_text_of(text->path, locale_charset_for(options, text->path));
         return room;
     }

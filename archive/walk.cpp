@@ -11,7 +11,6 @@
 
 #include "dos/console.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <span>
@@ -145,7 +144,7 @@ static void decide_names(member_input& input, const run_settings& options)
 {
     input.names.reset();
     input.names_pending = false;
-    if (!names_converted(options, isatty(STDOUT_FILENO)))
+    if (!names_converted(options, options.output_is_terminal))
         return;
     if (options.names.how == names_setting::kind::automatic && !options.json_list) {
         input.names = names_decision{options.names};

@@ -16,6 +16,7 @@
 
 #include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -442,6 +443,7 @@ static run_settings options_from(int argc, char** argv, std::string& spec, scree
     mode_t mask = ::umask(022);
     ::umask(mask);
     options.umask = static_cast<uint16_t>(mask);
+    options.output_is_terminal = isatty(STDOUT_FILENO);
     options.locale_charset.read = locale_charset_read;
     if (options.output == output_kind::pictures)
         read_picture_environment(options, displays);

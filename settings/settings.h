@@ -80,6 +80,9 @@ struct run_settings {
     // The process's umask, taken from the permission bits a member's Unix
     // mode gives.
     uint16_t umask = 022;
+    // Standard output is a terminal: names are then shown in the locale's
+    // characters with control bytes replaced. Asked once, at the start.
+    bool output_is_terminal = false;
     // The run covers more than one archive: messages on standard error name
     // theirs, and -x and -t end with a summary.
     bool several_archives = false;
