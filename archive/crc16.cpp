@@ -95,11 +95,49 @@ static constexpr uint64_t reflected(uint64_t polynomial)
     return _mm_xor_si128(_mm_xor_si128(high, low), next);
 }
 
+// x^n divided by the polynomial, for n from 64 to 127: the quotient's
+// coefficients below x^64 (that of x^(n - 16) is 1, and the one of x^64 is
+// known to the caller).
+static constexpr uint64_t quotient_low(unsigned n)
+{
+    uint64_t quotient = 0;
+    uint32_t window = 0;   // the dividend's coefficients from x^i to x^(i + 16)
+    for (unsigned i = n + 1; i-- > 0;) {
+        window = window << 1 | (i == n ? 1 : 0);
+        if (window & 0x10000) {
+            window ^= 0x18005;
+            if (i < 64)
+                quotient |= uint64_t{1} << i;
+        }
+    }
+    return quotient;
+}
+
 static constexpr uint64_t fold_128_first = reflected(power_modulo(128 + 63));
 static constexpr uint64_t fold_128_second = reflected(power_modulo(128 - 1));
 static constexpr uint64_t fold_512_first = reflected(power_modulo(512 + 63));
 static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
 
+// The end of the CRC: 16 bytes F = H x^64 + L leave the CRC F x^16 modulo
+// the polynomial P. H x^80 becomes H (x^79 mod P), a product of 80 bits
+// that L x^16 joins, and Barrett's reduction divides that A by P with
+// mu = x^80 / P = x^64 + mu_low: the quotient is (A / x^16) mu / x^64, and
+// the remainder is A + quotient P, of which only the 16 lowest coefficients
+// are to be taken.
+static constexpr uint64_t reduce_by_80 = reflected(power_modulo(80 - 1));
+static constexpr uint64_t barrett_mu_low = reflected(quotient_low(80));
+static constexpr uint64_t polynomial_low = reflected(0x8005);
+static_assert(quotient_low(16) == 1 && quotient_low(17) == 3);   // x^17 = (x + 1) P + x^15 + x^3 + x^2 + x
+
+// Shuffles for the last 1 to 15 bytes: from byte `n` of the table on, the
+// control that moves 16 bytes n places back (the bytes moved in from the end,
+// whose control has its high bit set, come out as zeros); the same with the
+// high bits flipped moves them 16 - n places on.
+alignas(16) static constexpr uint8_t tail_shuffle[32] = {
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
+    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F};
+
+// Takes `size` >= 16 bytes.
 [[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline uint16_t fold_all(uint16_t crc, const uint8_t* data,
                                                                                    std::size_t size)
 {
@@ -125,9 +163,23 @@ static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
     }
     for (; done + 16 <= size; done += 16)
         folded = fold(folded, by_16, at(done));
-    uint8_t last[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(last), folded);
-    return crc16_slices(crc16_slices(0, last, sizeof last), data + done, size - done);
+    // The last n < 16 bytes: the folded 16 bytes and those n are the same
+    // data as the folded 16 bytes' first n, followed 16 bytes on by their
+    // other 16 - n and the n. The data's last 16 bytes give the n.
+    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_shuffle + (size - done)));
+    const __m128i front = _mm_shuffle_epi8(folded, _mm_xor_si128(control, _mm_set1_epi8(static_cast<char>(0x80))));
+    const __m128i back = _mm_blendv_epi8(_mm_shuffle_epi8(folded, control), at(size - 16), control);
+    folded = fold(front, by_16, back);
+    // Barrett's reduction: the carry-less products of reflected factors come
+    // out one place up, hence the shifts by one.
+    const __m128i factors = _mm_set_epi64x(static_cast<long long>(barrett_mu_low), static_cast<long long>(reduce_by_80));
+    const __m128i polynomial = _mm_cvtsi64_si128(static_cast<long long>(polynomial_low));
+    const __m128i product = _mm_clmulepi64_si128(folded, factors, 0x00);        // H (x^79 mod P) x, 80 bits
+    const __m128i above = _mm_xor_si128(_mm_slli_si128(product, 2), folded);   // A / x^16, high half
+    const __m128i times_mu = _mm_clmulepi64_si128(above, factors, 0x11);
+    const __m128i quotient = _mm_xor_si128(_mm_srli_si128(above, 8), _mm_slli_epi64(times_mu, 1));
+    const __m128i times_p = _mm_clmulepi64_si128(quotient, polynomial, 0x00);
+    return static_cast<uint16_t>(_mm_extract_epi16(_mm_xor_si128(product, _mm_slli_epi64(times_p, 1)), 7));
 }
 
 // Built twice: the instructions of three operands that AVX brings save a
@@ -161,10 +213,31 @@ static bool avx_available()
 uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    // From 32 bytes on (a header's few dozen), folding and then 16 bytes by
-    // the tables costs less than the tables alone.
-    if (size >= 32 && folding_available())
+    // From 16 bytes on, folding costs less than the tables.
+    if (size >= 16 && folding_available())
         return avx_available() ? crc16_folded_avx(crc, data, size) : crc16_folded(crc, data, size);
+#endif
+    return crc16_slices(crc, data, size);
+}
+
+bool crc16_way_available(crc16_way way)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (way == crc16_way::folded)
+        return folding_available();
+    if (way == crc16_way::folded_avx)
+        return folding_available() && avx_available();
+#endif
+    return way == crc16_way::tables;
+}
+
+uint16_t crc16_update_by(crc16_way way, uint16_t crc, const uint8_t* data, std::size_t size)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (size >= 16 && way == crc16_way::folded && crc16_way_available(way))
+        return crc16_folded(crc, data, size);
+    if (size >= 16 && way == crc16_way::folded_avx && crc16_way_available(way))
+        return crc16_folded_avx(crc, data, size);
 #endif
     return crc16_slices(crc, data, size);
 }

@@ -29,3 +29,40 @@ TEST(Crc16, LongBlocksMatchTheByteAtATimeCrc)
         }
     }
 }
+
+// The CRC one bit at a time, as the polynomial defines it.
+static uint16_t bitwise_crc16(uint16_t crc, const uint8_t* data, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t>((crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1);
+    }
+    return crc;
+}
+
+// Each way of taking the CRC that this processor has, on every size up to
+// 300 bytes (the folded ways' short inputs, their tails of 0 to 15 bytes, a
+// few steps of their four lanes) at every start modulo 16, from a few CRCs
+// already running.
+TEST(Crc16, EveryWayMatchesTheBitwiseCrc)
+{
+    const bytes noise = random_bytes(316, 1987);
+    const uint8_t* data = noise.data();
+    const crc16_way ways[] = {crc16_way::tables, crc16_way::folded, crc16_way::folded_avx};
+    ASSERT_TRUE(crc16_way_available(crc16_way::tables));
+    for (std::size_t start = 0; start < 16; ++start) {
+        for (std::size_t size = 0; size <= 300; ++size) {
+            for (uint16_t initial : {uint16_t{0}, uint16_t{0x0001}, uint16_t{0x8000}, uint16_t{0xBEEF}, uint16_t{0xFFFF}}) {
+                const uint16_t expected = bitwise_crc16(initial, data + start, size);
+                for (crc16_way way : ways) {
+                    if (crc16_way_available(way)) {
+                        ASSERT_EQ(crc16_update_by(way, initial, data + start, size), expected)
+                            << "way " << static_cast<int>(way) << " start " << start << " size " << size << " crc "
+                            << initial;
+                    }
+                }
+            }
+        }
+    }
+}
