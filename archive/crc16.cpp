@@ -36,7 +36,9 @@ uint16_t crc16_byte(uint16_t crc, uint8_t byte)
     return static_cast<uint16_t>((crc >> 8) ^ crc16_table[0][(crc ^ byte) & 0xFF]);
 }
 
-static uint16_t crc16_slices(uint16_t crc, const uint8_t* data, std::size_t size)
+// Out of line, so that the calls that go to the folding do not pay for
+// the registers that the tables take.
+[[gnu::noinline]] static uint16_t crc16_slices(uint16_t crc, const uint8_t* data, std::size_t size)
 {
     for (; size >= 8; size -= 8, data += 8) {
         uint64_t v;
@@ -199,23 +201,34 @@ alignas(16) static constexpr uint8_t tail_shuffle[32] = {
 // with CPUID instructions that a virtual machine traps.
 static bool folding_available()
 {
-    static const bool available = CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
-    return available;
+    return CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
 }
 
 static bool avx_available()
 {
-    static const bool available = CPU_FEATURE_ACTIVE(AVX);
-    return available;
+    return CPU_FEATURE_ACTIVE(AVX);
 }
+
+// The fastest way this processor has, found as the program starts: a
+// constant without a guard to test on every call. Read before that (from
+// another file's initialisation), it is still 0, the tables.
+static_assert(static_cast<int>(crc16_way::tables) == 0);
+static const crc16_way fastest_way = !folding_available() ? crc16_way::tables
+                                     : avx_available()    ? crc16_way::folded_avx
+                                                          : crc16_way::folded;
 #endif
 
 uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     // From 16 bytes on, folding costs less than the tables.
-    if (size >= 16 && folding_available())
-        return avx_available() ? crc16_folded_avx(crc, data, size) : crc16_folded(crc, data, size);
+    if (size >= 16) {
+        const crc16_way way = fastest_way;
+        if (way == crc16_way::folded_avx)
+            return crc16_folded_avx(crc, data, size);
+        if (way == crc16_way::folded)
+            return crc16_folded(crc, data, size);
+    }
 #endif
     return crc16_slices(crc, data, size);
 }
