@@ -139,6 +139,18 @@ alignas(16) static constexpr uint8_t tail_shuffle[32] = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
     0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F};
 
+// One step of the four lanes over the 64 bytes at `data`.
+[[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline void fold_step(__m128i& lane0, __m128i& lane1,
+                                                                                __m128i& lane2, __m128i& lane3,
+                                                                                __m128i factors, const uint8_t* data)
+{
+    auto at = [data](std::size_t offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset)); };
+    lane0 = fold(lane0, factors, at(0));
+    lane1 = fold(lane1, factors, at(16));
+    lane2 = fold(lane2, factors, at(32));
+    lane3 = fold(lane3, factors, at(48));
+}
+
 // Takes `size` >= 16 bytes.
 [[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline uint16_t fold_all(uint16_t crc, const uint8_t* data,
                                                                                    std::size_t size)
@@ -147,7 +159,8 @@ alignas(16) static constexpr uint8_t tail_shuffle[32] = {
     const __m128i by_16 = _mm_set_epi64x(static_cast<long long>(fold_128_second), static_cast<long long>(fold_128_first));
     // The CRC so far enters as the data's first 16 bits.
     __m128i folded = _mm_xor_si128(at(0), _mm_cvtsi32_si128(crc));
-    std::size_t done = 16;
+    const uint8_t* next = data + 16;
+    const uint8_t* const end = data + size;
     if (size >= 128) {
         // Four lanes of 16 bytes, each folded 64 bytes on per step, so that
         // the four products of a step do not wait on one another; then the
@@ -155,22 +168,33 @@ alignas(16) static constexpr uint8_t tail_shuffle[32] = {
         const __m128i by_64 =
             _mm_set_epi64x(static_cast<long long>(fold_512_second), static_cast<long long>(fold_512_first));
         __m128i lane1 = at(16), lane2 = at(32), lane3 = at(48);
-        for (done = 64; done + 64 <= size; done += 64) {
-            folded = fold(folded, by_64, at(done));
-            lane1 = fold(lane1, by_64, at(done + 16));
-            lane2 = fold(lane2, by_64, at(done + 32));
-            lane3 = fold(lane3, by_64, at(done + 48));
+        // Four steps a turn: the loop's own counting is paid once per 256
+        // bytes; then the steps left, one at a time.
+        next = data + 64;
+        if (size >= 64 + 256) {
+            const uint8_t* const last_turn = end - 256;
+            for (; next <= last_turn; next += 256) {
+                fold_step(folded, lane1, lane2, lane3, by_64, next);
+                fold_step(folded, lane1, lane2, lane3, by_64, next + 64);
+                fold_step(folded, lane1, lane2, lane3, by_64, next + 128);
+                fold_step(folded, lane1, lane2, lane3, by_64, next + 192);
+            }
         }
+        const uint8_t* const last_step = end - 64;
+        for (; next <= last_step; next += 64)
+            fold_step(folded, lane1, lane2, lane3, by_64, next);
         folded = fold(fold(fold(folded, by_16, lane1), by_16, lane2), by_16, lane3);
     }
-    for (; done + 16 <= size; done += 16)
-        folded = fold(folded, by_16, at(done));
+    const uint8_t* const last_16 = end - 16;
+    for (; next <= last_16; next += 16)
+        folded = fold(folded, by_16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(next)));
     // The last n < 16 bytes: the folded 16 bytes and those n are the same
     // data as the folded 16 bytes' first n, followed 16 bytes on by their
     // other 16 - n and the n. The data's last 16 bytes give the n.
-    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_shuffle + (size - done)));
+    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_shuffle + (end - next)));
     const __m128i front = _mm_shuffle_epi8(folded, _mm_xor_si128(control, _mm_set1_epi8(static_cast<char>(0x80))));
-    const __m128i back = _mm_blendv_epi8(_mm_shuffle_epi8(folded, control), at(size - 16), control);
+    const __m128i back =
+        _mm_blendv_epi8(_mm_shuffle_epi8(folded, control), _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_16)), control);
     folded = fold(front, by_16, back);
     // Barrett's reduction: the carry-less products of reflected factors come
     // out one place up, hence the shifts by one.

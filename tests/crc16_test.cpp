@@ -43,16 +43,17 @@ static uint16_t bitwise_crc16(uint16_t crc, const uint8_t* data, std::size_t siz
 
 // Each way of taking the CRC that this processor has, on every size up to
 // 300 bytes (the folded ways' short inputs, their tails of 0 to 15 bytes, a
-// few steps of their four lanes) at every start modulo 16, from a few CRCs
+// step or two of their four lanes) and sizes on to 1,100 (turns of four
+// steps and the steps after them), at every start modulo 16, from a few CRCs
 // already running.
 TEST(Crc16, EveryWayMatchesTheBitwiseCrc)
 {
-    const bytes noise = random_bytes(316, 1987);
+    const bytes noise = random_bytes(1116, 1987);
     const uint8_t* data = noise.data();
     const crc16_way ways[] = {crc16_way::tables, crc16_way::folded, crc16_way::folded_avx};
     ASSERT_TRUE(crc16_way_available(crc16_way::tables));
     for (std::size_t start = 0; start < 16; ++start) {
-        for (std::size_t size = 0; size <= 300; ++size) {
+        for (std::size_t size = 0; size <= 1100; size += (size < 300 ? 1 : 13)) {
             for (uint16_t initial : {uint16_t{0}, uint16_t{0x0001}, uint16_t{0x8000}, uint16_t{0xBEEF}, uint16_t{0xFFFF}}) {
                 const uint16_t expected = bitwise_crc16(initial, data + start, size);
                 for (crc16_way way : ways) {
