@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "decoder/little_endian.h"
+
 // Table k gives the CRC of a byte followed by k zero bytes, so that eight
 // bytes are taken at once: the CRC goes into the first two, and each byte's
 // share is looked up by its distance from the end.
@@ -242,19 +244,26 @@ static const crc16_way fastest_way = !folding_available() ? crc16_way::tables
                                                           : crc16_way::folded;
 #endif
 
-uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
+// crc16_update by `way`, which this processor has.
+static uint16_t update_by(crc16_way way, uint16_t crc, const uint8_t* data, std::size_t size)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     // From 16 bytes on, folding costs less than the tables.
     if (size >= 16) {
-        const crc16_way way = fastest_way;
         if (way == crc16_way::folded_avx)
             return crc16_folded_avx(crc, data, size);
         if (way == crc16_way::folded)
             return crc16_folded(crc, data, size);
     }
+#else
+    (void)way;
 #endif
     return crc16_slices(crc, data, size);
+}
+
+uint16_t crc16_update(uint16_t crc, const uint8_t* data, std::size_t size)
+{
+    return update_by(fastest_way, crc, data, size);
 }
 
 bool crc16_way_available(crc16_way way)
@@ -270,11 +279,79 @@ bool crc16_way_available(crc16_way way)
 
 uint16_t crc16_update_by(crc16_way way, uint16_t crc, const uint8_t* data, std::size_t size)
 {
+    return update_by(crc16_way_available(way) ? way : crc16_way::tables, crc, data, size);
+}
+
+// Carries `crc` on over `count` zero bytes: of a block of zeros, only the
+// two bytes that the CRC goes into are looked up (see crc16_slices).
+static uint16_t crc16_zeros(uint16_t crc, std::size_t count)
+{
+    for (; count >= 8; count -= 8)
+        crc = static_cast<uint16_t>(crc16_table[7][crc & 0xFF] ^ crc16_table[6][crc >> 8]);
+    if (count >= 2)
+        return static_cast<uint16_t>(crc16_table[count - 1][crc & 0xFF] ^ crc16_table[count - 2][crc >> 8]);
+    return count == 1 ? crc16_byte(crc, 0) : crc;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (size >= 16 && way == crc16_way::folded && crc16_way_available(way))
-        return crc16_folded(crc, data, size);
-    if (size >= 16 && way == crc16_way::folded_avx && crc16_way_available(way))
-        return crc16_folded_avx(crc, data, size);
+// Over n zero bytes, a CRC register c becomes c x^(8n) modulo the
+// polynomial: one product with x^(8n - 1) (the product comes out one place
+// up), for n from 1 to 66.
+static constexpr std::array<uint64_t, 67> zeros_factors = [] {
+    std::array<uint64_t, 67> factors{};
+    for (unsigned n = 1; n < factors.size(); ++n)
+        factors[n] = reflected(power_modulo(8 * n - 1));
+    return factors;
+}();
+
+[[gnu::target("pclmul,sse4.1")]] static uint16_t crc16_zeros_folded(uint16_t crc, std::size_t count)
+{
+    const __m128i product = _mm_clmulepi64_si128(_mm_cvtsi64_si128(static_cast<long long>(uint64_t{crc} << 48)),
+                                                 _mm_cvtsi64_si128(static_cast<long long>(zeros_factors[count])), 0x00);
+    // A product of 32 bits: its last 16 stay, its first 16 are a register
+    // carried on over two zero bytes.
+    const uint32_t wide = static_cast<uint32_t>(_mm_extract_epi32(product, 3));
+    return static_cast<uint16_t>((wide >> 16) ^ crc16_table[1][wide & 0xFF] ^ crc16_table[0][wide >> 8 & 0xFF]);
+}
 #endif
-    return crc16_slices(crc, data, size);
+
+static uint16_t zeros_by(crc16_way way, uint16_t crc, std::size_t count)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (way != crc16_way::tables && count >= 1 && count < zeros_factors.size())
+        return crc16_zeros_folded(crc, count);
+#else
+    (void)way;
+#endif
+    return crc16_zeros(crc, count);
+}
+
+static uint16_t update_zeroed_by(crc16_way way, uint16_t crc, const uint8_t* data, std::size_t size,
+                                 std::size_t offset, std::size_t count)
+{
+    // The CRC is linear in the data: that of the data as it is, less the
+    // share of the `count` bytes, which is their CRC from 0 carried on over
+    // as many zeros as there are bytes after them. Over many bytes after
+    // them, a pass over the bytes before, the zeros and the bytes after
+    // costs less.
+    const std::size_t after = size - offset - count;
+    if (after > 64)
+        return update_by(way, zeros_by(way, update_by(way, crc, data, offset), count), data + offset + count, after);
+    // Up to two bytes are their own CRC register, carried on over zeros in
+    // their place and after them.
+    const uint16_t share = count == 2   ? zeros_by(way, load_le16(data + offset), 2 + after)
+                           : count == 1 ? zeros_by(way, data[offset], 1 + after)
+                                        : zeros_by(way, crc16_slices(0, data + offset, count), after);
+    return static_cast<uint16_t>(update_by(way, crc, data, size) ^ share);
+}
+
+uint16_t crc16_update_zeroed(uint16_t crc, const uint8_t* data, std::size_t size, std::size_t offset, std::size_t count)
+{
+    return update_zeroed_by(fastest_way, crc, data, size, offset, count);
+}
+
+uint16_t crc16_update_zeroed_by(crc16_way way, uint16_t crc, const uint8_t* data, std::size_t size,
+                                std::size_t offset, std::size_t count)
+{
+    return update_zeroed_by(crc16_way_available(way) ? way : crc16_way::tables, crc, data, size, offset, count);
 }
