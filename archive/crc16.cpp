@@ -133,13 +133,26 @@ static constexpr uint64_t barrett_mu_low = reflected(quotient_low(80));
 static constexpr uint64_t polynomial_low = reflected(0x8005);
 static_assert(quotient_low(16) == 1 && quotient_low(17) == 3);   // x^17 = (x + 1) P + x^15 + x^3 + x^2 + x
 
-// Shuffles for the last 1 to 15 bytes: from byte `n` of the table on, the
-// control that moves 16 bytes n places back (the bytes moved in from the end,
-// whose control has its high bit set, come out as zeros); the same with the
-// high bits flipped moves them 16 - n places on.
-alignas(16) static constexpr uint8_t tail_shuffle[32] = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
-    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F};
+// Shuffles for the last 0 to 15 bytes: from byte `n` of `back` on, the
+// control that moves 16 bytes n places back (the bytes moved in from the
+// end, whose control has its high bit set, come out as zeros); from byte n
+// of `front` on, the control that moves them 16 - n places on.
+struct tail_shuffles {
+    uint8_t back[32];
+    uint8_t front[32];
+};
+
+static constexpr tail_shuffles make_tail_shuffles()
+{
+    tail_shuffles s{};
+    for (unsigned i = 0; i < 32; ++i) {
+        s.back[i] = static_cast<uint8_t>(i < 16 ? i : 0x80 | (i - 16));
+        s.front[i] = static_cast<uint8_t>(s.back[i] ^ 0x80);
+    }
+    return s;
+}
+
+alignas(16) static constexpr tail_shuffles tail_shuffle = make_tail_shuffles();
 
 // One step of the four lanes over the 64 bytes at `data`.
 [[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline void fold_step(__m128i& lane0, __m128i& lane1,
@@ -193,8 +206,9 @@ alignas(16) static constexpr uint8_t tail_shuffle[32] = {
     // The last n < 16 bytes: the folded 16 bytes and those n are the same
     // data as the folded 16 bytes' first n, followed 16 bytes on by their
     // other 16 - n and the n. The data's last 16 bytes give the n.
-    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_shuffle + (end - next)));
-    const __m128i front = _mm_shuffle_epi8(folded, _mm_xor_si128(control, _mm_set1_epi8(static_cast<char>(0x80))));
+    const __m128i control = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_shuffle.back + (end - next)));
+    const __m128i front =
+        _mm_shuffle_epi8(folded, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail_shuffle.front + (end - next))));
     const __m128i back =
         _mm_blendv_epi8(_mm_shuffle_epi8(folded, control), _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_16)), control);
     folded = fold(front, by_16, back);
