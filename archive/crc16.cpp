@@ -99,9 +99,8 @@ static constexpr uint64_t reflected(uint64_t polynomial)
     return _mm_xor_si128(_mm_xor_si128(high, low), next);
 }
 
-// x^n divided by the polynomial, for n from 64 to 127: the quotient's
-// coefficients below x^64 (that of x^(n - 16) is 1, and the one of x^64 is
-// known to the caller).
+// The quotient of x^n by the polynomial, for n up to 80, less its term of
+// x^64 (which x^80 has, and a word of 64 bits does not hold).
 static constexpr uint64_t quotient_low(unsigned n)
 {
     uint64_t quotient = 0;
@@ -122,16 +121,17 @@ static constexpr uint64_t fold_128_second = reflected(power_modulo(128 - 1));
 static constexpr uint64_t fold_512_first = reflected(power_modulo(512 + 63));
 static constexpr uint64_t fold_512_second = reflected(power_modulo(512 - 1));
 
-// The end of the CRC: 16 bytes F = H x^64 + L leave the CRC F x^16 modulo
-// the polynomial P. H x^80 becomes H (x^79 mod P), a product of 80 bits
-// that L x^16 joins, and Barrett's reduction divides that A by P with
-// mu = x^80 / P = x^64 + mu_low: the quotient is (A / x^16) mu / x^64, and
-// the remainder is A + quotient P, of which only the 16 lowest coefficients
-// are to be taken.
+// The end of the CRC: the 16 bytes F = H x^64 + L left have the CRC
+// F x^16 modulo the polynomial P. H x^80 is taken as the product
+// H (x^79 mod P) x, of 80 bits, to which L x^16 is added; Barrett's
+// reduction divides that A by P with mu = x^80 / P = x^64 + mu_low: the
+// quotient is (A / x^16) mu / x^64, and of the remainder A + quotient P
+// only the 16 lowest coefficients are wanted, those of A and of the
+// quotient times P less x^16.
 static constexpr uint64_t reduce_by_80 = reflected(power_modulo(80 - 1));
 static constexpr uint64_t barrett_mu_low = reflected(quotient_low(80));
 static constexpr uint64_t polynomial_low = reflected(0x8005);
-static_assert(quotient_low(16) == 1 && quotient_low(17) == 3);   // x^17 = (x + 1) P + x^15 + x^3 + x^2 + x
+static_assert(quotient_low(16) == 1 && quotient_low(17) == 3);   // x^17 = (x + 1) P + x^15 + x^3 + x^2 + x + 1
 
 // Shuffles for the last 0 to 15 bytes: from byte `n` of `back` on, the
 // control that moves 16 bytes n places back (the bytes moved in from the
@@ -166,7 +166,7 @@ alignas(16) static constexpr tail_shuffles tail_shuffle = make_tail_shuffles();
     lane3 = fold(lane3, factors, at(48));
 }
 
-// Takes `size` >= 16 bytes.
+// The CRC of `size` >= 16 bytes, continued from `crc`.
 [[gnu::target("pclmul,sse4.1"), gnu::always_inline]] static inline uint16_t fold_all(uint16_t crc, const uint8_t* data,
                                                                                    std::size_t size)
 {
@@ -256,6 +256,8 @@ static_assert(static_cast<int>(crc16_way::tables) == 0);
 static const crc16_way fastest_way = !folding_available() ? crc16_way::tables
                                      : avx_available()    ? crc16_way::folded_avx
                                                           : crc16_way::folded;
+#else
+static constexpr crc16_way fastest_way = crc16_way::tables;
 #endif
 
 // crc16_update by `way`, which this processor has.
