@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 TEST(Crc16, CheckValueOfTheNineDigits)
@@ -30,7 +31,7 @@ TEST(Crc16, LongBlocksMatchTheByteAtATimeCrc)
     }
 }
 
-const crc16_way every_way[] = {crc16_way::tables, crc16_way::folded, crc16_way::folded_avx};
+static constexpr crc16_way every_way[] = {crc16_way::tables, crc16_way::folded, crc16_way::folded_avx};
 
 // The CRC one bit at a time, as the polynomial defines it.
 static uint16_t bitwise_crc16(uint16_t crc, const uint8_t* data, std::size_t size)
