@@ -351,27 +351,14 @@ static extension_values read_extensions(std::span<const uint8_t> header, std::si
 }
 
 // The header's own CRC-16 over its first `length` bytes, the two bytes of
-// the CRC extension taken as 0. A header of the usual few dozen bytes is
-// copied with those two cleared and taken in one pass, which costs less
-// than three short ones; a longer one is taken as the bytes before them,
-// two zeros, and the bytes after them, without a copy.
+// the CRC extension taken as 0.
 static bool header_crc_holds(std::span<const uint8_t> header, std::size_t length, const extension_values& v)
 {
     if (!v.crc_given)
         return true;   // some archivers write no CRC extension: nothing to check
     std::size_t before = std::min(v.crc_offset, length);
     std::size_t zeroed = std::min<std::size_t>(2, length - before);
-    uint8_t copy[256];
-    if (length <= sizeof copy) {
-        std::memcpy(copy, header.data(), length);
-        std::memset(copy + before, 0, zeroed);
-        return crc16_update(0, copy, length) == v.crc;
-    }
-    uint16_t crc = crc16_update(0, header.data(), before);
-    for (std::size_t i = 0; i < zeroed; ++i)
-        crc = crc16_byte(crc, 0);
-    crc = crc16_update(crc, header.data() + before + zeroed, length - before - zeroed);
-    return crc == v.crc;
+    return crc16_update_zeroed(0, header.data(), length, before, zeroed) == v.crc;
 }
 
 static std::string_view text_of(std::span<const uint8_t> bytes)

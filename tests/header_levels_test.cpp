@@ -233,17 +233,23 @@ TEST(HeaderLevels, HeaderChecks)
         m.crc_extension = c.crc_extension;
         EXPECT_EQ(parse_member(m).header_ok, c.ok) << c.what;
     }
-    // The CRC covers the extensions as well: a changed name byte shows.
-    for (uint8_t level : {1, 2, 3}) {
-        raw_member m = member_of_level(level);
-        m.extensions = {{0x02, to_bytes("DIR"), std::nullopt}};
-        bytes all = raw_member_bytes(m);
-        all[all.size() - m.data.size() - (level == 3 ? 5 : 3)] ^= 0x01;   // the directory's last byte
-        stepped_extent e = read_in_steps(all);
-        ASSERT_EQ(e.state, header_state::complete);
-        member_header f = parse_header(std::span<const uint8_t>(all.data(), static_cast<std::size_t>(e.length)));
-        EXPECT_EQ(f.name, "DIS\\FILE.TXT") << int(level);
-        EXPECT_FALSE(f.header_ok) << int(level);
+    // The CRC covers the extensions as well: a changed directory byte shows,
+    // a few bytes after the CRC field or some hundred.
+    for (const std::string& directory : {std::string("DIR"), std::string(150, 'D') + "DIR"}) {
+        for (uint8_t level : {1, 2, 3}) {
+            SCOPED_TRACE("level " + std::to_string(level) + ", directory of " + std::to_string(directory.size()));
+            raw_member m = member_of_level(level);
+            m.extensions = {{0x02, to_bytes(directory), std::nullopt}};
+            bytes all = raw_member_bytes(m);
+            stepped_extent e = read_in_steps(all);
+            ASSERT_EQ(e.state, header_state::complete);
+            const std::span<const uint8_t> header(all.data(), static_cast<std::size_t>(e.length));
+            EXPECT_TRUE(parse_header(header).header_ok);
+            all[all.size() - m.data.size() - (level == 3 ? 5 : 3)] ^= 0x01;   // the directory's last byte
+            member_header f = parse_header(header);
+            EXPECT_EQ(f.name, directory.substr(0, directory.size() - 1) + "S\\FILE.TXT");
+            EXPECT_FALSE(f.header_ok);
+        }
     }
 }
 
