@@ -125,40 +125,50 @@ names_decision archive_names_decision(archive_reader& reader, const names_settin
     return names_decision_of(setting, stored);
 }
 
-std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision)
+bool member_text_into(const member_header& header, const names_decision& decision, member_text& into)
 {
     if (decision.setting.how == names_setting::kind::raw)
-        return std::nullopt;
+        return false;
     std::optional<char> system_id = system_id_of(header);
     // An ASCII name reads the same in every set the decision can give: it
-    // needs no conversion.
-    auto read = [&](std::string_view bytes) {
+    // needs no conversion, and is copied into the room the text has.
+    auto read_onto = [&](std::string_view bytes, std::string& onto) {
         stored_name stored{bytes, system_id, header.code_page};
-        if (!beyond_ascii(bytes))
-            return name_text{std::string(bytes), *charset_of(decision, stored)};
-        return *name_text_of(decision, stored);
+        if (!beyond_ascii(bytes)) {
+            onto.append(bytes);
+            return *charset_of(decision, stored);
+        }
+        name_text text = *name_text_of(decision, stored);
+        onto += text.utf8;
+        return text.set;
     };
+    into.path.clear();
     if (!header.utf16_name && !header.utf16_directory) {
-        name_text text = read(header.name);
-        return member_text{std::move(text.utf8), text.set};
+        into.set = read_onto(header.name, into.path);
+        return true;
     }
     std::string_view path = header.name;
-    member_text text;
     if (header.utf16_directory) {
-        text.path = *header.utf16_directory;
-        if (!text.path.empty())
-            text.path += '\\';
+        into.path = *header.utf16_directory;
+        if (!into.path.empty())
+            into.path += '\\';
     } else {
-        text.path = read(path.substr(0, header.directory_length)).utf8;
+        read_onto(path.substr(0, header.directory_length), into.path);
     }
     if (header.utf16_name) {
-        text.path += *header.utf16_name;
-        text.set = charset::utf16le;
+        into.path += *header.utf16_name;
+        into.set = charset::utf16le;
     } else {
-        name_text file = read(path.substr(header.directory_length));
-        text.path += file.utf8;
-        text.set = file.set;
+        into.set = read_onto(path.substr(header.directory_length), into.path);
     }
+    return true;
+}
+
+std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision)
+{
+    member_text text;
+    if (!member_text_into(header, decision, text))
+        return std::nullopt;
     return text;
 }
 
