@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,32 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
             EXPECT_TRUE(f.unix_time_given);
             EXPECT_EQ(f.unix_time, 0x2A3B4C5Du);
         }
+    }
+}
+
+// The method field's five bytes, looked up as one number: each name the
+// table knows gives its method, and a field that differs from one in any
+// byte, in case or in a high bit is decoded as -lh1-.
+TEST(HeaderLevels, MethodFields)
+{
+    const std::vector<std::pair<std::string, member_method>> cases = {
+        {"-lh0-", member_method::stored}, {"-lz4-", member_method::stored}, {"-lh1-", member_method::lh1},
+        {"-lh2-", member_method::lh2},    {"-lh3-", member_method::lh3},    {"-lh4-", member_method::lh4},
+        {"-lh5-", member_method::lh5},    {"-lh6-", member_method::lh6},    {"-lh7-", member_method::lh7},
+        {"-lzs-", member_method::lzs},    {"-lz5-", member_method::lz5},    {"-lhx-", member_method::lhx},
+        {"-pm0-", member_method::pm0},    {"-pm1-", member_method::pm1},    {"-pm2-", member_method::pm2},
+        {"-lhd-", member_method::directory},
+        {"-lh8-", member_method::lh1},    {"-LH5-", member_method::lh1},    {"-lh5 ", member_method::lh1},
+        {"lh5--", member_method::lh1},    {"\xADlh5-", member_method::lh1}, {"-lh5\xAD", member_method::lh1},
+        {"-lh\xB5-", member_method::lh1}, {std::string("-lh5-").substr(0, 4) + '\0', member_method::lh1},
+    };
+    for (const auto& [field, method] : cases) {
+        SCOPED_TRACE(field);
+        ASSERT_EQ(field.size(), method_name_length);
+        std::array<uint8_t, method_name_length> bytes{};
+        for (std::size_t i = 0; i < method_name_length; ++i)
+            bytes[i] = static_cast<uint8_t>(field[i]);
+        EXPECT_EQ(member_method_named(bytes), method);
     }
 }
 
