@@ -204,14 +204,35 @@ std::string member_path(std::span<const uint8_t> directory, std::span<const uint
     return path;
 }
 
-// Every field as a new header has it, but for the room the name's bytes
-// had, which the next name takes.
+// Every field as a new header has it, set one by one so that the strings
+// keep the room they had for the next header's bytes (a walk reads one
+// header after another into the same value).
 static void start_header(member_header& m)
 {
-    std::string name = std::move(m.name);
-    m = member_header{};
-    name.clear();
-    m.name = std::move(name);
+    m.level = 0;
+    m.method = member_method::lh1;
+    m.method_name.clear();
+    m.packed_size = 0;
+    m.original_size = 0;
+    m.dos_time = 0;
+    m.dos_date = 0;
+    m.unix_time_given = false;
+    m.unix_time = 0;
+    m.attributes = 0;
+    m.unix_mode_given = false;
+    m.unix_mode = 0;
+    m.crc_given = false;
+    m.crc = 0;
+    m.header_ok = true;
+    m.os_given = false;
+    m.os_id = 0;
+    m.name.clear();
+    m.directory_length = 0;
+    m.utf16_name.reset();
+    m.utf16_directory.reset();
+    m.utf16_names_damaged = false;
+    m.code_page.reset();
+    m.data_offset = 0;
 }
 
 // The level-0 header as the walk always read it: the size byte taken as at

@@ -40,6 +40,10 @@ struct member_header {
     bool utf16_names_damaged = false;
     std::optional<uint32_t> code_page;
     uint64_t data_offset = 0;    // where the data starts, from the header's first byte
+    // (A field added here is also set anew in start_header, header_levels.cpp,
+    // which resets the fields one by one.)
+
+    bool operator==(const member_header&) const = default;
 };
 
 // No file is larger than the largest signed 64-bit offset: a header whose

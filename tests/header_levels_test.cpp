@@ -126,6 +126,53 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
     }
 }
 
+// A walk reads each header into the value that held the one before: every
+// field comes out as a header read afresh has it, whatever the one before
+// set, in either order of headers of every level and kind.
+TEST(HeaderLevels, AHeaderReadIntoTheLastOneIsReadAfresh)
+{
+    std::vector<raw_member> members;
+    for (uint8_t level : {0, 1, 2, 3})
+        members.push_back(member_of_level(level));
+    raw_member short_level0 = member_of_level(0, "NO.CRC");
+    short_level0.header_size = 22 + 6;   // too short for the CRC
+    members.push_back(short_level0);
+    for (uint8_t level : {1, 2, 3}) {
+        raw_member m = member_of_level(level, "BYTES.TXT");
+        m.os_id = 'U';
+        m.extensions = {
+            {0x02, bytes_of({'A', 0xFF, 'B'}), std::nullopt},
+            {0x40, bytes_of({0x07, 0x00}), std::nullopt},
+            {0x42, bytes_of({9, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 1}), std::nullopt},
+            {0x44, utf16le_units({0x30C6, '.', 't'}), std::nullopt},
+            {0x45, utf16le_units({'d', 0xFFFF}), std::nullopt},
+            {0x46, bytes_of({0xA4, 0x03, 0, 0}), std::nullopt},
+            {0x50, bytes_of({0xED, 0x81}), std::nullopt},
+            {0x54, bytes_of({0x01, 0x02, 0x03, 0x04}), std::nullopt},
+        };
+        members.push_back(m);
+        m.extensions = {{0x44, bytes_of({'a', 0, 'b'}), std::nullopt}};   // damaged
+        m.header_crc = 0x1234;                                             // wrong
+        members.push_back(m);
+    }
+    std::vector<bytes> headers;
+    for (const raw_member& m : members) {
+        bytes all = raw_member_bytes(m);
+        all.resize(all.size() - m.data.size());
+        headers.push_back(all);
+    }
+    for (std::size_t first = 0; first < headers.size(); ++first)
+        for (std::size_t second = 0; second < headers.size(); ++second) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            member_header reused = parse_header(headers[first]);
+            parse_header_into(headers[second], reused);
+            member_header fresh = parse_header(headers[second]);
+            EXPECT_TRUE(reused == fresh);
+            EXPECT_EQ(reused.name, fresh.name);
+            EXPECT_EQ(reused.method_name, fresh.method_name);
+        }
+}
+
 // The method field's five bytes, looked up as one number: each name the
 // table knows gives its method, and a field that differs from one in any
 // byte, in case or in a high bit is decoded as -lh1-.
