@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 static bool is_separator(char c)
@@ -69,11 +71,59 @@ std::size_t dos_directory_length(std::string_view dos_path)
     return cut == std::string_view::npos ? 0 : cut + 1;
 }
 
+// Whether a word of eight bytes holds `byte`: XORed with it, those bytes
+// become 0, and (v - 0101...h) & ~v & 8080...h is not 0 exactly when v has
+// a zero byte. The bytes a shorter load leaves 0 never match a byte that
+// is not 0.
+static uint64_t word_holding(uint64_t word, uint8_t byte)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    uint64_t v = word ^ (ones * byte);
+    return (v - ones) & ~v & (ones << 7);
+}
+
+// Whether the path holds a "\", "/" or ":", eight bytes at a time; the last
+// load ends with the path, overlapping the one before, and a path shorter
+// than eight is two overlapping loads of half its width or less.
+static bool holds_path_syntax(std::string_view path)
+{
+    const char* at = path.data();
+    const std::size_t size = path.size();
+    auto load = [](const char* from, std::size_t width) {
+        uint64_t word = 0;
+        std::memcpy(&word, from, width);
+        return word;
+    };
+    auto syntax = [](uint64_t word) {
+        return (word_holding(word, '\\') | word_holding(word, '/') | word_holding(word, ':')) != 0;
+    };
+    if (size >= 8) {
+        for (std::size_t offset = 0; offset + 8 < size; offset += 8)
+            if (syntax(load(at + offset, 8)))
+                return true;
+        return syntax(load(at + size - 8, 8));
+    }
+    if (size >= 4)
+        return syntax(load(at, 4)) || syntax(load(at + size - 4, 4));
+    if (size >= 2)
+        return syntax(load(at, 2)) || syntax(load(at + size - 2, 2));
+    return size == 1 && syntax(load(at, 1));
+}
+
 std::string host_path(std::string_view dos_path)
 {
+    std::string path;
+    host_path_into(dos_path, path);
+    return path;
+}
+
+void host_path_into(std::string_view dos_path, std::string& into)
+{
     // A bare name (that of every file extracted without --tree) is itself.
-    if (std::none_of(dos_path.begin(), dos_path.end(), [](char c) { return is_separator(c) || c == ':'; }))
-        return std::string(dos_path);
+    if (!holds_path_syntax(dos_path)) {
+        into.assign(dos_path);
+        return;
+    }
     // A drive letter and its colon name the current directory.
     if (dos_path.size() >= 2 && dos_path[1] == ':' &&
         ((dos_path[0] >= 'A' && dos_path[0] <= 'Z') || (dos_path[0] >= 'a' && dos_path[0] <= 'z')))
@@ -110,7 +160,7 @@ std::string host_path(std::string_view dos_path)
         }
         start = end + 1;
     }
-    return result;
+    into = std::move(result);
 }
 
 std::FILE* dos_fopen_regular(std::string_view dos_path)

@@ -72,7 +72,10 @@ static std::vector<std::string> disk_parts_of(const member_entry& member, const 
 bool extract_place_of(extractor& state, const member_entry& member, const run_settings& options,
                       extract_place& place)
 {
-    place = extract_place{state.target_fd, false, {}, {}};
+    place.directory_fd = state.target_fd;
+    place.owned = false;
+    place.name.clear();
+    place.shown.clear();
     if (!member.direct.name.empty()) {
         // The "@" name is the user's own, taken as given.
         place.shown = member.direct.name;
@@ -86,8 +89,8 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
     const std::string_view up_to_nul = path.substr(0, path.find('\0'));
     const std::string_view bare = up_to_nul.substr(dos_name_offset(up_to_nul));
     if (!options.tree) {
-        place.shown = bare;
-        place.name = host_path(place.shown);
+        place.shown.assign(bare);
+        host_path_into(bare, place.name);
         return true;
     }
     std::vector<std::string> parts = member_path_parts(path);

@@ -99,6 +99,36 @@ TEST_F(DosSearch, DirectoryPartsMapWithoutCaseAndDrivePrefix)
     EXPECT_EQ(host_path("NEW\\X"), "NEW/X");
 }
 
+// The test for a bare name takes eight bytes at a time: a "\\" is found
+// wherever it stands in names of every length up to three words, and so
+// is a drive's colon; a name without either is itself. The room a path is
+// made in keeps nothing of the path before.
+TEST_F(DosSearch, SeparatorsAndDrivesAreFoundAtEveryPlace)
+{
+    std::string room = "an earlier path/that is longer than any here";
+    for (std::size_t length = 1; length <= 24; ++length) {
+        const std::string bare(length, 'q');
+        EXPECT_EQ(host_path(bare), bare);
+        host_path_into(bare, room);
+        EXPECT_EQ(room, bare);
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
+            std::string dos = bare;
+            dos[at] = '\\';
+            std::string expected = bare;
+            expected[at] = '/';
+            EXPECT_EQ(host_path(dos), expected);
+            host_path_into(dos, room);
+            EXPECT_EQ(room, expected);
+        }
+        if (length >= 2) {
+            std::string drive = bare;
+            drive[1] = ':';
+            EXPECT_EQ(host_path(drive), bare.substr(2));
+        }
+    }
+}
+
 TEST_F(DosSearch, OnlyRegularFilesOpenAsArchives)
 {
     mkdir("SUB", 0755);
