@@ -17,7 +17,8 @@ static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset
 // The method field's five bytes, kept as stored and looked up once.
 static void read_method(member_header& m, const uint8_t* header)
 {
-    m.method_name.assign(reinterpret_cast<const char*>(header + header_field::method), method_length);
+    m.method_name.resize(method_length);   // as long as the last header's: no call
+    std::memcpy(m.method_name.data(), header + header_field::method, method_length);
     m.method = member_method_named(std::span<const uint8_t, method_name_length>(header + header_field::method,
                                                                                  method_name_length));
 }
@@ -206,12 +207,13 @@ std::string member_path(std::span<const uint8_t> directory, std::span<const uint
 
 // Every field as a new header has it, set one by one so that the strings
 // keep the room they had for the next header's bytes (a walk reads one
-// header after another into the same value).
+// header after another into the same value). The method's name and the
+// path, which every level sets whole, keep the last header's bytes until
+// then: one as long as the last is made without a call to grow it.
 static void start_header(member_header& m)
 {
     m.level = 0;
     m.method = member_method::lh1;
-    m.method_name.clear();
     m.packed_size = 0;
     m.original_size = 0;
     m.dos_time = 0;
@@ -226,7 +228,6 @@ static void start_header(member_header& m)
     m.header_ok = true;
     m.os_given = false;
     m.os_id = 0;
-    m.name.clear();
     m.directory_length = 0;
     m.utf16_name.reset();
     m.utf16_directory.reset();
