@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 std::optional<char> system_id_of(const member_header& header)
@@ -142,11 +143,22 @@ bool member_text_into(const member_header& header, const names_decision& decisio
         onto += text.utf8;
         return text.set;
     };
-    into.path.clear();
     if (!header.utf16_name && !header.utf16_directory) {
-        into.set = read_onto(header.name, into.path);
+        // The usual name, ASCII throughout, written over the last text: one
+        // as long as the last is made without a call to grow the string.
+        const std::string_view bytes = header.name;
+        if (!beyond_ascii(bytes)) {
+            into.path.resize(bytes.size());
+            if (!bytes.empty())
+                std::memcpy(into.path.data(), bytes.data(), bytes.size());
+            into.set = *charset_of(decision, stored_name{bytes, system_id, header.code_page});
+            return true;
+        }
+        into.path.clear();
+        into.set = read_onto(bytes, into.path);
         return true;
     }
+    into.path.clear();
     std::string_view path = header.name;
     if (header.utf16_directory) {
         into.path = *header.utf16_directory;
