@@ -129,6 +129,31 @@ TEST_F(DosSearch, SeparatorsAndDrivesAreFoundAtEveryPlace)
     }
 }
 
+// The name starts after the last separator, which the search from the end
+// finds eight bytes at a time: with one or two separators of either kind
+// at every place in paths of every length up to three words, and none.
+TEST(DosNameOffset, AfterTheLastSeparatorWhereverItStands)
+{
+    for (std::size_t length = 0; length <= 24; ++length) {
+        const std::string plain(length, 'n');
+        EXPECT_EQ(dos_name_offset(plain), 0u) << length;
+        for (std::size_t last = 0; last < length; ++last)
+            for (char separator : {'\\', '/'}) {
+                SCOPED_TRACE(std::to_string(length) + " " + std::to_string(last) + " " + separator);
+                std::string path = plain;
+                path[last] = separator;
+                EXPECT_EQ(dos_name_offset(path), last + 1);
+                if (last >= 3) {
+                    path[last - 3] = separator == '/' ? '\\' : '/';   // an earlier one changes nothing
+                    EXPECT_EQ(dos_name_offset(path), last + 1);
+                }
+            }
+    }
+    // Only the view's own bytes count.
+    EXPECT_EQ(dos_name_offset(std::string_view("DIR\\NAME.TXT\\X", 12)), 4u);
+    EXPECT_EQ(dos_name_offset(std::string_view("AB\\", 2)), 0u);
+}
+
 TEST_F(DosSearch, OnlyRegularFilesOpenAsArchives)
 {
     mkdir("SUB", 0755);
