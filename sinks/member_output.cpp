@@ -325,11 +325,25 @@ static void announce(output_state& output, std::string_view name, std::string_vi
         on_heap.resize(length);
         line = on_heap.data();
     }
+    // The two-byte pieces as two stores each; only the name and the size
+    // are copied.
     char* at = line;
-    for (std::string_view piece : {before, name, between, size, after}) {
-        std::memcpy(at, piece.data(), piece.size());
-        at += piece.size();
-    }
+    auto put_pair = [&at](std::string_view pair) {
+        at[0] = pair[0];
+        at[1] = pair[1];
+        at += 2;
+    };
+    auto put_text = [&at](std::string_view text) {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    static_assert(before.size() == 2 && between.size() == 2 && after.size() == 2);
+    put_pair(before);
+    put_text(name);
+    put_pair(between);
+    put_text(size);
+    put_pair(after);
     put_to(output, stdout, std::string_view(line, length));
 }
 
