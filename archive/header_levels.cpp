@@ -9,9 +9,17 @@
 #include <cstring>
 #include <vector>
 
+// A field of 2, 4 or 8 bytes as one load, also where the width is only
+// known when the header is read (the extension sizes of levels 1 to 3).
 static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset, std::size_t width)
 {
-    return load_le(bytes.data() + offset, width);
+    const uint8_t* at = bytes.data() + offset;
+    switch (width) {
+    case 2: return load_le16(at);
+    case 4: return load_le32(at);
+    case 8: return load_le64(at);
+    default: return load_le(at, width);
+    }
 }
 
 // The method field's five bytes, kept as stored and looked up once.
