@@ -140,7 +140,9 @@ void host_path_into(std::string_view dos_path, std::string& into)
 {
     // A bare name (that of every file extracted without --tree) is itself.
     if (!holds_path_syntax(dos_path)) {
-        into.assign(dos_path);
+        into.resize(dos_path.size());   // as long as the last: no call
+        if (!dos_path.empty())
+            std::memcpy(into.data(), dos_path.data(), dos_path.size());
         return;
     }
     // A drive letter and its colon name the current directory.

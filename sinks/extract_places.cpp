@@ -74,8 +74,6 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
 {
     place.directory_fd = state.target_fd;
     place.owned = false;
-    place.name.clear();
-    place.shown.clear();
     if (!member.direct.name.empty()) {
         // The "@" name is the user's own, taken as given.
         place.shown = member.direct.name;
@@ -89,12 +87,17 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
     const std::string_view up_to_nul = path.substr(0, path.find('\0'));
     const std::string_view bare = up_to_nul.substr(dos_name_offset(up_to_nul));
     if (!options.tree) {
-        place.shown.assign(bare);
+        // Written over the last member's: a name as long as the last is
+        // made without a call to grow the string.
+        place.shown.resize(bare.size());
+        if (!bare.empty())
+            std::memcpy(place.shown.data(), bare.data(), bare.size());
         host_path_into(bare, place.name);
         return true;
     }
     std::vector<std::string> parts = member_path_parts(path);
     place.shown = joined_parts(parts);
+    place.name.clear();
     if (parts.empty() || bare.empty() || bare == "." || bare == "..")
         return true;   // the path ends as a directory's: no name to create, and the member fails as such
     place.name = parts.back();

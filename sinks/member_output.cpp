@@ -375,7 +375,8 @@ static member_result output_member(extractor* state, member_entry& member, const
     }
     destination.mac = &mac;
     output_file output;
-    extract_place place;
+    extract_place no_place;   // the typist's and the tester's: no file
+    extract_place& place = to_files ? state->place : no_place;
     if (to_files) {
         hint_directories(*state, member, options);
         output_open opened = output_open::failed;
