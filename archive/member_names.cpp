@@ -85,6 +85,8 @@ bool read_header_only(archive_reader& reader, member_header& header)
 bool byte_names_beyond_ascii(const member_header& header)
 {
     std::string_view path = header.name;
+    if (!header.utf16_directory && !header.utf16_name)
+        return beyond_ascii(path);   // both parts, in one pass
     return (!header.utf16_directory && beyond_ascii(path.substr(0, header.directory_length))) ||
            (!header.utf16_name && beyond_ascii(path.substr(header.directory_length)));
 }
