@@ -361,7 +361,8 @@ static member_result output_member(extractor* state, member_entry& member, const
         std::string_view announced_name =
             member.direct.name.empty() ? shown_on_standard_output(member.name, member.text, options, room)
                                        : std::string_view(terminal_safe(stdout, shown_name));
-        announce(standard_output, announced_name, shown_size(header, header.original_size));
+        shown_size_room size_room;
+        announce(standard_output, announced_name, shown_size_in(header, header.original_size, size_room));
     }
     if (standard_output.failed)
         return {};

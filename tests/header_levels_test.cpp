@@ -126,6 +126,37 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
     }
 }
 
+// Sizes in decimal as the list and the announcement show them: level 0's
+// 32 bits signed, other levels' unsigned, up to the 20 digits of the
+// largest 64-bit size.
+TEST(HeaderLevels, SizesAsShown)
+{
+    member_header level0;
+    member_header level2;
+    level2.level = 2;
+    const struct {
+        uint64_t size;
+        const char* level0;
+        const char* level2;
+    } cases[] = {
+        {0, "0", "0"},
+        {9, "9", "9"},
+        {10, "10", "10"},
+        {2147483647, "2147483647", "2147483647"},
+        {2147483648u, "-2147483648", "2147483648"},
+        {4294967295u, "-1", "4294967295"},
+        {4294967296u, "0", "4294967296"},
+        {UINT64_MAX, "-1", "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(shown_size(level0, c.size), c.level0);
+        EXPECT_EQ(shown_size(level2, c.size), c.level2);
+        shown_size_room room;
+        EXPECT_EQ(shown_size_in(level2, c.size, room), c.level2);
+    }
+}
+
 // A walk reads each header into the value that held the one before: every
 // field comes out as a header read afresh has it, whatever the one before
 // set, in either order of headers of every level and kind.
