@@ -42,9 +42,10 @@ inline uint64_t archive_reader_position(const archive_reader& reader)
     return byte_source_position(reader.source);
 }
 
-// The two below take their common case here, where the walk's every call
-// of them for every member costs no call: the bytes are held already, and
-// the offset lies within them. The rest is archive_reader.cpp's.
+// archive_reader_hold and archive_reader_move_to take their common case
+// inline, as the walk calls them a few times for every member: the bytes
+// asked for are held already, the offset moved to lies within them. These
+// two take every other case.
 std::span<const uint8_t> archive_reader_hold_more(archive_reader& reader, std::size_t count);
 void archive_reader_move_beyond(archive_reader& reader, uint64_t position);
 
