@@ -123,7 +123,7 @@ static void make_room(archive_reader& reader, std::size_t count)
     source.end = source.origin + kept;
 }
 
-std::span<const uint8_t> archive_reader_hold(archive_reader& reader, std::size_t count)
+std::span<const uint8_t> archive_reader_hold_more(archive_reader& reader, std::size_t count)
 {
     byte_source& source = reader.source;
     if (reader.descriptor >= 0 && std::size_t(source.end - source.next) < count) {
@@ -134,7 +134,7 @@ std::span<const uint8_t> archive_reader_hold(archive_reader& reader, std::size_t
     return {source.next, std::size_t(source.end - source.next)};
 }
 
-void archive_reader_move_to(archive_reader& reader, uint64_t position)
+void archive_reader_move_beyond(archive_reader& reader, uint64_t position)
 {
     byte_source& source = reader.source;
     if (reader.descriptor < 0) {

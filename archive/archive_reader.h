@@ -42,13 +42,35 @@ inline uint64_t archive_reader_position(const archive_reader& reader)
     return byte_source_position(reader.source);
 }
 
+// archive_reader_hold and archive_reader_move_to take their common case
+// inline, as the walk calls them a few times for every member: the bytes
+// asked for are held already, the offset moved to lies within them. These
+// two take every other case.
+std::span<const uint8_t> archive_reader_hold_more(archive_reader& reader, std::size_t count);
+void archive_reader_move_beyond(archive_reader& reader, uint64_t position);
+
 // Makes the reader hold `count` bytes from its position on, reading on (and
 // growing the buffer) as needed, and shows the bytes it holds from there:
 // `count` or more, fewer only where the archive ends first.
-std::span<const uint8_t> archive_reader_hold(archive_reader& reader, std::size_t count);
+inline std::span<const uint8_t> archive_reader_hold(archive_reader& reader, std::size_t count)
+{
+    const byte_source& source = reader.source;
+    if (std::size_t(source.end - source.next) >= count)
+        return {source.next, std::size_t(source.end - source.next)};
+    return archive_reader_hold_more(reader, count);
+}
 
 // Moves the reader to an archive offset: within the bytes it holds, by
 // reading on when the offset lies less than a buffer ahead, else by one
 // reposition of the file. An offset past the end of the archive holds no
 // bytes.
-void archive_reader_move_to(archive_reader& reader, uint64_t position);
+inline void archive_reader_move_to(archive_reader& reader, uint64_t position)
+{
+    byte_source& source = reader.source;
+    if (reader.descriptor >= 0 && position >= source.offset &&
+        position - source.offset <= uint64_t(source.end - source.origin)) {
+        source.next = source.origin + (position - source.offset);
+        return;
+    }
+    archive_reader_move_beyond(reader, position);
+}

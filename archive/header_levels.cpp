@@ -9,15 +9,24 @@
 #include <cstring>
 #include <vector>
 
+// A field of 2, 4 or 8 bytes as one load, also where the width is only
+// known when the header is read (the extension sizes of levels 1 to 3).
 static uint64_t read_bytes_le(std::span<const uint8_t> bytes, std::size_t offset, std::size_t width)
 {
-    return load_le(bytes.data() + offset, width);
+    const uint8_t* at = bytes.data() + offset;
+    switch (width) {
+    case 2: return load_le16(at);
+    case 4: return load_le32(at);
+    case 8: return load_le64(at);
+    default: return load_le(at, width);
+    }
 }
 
 // The method field's five bytes, kept as stored and looked up once.
 static void read_method(member_header& m, const uint8_t* header)
 {
-    m.method_name.assign(reinterpret_cast<const char*>(header + header_field::method), method_length);
+    m.method_name.resize(method_length);   // as long as the last header's: no call
+    std::memcpy(m.method_name.data(), header + header_field::method, method_length);
     m.method = member_method_named(std::span<const uint8_t, method_name_length>(header + header_field::method,
                                                                                  method_name_length));
 }
@@ -51,8 +60,9 @@ static header_extent complete(uint64_t length, uint64_t extensions_checked = 0)
 // must end by `limit`. The extent is the end of the chain. A walk of the
 // chain goes on from `checked`, the end of an extension an earlier walk
 // already found sound, when that lies past `end`.
-static header_extent extension_chain_extent(std::span<const uint8_t> bytes, uint64_t end, std::size_t width,
-                                            uint64_t limit, uint64_t checked)
+template <std::size_t width>
+static header_extent extension_chain_extent(std::span<const uint8_t> bytes, uint64_t end, uint64_t limit,
+                                            uint64_t checked)
 {
     end = std::max(end, checked);
     for (;;) {
@@ -87,18 +97,19 @@ static header_extent level1_extent(std::span<const uint8_t> bytes, uint64_t chec
         return invalid_header;   // the name and the fields after it do not fit
     uint64_t base_end = size + uncounted_bytes;
     uint64_t skip_size = read_bytes_le(bytes, header_field::packed_size, 4);
-    return extension_chain_extent(bytes, base_end, 2, base_end + skip_size, checked);
+    return extension_chain_extent<2>(bytes, base_end, base_end + skip_size, checked);
 }
 
 // Levels 2 and 3: the total size counts the whole header. Some archives
 // made on OS-9/68k carry a total 2 less than the header, so that the
 // extensions run 2 bytes past it: the header ends at the later of the two.
+template <std::size_t width>
 static header_extent level23_extent(std::span<const uint8_t> bytes, uint64_t total, std::size_t fixed,
-                                    std::size_t width, uint64_t checked)
+                                    uint64_t checked)
 {
     if (total < fixed)
         return invalid_header;
-    header_extent chain = extension_chain_extent(bytes, fixed, width, total + 2, checked);
+    header_extent chain = extension_chain_extent<width>(bytes, fixed, total + 2, checked);
     if (chain.state != header_state::complete)
         return chain;
     uint64_t length = std::max(total, chain.length);
@@ -116,14 +127,14 @@ header_extent header_extent_of(std::span<const uint8_t> bytes, const header_exte
     case 2:
         if (bytes.size() < level2_fixed_size)
             return need(level2_fixed_size);
-        return level23_extent(bytes, read_bytes_le(bytes, 0, 2), level2_fixed_size, 2, checked);
+        return level23_extent<2>(bytes, read_bytes_le(bytes, 0, 2), level2_fixed_size, checked);
     case 3:
         if (bytes.size() < level3_fixed_size)
             return need(level3_fixed_size);
         if (read_bytes_le(bytes, 0, 2) != level3_size_width)
             return invalid_header;
-        return level23_extent(bytes, read_bytes_le(bytes, level_field::level3_total_size, 4), level3_fixed_size,
-                              4, checked);
+        return level23_extent<4>(bytes, read_bytes_le(bytes, level_field::level3_total_size, 4), level3_fixed_size,
+                                 checked);
     default:
         return invalid_header;   // no archiver writes a level above 3
     }
@@ -204,14 +215,35 @@ std::string member_path(std::span<const uint8_t> directory, std::span<const uint
     return path;
 }
 
-// Every field as a new header has it, but for the room the name's bytes
-// had, which the next name takes.
+// Every field as a new header has it, set one by one so that the strings
+// keep the room they had for the next header's bytes (a walk reads one
+// header after another into the same value). The method's name and the
+// path, which every level sets whole, keep the last header's bytes until
+// then: one as long as the last is made without a call to grow it.
 static void start_header(member_header& m)
 {
-    std::string name = std::move(m.name);
-    m = member_header{};
-    name.clear();
-    m.name = std::move(name);
+    m.level = 0;
+    m.method = member_method::lh1;
+    m.packed_size = 0;
+    m.original_size = 0;
+    m.dos_time = 0;
+    m.dos_date = 0;
+    m.unix_time_given = false;
+    m.unix_time = 0;
+    m.attributes = 0;
+    m.unix_mode_given = false;
+    m.unix_mode = 0;
+    m.crc_given = false;
+    m.crc = 0;
+    m.header_ok = true;
+    m.os_given = false;
+    m.os_id = 0;
+    m.directory_length = 0;
+    m.utf16_name.reset();
+    m.utf16_directory.reset();
+    m.utf16_names_damaged = false;
+    m.code_page.reset();
+    m.data_offset = 0;
 }
 
 // The level-0 header as the walk always read it: the size byte taken as at
@@ -336,7 +368,8 @@ static void read_extension(std::span<const uint8_t> header, std::size_t start, s
 
 // Walks the chain that header_extent checked, from the base header's end;
 // a chain that header_extent did not pass ends where it stops making sense.
-static extension_values read_extensions(std::span<const uint8_t> header, std::size_t end, std::size_t width)
+template <std::size_t width>
+static extension_values read_extensions(std::span<const uint8_t> header, std::size_t end)
 {
     extension_values v;
     while (end <= header.size()) {
@@ -410,7 +443,7 @@ static void parse_level1(std::span<const uint8_t> header, header_checks checks, 
     std::size_t size = header[header_field::size];
     std::size_t name_length = header[level_field::name_length];
     std::size_t base_end = size + uncounted_bytes;
-    extension_values v = read_extensions(header, base_end, 2);
+    extension_values v = read_extensions<2>(header, base_end);
 
     start_header(m);
     m.level = 1;
@@ -439,11 +472,10 @@ static void parse_level23(std::span<const uint8_t> header, uint8_t level, header
                           member_header& m)
 {
     bool level3 = level == 3;
-    std::size_t width = level3 ? 4 : 2;
     std::size_t fixed = level3 ? level3_fixed_size : level2_fixed_size;
     std::size_t total = static_cast<std::size_t>(
         level3 ? read_bytes_le(header, level_field::level3_total_size, 4) : read_bytes_le(header, 0, 2));
-    extension_values v = read_extensions(header, fixed, width);
+    extension_values v = level3 ? read_extensions<4>(header, fixed) : read_extensions<2>(header, fixed);
 
     start_header(m);
     m.level = level;

@@ -5,9 +5,12 @@
 
 #include "decoder/member_method.h"
 
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct member_header {
     uint8_t level = 0;
@@ -40,6 +43,10 @@ struct member_header {
     bool utf16_names_damaged = false;
     std::optional<uint32_t> code_page;
     uint64_t data_offset = 0;    // where the data starts, from the header's first byte
+    // (A field added here is also set anew in start_header, header_levels.cpp,
+    // which resets the fields one by one.)
+
+    bool operator==(const member_header&) const = default;
 };
 
 // No file is larger than the largest signed 64-bit offset: a header whose
@@ -60,10 +67,23 @@ inline bool sizes_signed(const member_header& header)
     return header.level == 0;
 }
 
-// A size of the header in decimal, as the list and the announcement show it.
+// Room for a size in decimal: 20 digits, or a sign and 10.
+using shown_size_room = std::array<char, 20>;
+
+// A size of the header in decimal, as the list and the announcement show
+// it, written in `room`, which the view lives as long as.
+inline std::string_view shown_size_in(const member_header& header, uint64_t size, shown_size_room& room)
+{
+    char* first = room.data();
+    char* last = room.data() + room.size();
+    std::to_chars_result written = sizes_signed(header)
+        ? std::to_chars(first, last, static_cast<int32_t>(static_cast<uint32_t>(size)))
+        : std::to_chars(first, last, size);
+    return {first, static_cast<std::size_t>(written.ptr - first)};
+}
+
 inline std::string shown_size(const member_header& header, uint64_t size)
 {
-    if (sizes_signed(header))
-        return std::to_string(static_cast<int32_t>(static_cast<uint32_t>(size)));
-    return std::to_string(size);
+    shown_size_room room;
+    return std::string(shown_size_in(header, size, room));
 }

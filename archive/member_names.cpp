@@ -6,6 +6,7 @@
 #include "names/name_text.h"
 
 
+#include <cstring>
 #include <vector>
 
 std::optional<char> system_id_of(const member_header& header)
@@ -83,6 +84,8 @@ bool read_header_only(archive_reader& reader, member_header& header)
 bool byte_names_beyond_ascii(const member_header& header)
 {
     std::string_view path = header.name;
+    if (!header.utf16_directory && !header.utf16_name)
+        return beyond_ascii(path);   // both parts, in one pass
     return (!header.utf16_directory && beyond_ascii(path.substr(0, header.directory_length))) ||
            (!header.utf16_name && beyond_ascii(path.substr(header.directory_length)));
 }
@@ -124,40 +127,61 @@ names_decision archive_names_decision(archive_reader& reader, const names_settin
     return names_decision_of(setting, stored);
 }
 
-std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision)
+bool member_text_into(const member_header& header, const names_decision& decision, member_text& into)
 {
     if (decision.setting.how == names_setting::kind::raw)
-        return std::nullopt;
+        return false;
     std::optional<char> system_id = system_id_of(header);
     // An ASCII name reads the same in every set the decision can give: it
-    // needs no conversion.
-    auto read = [&](std::string_view bytes) {
+    // needs no conversion, and is copied into the room the text has.
+    auto read_onto = [&](std::string_view bytes, std::string& onto) {
         stored_name stored{bytes, system_id, header.code_page};
-        if (!beyond_ascii(bytes))
-            return name_text{std::string(bytes), *charset_of(decision, stored)};
-        return *name_text_of(decision, stored);
+        if (!beyond_ascii(bytes)) {
+            onto.append(bytes);
+            return *charset_of(decision, stored);
+        }
+        name_text text = *name_text_of(decision, stored);
+        onto += text.utf8;
+        return text.set;
     };
     if (!header.utf16_name && !header.utf16_directory) {
-        name_text text = read(header.name);
-        return member_text{std::move(text.utf8), text.set};
+        // The usual name, ASCII throughout, written over the last text: one
+        // as long as the last is made without a call to grow the string.
+        const std::string_view bytes = header.name;
+        if (!beyond_ascii(bytes)) {
+            into.path.resize(bytes.size());
+            if (!bytes.empty())
+                std::memcpy(into.path.data(), bytes.data(), bytes.size());
+            into.set = *charset_of(decision, stored_name{bytes, system_id, header.code_page});
+            return true;
+        }
+        into.path.clear();
+        into.set = read_onto(bytes, into.path);
+        return true;
     }
+    into.path.clear();
     std::string_view path = header.name;
-    member_text text;
     if (header.utf16_directory) {
-        text.path = *header.utf16_directory;
-        if (!text.path.empty())
-            text.path += '\\';
+        into.path = *header.utf16_directory;
+        if (!into.path.empty())
+            into.path += '\\';
     } else {
-        text.path = read(path.substr(0, header.directory_length)).utf8;
+        read_onto(path.substr(0, header.directory_length), into.path);
     }
     if (header.utf16_name) {
-        text.path += *header.utf16_name;
-        text.set = charset::utf16le;
+        into.path += *header.utf16_name;
+        into.set = charset::utf16le;
     } else {
-        name_text file = read(path.substr(header.directory_length));
-        text.path += file.utf8;
-        text.set = file.set;
+        into.set = read_onto(path.substr(header.directory_length), into.path);
     }
+    return true;
+}
+
+std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision)
+{
+    member_text text;
+    if (!member_text_into(header, decision, text))
+        return std::nullopt;
     return text;
 }
 

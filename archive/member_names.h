@@ -43,6 +43,10 @@ bool byte_names_beyond_ascii(const member_header& header);
 // The member's text under the decision: none under --names=raw.
 std::optional<member_text> member_text_of(const member_header& header, const names_decision& decision);
 
+// The same made in `into`, whose room a walk keeps from one member to the
+// next; false, `into` left as it was, under --names=raw.
+bool member_text_into(const member_header& header, const names_decision& decision, member_text& into);
+
 // The member's bare name in its text: after the last "\" or "/".
 std::string bare_text_of(const member_text& text);
 

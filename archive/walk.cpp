@@ -156,12 +156,13 @@ static void decide_names(member_input& input, const run_settings& options)
 }
 
 // The member's names as text under the archive's decision, when there is
-// one; the first byte name beyond ASCII has the decision made, from the
-// archive's first header, the reader then back where it stood.
-static std::optional<member_text> input_member_text(member_input& input, const member_header& header)
+// one, made in `room`; the first byte name beyond ASCII has the decision
+// made, from the archive's first header, the reader then back where it
+// stood.
+static const member_text* input_member_text(member_input& input, const member_header& header, member_text& room)
 {
     if (!input.names)
-        return std::nullopt;
+        return nullptr;
     if (input.names_pending && byte_names_beyond_ascii(header)) {
         input.names_pending = false;
         uint64_t position = archive_reader_position(input.reader);
@@ -169,7 +170,7 @@ static std::optional<member_text> input_member_text(member_input& input, const m
         input.names = archive_names_decision(input.reader, input.names->setting);
         archive_reader_move_to(input.reader, position);
     }
-    return member_text_of(header, *input.names);
+    return member_text_into(header, *input.names, room) ? &room : nullptr;
 }
 
 // The MacBinary header at the start of a member the walk stands at, for the
@@ -312,6 +313,7 @@ static walk_result walk_members(member_input& input, const run_settings& options
     uint32_t failures = 0;
     direct_member_spec direct = options.direct;
     member_header header;
+    member_text text_room;   // each member's text, in the room the last one had
     // Files sent by modem were padded with 0x1A bytes to whole blocks, and
     // 0x1A reads as a valid size byte. After the 0 byte that closes an
     // archive, a header whose checksum does not hold (or that the file cuts
@@ -371,8 +373,8 @@ static walk_result walk_members(member_input& input, const run_settings& options
 
         next_header next = next_header_after(header_start, header, reader.length);
         // Member output may change the header's sizes, never its name.
-        std::optional<member_text> text = input_member_text(input, header);
-        member_entry member{header, header.name.c_str(), input, direct, text ? &*text : nullptr};
+        const member_text* text = input_member_text(input, header, text_room);
+        member_entry member{header, header.name.c_str(), input, direct, text};
         member_place place{input.archive_path, header_index++, header_start};
         member_result visited = visit_member(member, place, options, sink);
         failures += visited.failed;

@@ -3,8 +3,10 @@
 // the sinks and the decoder then work with the enumerator.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -44,18 +46,36 @@ inline constexpr member_method_name member_method_names[] = {
     {"-lhd-", member_method::directory},
 };
 
+// Five method bytes as one number, the first in the low byte, so that a
+// field is looked up with one comparison a name.
+constexpr uint64_t member_method_key(std::span<const uint8_t, method_name_length> bytes)
+{
+    uint64_t key = 0;
+    for (std::size_t i = method_name_length; i-- > 0;)
+        key = key << 8 | bytes[i];
+    return key;
+}
+
+inline constexpr std::array<uint64_t, std::size(member_method_names)> member_method_keys = [] {
+    std::array<uint64_t, std::size(member_method_names)> keys{};
+    for (std::size_t n = 0; n < keys.size(); ++n) {
+        std::array<uint8_t, method_name_length> bytes{};
+        for (std::size_t i = 0; i < method_name_length; ++i)
+            bytes[i] = static_cast<uint8_t>(member_method_names[n].name[i]);
+        keys[n] = member_method_key(bytes);
+    }
+    return keys;
+}();
+
 // The method of the five bytes of a header's method field. A field that is
 // none of the table's names is decoded as -lh1-, as the original decoded
 // every member whatever its field said.
 constexpr member_method member_method_named(std::span<const uint8_t, method_name_length> bytes)
 {
-    for (const member_method_name& entry : member_method_names) {
-        bool same = true;
-        for (std::size_t i = 0; i < method_name_length; ++i)
-            same = same && static_cast<uint8_t>(entry.name[i]) == bytes[i];
-        if (same)
-            return entry.method;
-    }
+    const uint64_t key = member_method_key(bytes);
+    for (std::size_t n = 0; n < member_method_keys.size(); ++n)
+        if (member_method_keys[n] == key)
+            return member_method_names[n].method;
     return member_method::lh1;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 
 std::string host_path(std::string_view dos_path);
+// The same made in `into`, in the room it has.
+void host_path_into(std::string_view dos_path, std::string& into);
 
 // Where the name itself starts: after the last "\" or "/", 0 when there is
 // none. A member name's directory part ends there; a ":" does not end it.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -134,12 +135,31 @@ std::optional<std::string> converted_whole(std::string_view bytes, std::string_v
     return out;
 }
 
+// Eight bytes at a time: a byte from 80h up sets the top bit of its byte
+// of the word. The last word is the eight bytes that end the name, which
+// may overlap the one before; a name shorter than eight is taken as two
+// loads of half its width or less, overlapping in the same way.
 bool beyond_ascii(std::string_view bytes)
 {
-    for (char byte : bytes)
-        if (static_cast<uint8_t>(byte) >= 0x80)
-            return true;
-    return false;
+    constexpr uint64_t top_bits = 0x8080808080808080u;
+    const char* at = bytes.data();
+    const std::size_t size = bytes.size();
+    auto load = [](const char* from, std::size_t width) {
+        uint64_t word = 0;
+        std::memcpy(&word, from, width);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t offset = 0; offset + 8 < size; offset += 8)
+            if (load(at + offset, 8) & top_bits)
+                return true;
+        return (load(at + size - 8, 8) & top_bits) != 0;
+    }
+    if (size >= 4)
+        return ((load(at, 4) | load(at + size - 4, 4)) & top_bits) != 0;
+    if (size >= 2)
+        return ((load(at, 2) | load(at + size - 2, 2)) & top_bits) != 0;
+    return size == 1 && static_cast<uint8_t>(at[0]) >= 0x80;
 }
 
 name_text name_text_of(std::string_view bytes, charset set, std::optional<char> system_id)

@@ -1,11 +1,11 @@
 #include "settings/settings.h"
 
-#include <algorithm>
+#include "names/name_text.h"
 
 const std::string& locale_charset_for(const run_settings& options, std::string_view text)
 {
     static const std::string ascii_as_it_is = "UTF-8";
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    if (!beyond_ascii(text))
         return ascii_as_it_is;
     const locale_charset_source& source = options.locale_charset;
     if (!source.known)

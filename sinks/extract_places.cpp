@@ -72,7 +72,8 @@ static std::vector<std::string> disk_parts_of(const member_entry& member, const 
 bool extract_place_of(extractor& state, const member_entry& member, const run_settings& options,
                       extract_place& place)
 {
-    place = extract_place{state.target_fd, false, {}, {}};
+    place.directory_fd = state.target_fd;
+    place.owned = false;
     if (!member.direct.name.empty()) {
         // The "@" name is the user's own, taken as given.
         place.shown = member.direct.name;
@@ -86,12 +87,17 @@ bool extract_place_of(extractor& state, const member_entry& member, const run_se
     const std::string_view up_to_nul = path.substr(0, path.find('\0'));
     const std::string_view bare = up_to_nul.substr(dos_name_offset(up_to_nul));
     if (!options.tree) {
-        place.shown = bare;
-        place.name = host_path(place.shown);
+        // Written over the last member's: a name as long as the last is
+        // made without a call to grow the string.
+        place.shown.resize(bare.size());
+        if (!bare.empty())
+            std::memcpy(place.shown.data(), bare.data(), bare.size());
+        host_path_into(bare, place.name);
         return true;
     }
     std::vector<std::string> parts = member_path_parts(path);
     place.shown = joined_parts(parts);
+    place.name.clear();
     if (parts.empty() || bare.empty() || bare == "." || bare == "..")
         return true;   // the path ends as a directory's: no name to create, and the member fails as such
     place.name = parts.back();

@@ -13,15 +13,10 @@
 #include <span>
 #include <string>
 
-struct extract_place {
-    int directory_fd = AT_FDCWD;
-    bool owned = false;   // opened for this member alone, and closed after it
-    std::string name;     // the file's name in that directory
-    std::string shown;    // the name its messages give
-};
-
-// The place of the member's file, its directories made. False when one of
-// them cannot be, after "could not create directory ..." on standard output.
+// The place of the member's file, its directories made, in `place` (the
+// extractor's own, whose strings keep their room from one member to the
+// next). False when one of them cannot be, after "could not create
+// directory ..." on standard output.
 bool extract_place_of(extractor& state, const member_entry& member, const run_settings& options,
                       extract_place& place);
 

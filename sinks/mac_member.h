@@ -20,7 +20,9 @@ struct mac_unwrap {
     bool keep_resource = false;   // the resource fork is kept (extraction), else dropped
     uint64_t original_size = 0;
     uint64_t position = 0;        // of the member's bytes seen so far
-    std::array<uint8_t, mac_binary_header_size> held{};
+    // The header's bytes held so far: only the first `held_size` are ever
+    // read, so that the array needs no zeros for each member.
+    std::array<uint8_t, mac_binary_header_size> held;
     std::size_t held_size = 0;
     bool judged = false;
     std::optional<mac_binary> header;   // set when the header holds

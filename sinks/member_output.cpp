@@ -325,11 +325,25 @@ static void announce(output_state& output, std::string_view name, std::string_vi
         on_heap.resize(length);
         line = on_heap.data();
     }
+    // The two-byte pieces as two stores each; only the name and the size
+    // are copied.
     char* at = line;
-    for (std::string_view piece : {before, name, between, size, after}) {
-        std::memcpy(at, piece.data(), piece.size());
-        at += piece.size();
-    }
+    auto put_pair = [&at](std::string_view pair) {
+        at[0] = pair[0];
+        at[1] = pair[1];
+        at += 2;
+    };
+    auto put_text = [&at](std::string_view text) {
+        if (!text.empty())
+            std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    static_assert(before.size() == 2 && between.size() == 2 && after.size() == 2);
+    put_pair(before);
+    put_text(name);
+    put_pair(between);
+    put_text(size);
+    put_pair(after);
     put_to(output, stdout, std::string_view(line, length));
 }
 
@@ -347,7 +361,8 @@ static member_result output_member(extractor* state, member_entry& member, const
         std::string_view announced_name =
             member.direct.name.empty() ? shown_on_standard_output(member.name, member.text, options, room)
                                        : std::string_view(terminal_safe(stdout, shown_name));
-        announce(standard_output, announced_name, shown_size(header, header.original_size));
+        shown_size_room size_room;
+        announce(standard_output, announced_name, shown_size_in(header, header.original_size, size_room));
     }
     if (standard_output.failed)
         return {};
@@ -361,7 +376,8 @@ static member_result output_member(extractor* state, member_entry& member, const
     }
     destination.mac = &mac;
     output_file output;
-    extract_place place;
+    extract_place no_place;   // the typist's and the tester's: no file
+    extract_place& place = to_files ? state->place : no_place;
     if (to_files) {
         hint_directories(*state, member, options);
         output_open opened = output_open::failed;

@@ -20,10 +20,20 @@ struct made_directory {
     std::time_t when = 0;
 };
 
+// Where the extractor writes a member (sinks/extract_places.h).
+struct extract_place {
+    int directory_fd = AT_FDCWD;
+    bool owned = false;   // opened for this member alone, and closed after it
+    std::string name;     // the file's name in that directory
+    std::string shown;    // the name its messages give
+};
+
 // The extractor's state: one buffer serves every extracted file in turn;
-// only one is open at a time. The target directory stays open for the run.
+// only one is open at a time, at the one place. The target directory stays
+// open for the run.
 struct extractor {
     char buffer[8192];
+    extract_place place;
     int target_fd = AT_FDCWD;
     bool directory_hint_given = false;   // "--tree recreates them", once a run
     std::vector<made_directory> made_directories;

@@ -99,6 +99,61 @@ TEST_F(DosSearch, DirectoryPartsMapWithoutCaseAndDrivePrefix)
     EXPECT_EQ(host_path("NEW\\X"), "NEW/X");
 }
 
+// The test for a bare name takes eight bytes at a time: a "\\" is found
+// wherever it stands in names of every length up to three words, and so
+// is a drive's colon; a name without either is itself. The room a path is
+// made in keeps nothing of the path before.
+TEST_F(DosSearch, SeparatorsAndDrivesAreFoundAtEveryPlace)
+{
+    std::string room = "an earlier path/that is longer than any here";
+    for (std::size_t length = 1; length <= 24; ++length) {
+        const std::string bare(length, 'q');
+        EXPECT_EQ(host_path(bare), bare);
+        host_path_into(bare, room);
+        EXPECT_EQ(room, bare);
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
+            std::string dos = bare;
+            dos[at] = '\\';
+            std::string expected = bare;
+            expected[at] = '/';
+            EXPECT_EQ(host_path(dos), expected);
+            host_path_into(dos, room);
+            EXPECT_EQ(room, expected);
+        }
+        if (length >= 2) {
+            std::string drive = bare;
+            drive[1] = ':';
+            EXPECT_EQ(host_path(drive), bare.substr(2));
+        }
+    }
+}
+
+// The name starts after the last separator, which the search from the end
+// finds eight bytes at a time: with one or two separators of either kind
+// at every place in paths of every length up to three words, and none.
+TEST(DosNameOffset, AfterTheLastSeparatorWhereverItStands)
+{
+    for (std::size_t length = 0; length <= 24; ++length) {
+        const std::string plain(length, 'n');
+        EXPECT_EQ(dos_name_offset(plain), 0u) << length;
+        for (std::size_t last = 0; last < length; ++last)
+            for (char separator : {'\\', '/'}) {
+                SCOPED_TRACE(std::to_string(length) + " " + std::to_string(last) + " " + separator);
+                std::string path = plain;
+                path[last] = separator;
+                EXPECT_EQ(dos_name_offset(path), last + 1);
+                if (last >= 3) {
+                    path[last - 3] = separator == '/' ? '\\' : '/';   // an earlier one changes nothing
+                    EXPECT_EQ(dos_name_offset(path), last + 1);
+                }
+            }
+    }
+    // Only the view's own bytes count.
+    EXPECT_EQ(dos_name_offset(std::string_view("DIR\\NAME.TXT\\X", 12)), 4u);
+    EXPECT_EQ(dos_name_offset(std::string_view("AB\\", 2)), 0u);
+}
+
 TEST_F(DosSearch, OnlyRegularFilesOpenAsArchives)
 {
     mkdir("SUB", 0755);

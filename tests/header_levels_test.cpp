@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,110 @@ TEST(HeaderLevels, FieldsOfEveryLevel)
             EXPECT_TRUE(f.unix_time_given);
             EXPECT_EQ(f.unix_time, 0x2A3B4C5Du);
         }
+    }
+}
+
+// Sizes in decimal as the list and the announcement show them: level 0's
+// 32 bits signed, other levels' unsigned, up to the 20 digits of the
+// largest 64-bit size.
+TEST(HeaderLevels, SizesAsShown)
+{
+    member_header level0;
+    member_header level2;
+    level2.level = 2;
+    const struct {
+        uint64_t size;
+        const char* level0;
+        const char* level2;
+    } cases[] = {
+        {0, "0", "0"},
+        {9, "9", "9"},
+        {10, "10", "10"},
+        {2147483647, "2147483647", "2147483647"},
+        {2147483648u, "-2147483648", "2147483648"},
+        {4294967295u, "-1", "4294967295"},
+        {4294967296u, "0", "4294967296"},
+        {UINT64_MAX, "-1", "18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(shown_size(level0, c.size), c.level0);
+        EXPECT_EQ(shown_size(level2, c.size), c.level2);
+        shown_size_room room;
+        EXPECT_EQ(shown_size_in(level2, c.size, room), c.level2);
+    }
+}
+
+// A walk reads each header into the value that held the one before: every
+// field comes out as a header read afresh has it, whatever the one before
+// set, in either order of headers of every level and kind.
+TEST(HeaderLevels, AHeaderReadIntoTheLastOneIsReadAfresh)
+{
+    std::vector<raw_member> members;
+    for (uint8_t level : {0, 1, 2, 3})
+        members.push_back(member_of_level(level));
+    raw_member short_level0 = member_of_level(0, "NO.CRC");
+    short_level0.header_size = 22 + 6;   // too short for the CRC
+    members.push_back(short_level0);
+    for (uint8_t level : {1, 2, 3}) {
+        raw_member m = member_of_level(level, "BYTES.TXT");
+        m.os_id = 'U';
+        m.extensions = {
+            {0x02, bytes_of({'A', 0xFF, 'B'}), std::nullopt},
+            {0x40, bytes_of({0x07, 0x00}), std::nullopt},
+            {0x42, bytes_of({9, 0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 1}), std::nullopt},
+            {0x44, utf16le_units({0x30C6, '.', 't'}), std::nullopt},
+            {0x45, utf16le_units({'d', 0xFFFF}), std::nullopt},
+            {0x46, bytes_of({0xA4, 0x03, 0, 0}), std::nullopt},
+            {0x50, bytes_of({0xED, 0x81}), std::nullopt},
+            {0x54, bytes_of({0x01, 0x02, 0x03, 0x04}), std::nullopt},
+        };
+        members.push_back(m);
+        m.extensions = {{0x44, bytes_of({'a', 0, 'b'}), std::nullopt}};   // damaged
+        m.header_crc = 0x1234;                                             // wrong
+        members.push_back(m);
+    }
+    std::vector<bytes> headers;
+    for (const raw_member& m : members) {
+        bytes all = raw_member_bytes(m);
+        all.resize(all.size() - m.data.size());
+        headers.push_back(all);
+    }
+    for (std::size_t first = 0; first < headers.size(); ++first)
+        for (std::size_t second = 0; second < headers.size(); ++second) {
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            member_header reused = parse_header(headers[first]);
+            parse_header_into(headers[second], reused);
+            member_header fresh = parse_header(headers[second]);
+            EXPECT_TRUE(reused == fresh);
+            EXPECT_EQ(reused.name, fresh.name);
+            EXPECT_EQ(reused.method_name, fresh.method_name);
+        }
+}
+
+// The method field's five bytes, looked up as one number: each name the
+// table knows gives its method, and a field that differs from one in any
+// byte, in case or in a high bit is decoded as -lh1-.
+TEST(HeaderLevels, MethodFields)
+{
+    const std::vector<std::pair<std::string, member_method>> cases = {
+        {"-lh0-", member_method::stored}, {"-lz4-", member_method::stored}, {"-lh1-", member_method::lh1},
+        {"-lh2-", member_method::lh2},    {"-lh3-", member_method::lh3},    {"-lh4-", member_method::lh4},
+        {"-lh5-", member_method::lh5},    {"-lh6-", member_method::lh6},    {"-lh7-", member_method::lh7},
+        {"-lzs-", member_method::lzs},    {"-lz5-", member_method::lz5},    {"-lhx-", member_method::lhx},
+        {"-pm0-", member_method::pm0},    {"-pm1-", member_method::pm1},    {"-pm2-", member_method::pm2},
+        {"-lhd-", member_method::directory},
+        {"-lh8-", member_method::lh1},    {"-LH5-", member_method::lh1},    {"-lh5 ", member_method::lh1},
+        {"lh5--", member_method::lh1},    {"\xADlh5-", member_method::lh1}, {"-lh5\xAD", member_method::lh1},
+        {"-lh\xB5-", member_method::lh1}, {std::string("-lh5-").substr(0, 4) + '\0', member_method::lh1},
+    };
+    for (const auto& [field, method] : cases) {
+        SCOPED_TRACE(field);
+        ASSERT_EQ(field.size(), method_name_length);
+        std::array<uint8_t, method_name_length> bytes{};
+        for (std::size_t i = 0; i < method_name_length; ++i)
+            bytes[i] = static_cast<uint8_t>(field[i]);
+        EXPECT_EQ(member_method_named(bytes), method);
     }
 }
 

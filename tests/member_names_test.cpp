@@ -86,6 +86,8 @@ TEST(MemberNames, TextFromUnicodeAndByteNames)
          charset::utf8},
         {"code page 932", 2, {{0x46, bytes_of({0xA4, 0x03, 0, 0}), {}}}, sjis_test, western, te_su_to, te_su_to,
          charset::cp932},
+        {"ASCII bytes", 1, {{0x02, to_bytes("DIR"), {}}}, "A.TXT", western, "DIR\\A.TXT", "A.TXT",
+         charset::cp1252},
     };
     for (const text_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,6 +98,20 @@ TEST(MemberNames, TextFromUnicodeAndByteNames)
         EXPECT_EQ(text->path, c.path);
         EXPECT_EQ(bare_text_of(*text), c.bare);
         EXPECT_EQ(text->set, c.set);
+    }
+    // The walk makes each member's text in the room the one before had:
+    // nothing of an earlier text stays, in either order of the cases.
+    for (bool reversed : {false, true}) {
+        member_text room{"a text that was here before", charset::macroman};
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const text_case& c = cases[reversed ? cases.size() - 1 - i : i];
+            SCOPED_TRACE(c.what);
+            raw_member m = member_named(c.level, c.byte_name, 'W');
+            m.extensions = c.extensions;
+            ASSERT_TRUE(member_text_into(header_of(m), c.decision, room));
+            EXPECT_EQ(room.path, c.path);
+            EXPECT_EQ(room.set, c.set);
+        }
     }
 }
 

@@ -511,6 +511,22 @@ TEST(StoredNames, BeyondAscii)
     EXPECT_FALSE(beyond_ascii(""));
     EXPECT_TRUE(beyond_ascii(test_utf8));
     EXPECT_TRUE(beyond_ascii("\x80"));
+    // The bytes are taken a word at a time, with overlapping loads at the
+    // end: a byte from 80h up is found at every place in names of every
+    // length up to three words, and 7Fh everywhere is still ASCII.
+    for (std::size_t length = 1; length <= 24; ++length) {
+        const std::string ascii(length, '\x7F');
+        EXPECT_FALSE(beyond_ascii(ascii)) << length;
+        for (std::size_t at = 0; at < length; ++at)
+            for (char high : {'\x80', '\xFF'}) {
+                std::string name = ascii;
+                name[at] = high;
+                EXPECT_TRUE(beyond_ascii(name)) << length << " " << at;
+            }
+    }
+    // Only the view's own bytes count, not those after it.
+    EXPECT_FALSE(beyond_ascii(std::string_view("ABCDEFGHIJ\x80", 10)));
+    EXPECT_FALSE(beyond_ascii(std::string_view("AB\x80", 2)));
 }
 
 }   // namespace
