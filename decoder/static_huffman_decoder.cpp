@@ -228,6 +228,48 @@ template <typename entry_type>
     }
 }
 
+// The runs of one length's symbols, `run` entries each, from `at` on: the
+// codes of a length are consecutive, in the order of their symbols, and so
+// are their runs. The run is known here, so that each symbol's run is its
+// entry and one to four stores, without a test of its size.
+template <uint32_t run, typename entry_type, typename make_entry>
+[[gnu::always_inline]] static inline entry_type* fill_length_runs(entry_type* at, const uint16_t* symbols,
+                                                                  unsigned count, unsigned length, uint32_t code,
+                                                                  make_entry make)
+{
+    for (unsigned j = 0; j < count; ++j, at += run)
+        fill_entries(at, run, make(symbols[j], length, code + j));
+    return at;
+}
+
+// The same for any run, for runs of 64 entries or more (a loop of stores
+// each).
+template <typename entry_type, typename make_entry>
+[[gnu::always_inline]] static inline entry_type* fill_long_runs(entry_type* at, uint32_t run, const uint16_t* symbols,
+                                                                unsigned count, unsigned length, uint32_t code,
+                                                                make_entry make)
+{
+    for (unsigned j = 0; j < count; ++j, at += run)
+        fill_entries(at, run, make(symbols[j], length, code + j));
+    return at;
+}
+
+template <typename entry_type, typename make_entry>
+[[gnu::always_inline]] static inline entry_type* fill_length(entry_type* at, unsigned run_bits, const uint16_t* symbols,
+                                                             unsigned count, unsigned length, uint32_t code,
+                                                             make_entry make)
+{
+    switch (run_bits) {
+    case 0: return fill_length_runs<1>(at, symbols, count, length, code, make);
+    case 1: return fill_length_runs<2>(at, symbols, count, length, code, make);
+    case 2: return fill_length_runs<4>(at, symbols, count, length, code, make);
+    case 3: return fill_length_runs<8>(at, symbols, count, length, code, make);
+    case 4: return fill_length_runs<16>(at, symbols, count, length, code, make);
+    case 5: return fill_length_runs<32>(at, symbols, count, length, code, make);
+    default: return fill_long_runs(at, 1u << run_bits, symbols, count, length, code, make);
+    }
+}
+
 // Fills the table of a canonical code and returns its main table's bits:
 // the code's longest length, at most `most_bits` (and at least 1). Codes of
 // up to those bits fill a run of main entries each (their bits are the
@@ -237,15 +279,15 @@ template <typename entry_type>
 // less of the entries. `make` gives a symbol's entry for its code and the
 // code's length. 0 when the lengths over-fill the code space.
 //
-// Only the symbols of a length other than 0 are looked at, from the list
-// that reading the lengths made in order (a small block's literal/length
-// code has some 50 of its 510), with the count of each length that the
-// reading kept.
+// The symbols are taken a length at a time, from the lists of each
+// length's symbols in order that reading the lengths made (a small block's
+// literal/length code has some 50 of its 510), with their counts: the
+// codes of one length, and their runs of main entries, follow one another,
+// and those of the next length follow them.
 template <typename entry_type, typename make_entry>
 [[gnu::always_inline]] static inline unsigned
-build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
-                 const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
-                 make_entry make)
+build_table_with(const symbols_by_length& by_length, const uint16_t* per_length, unsigned most_bits,
+                 entry_type* main, entry_type* sub, make_entry make)
 {
     // The longest length (1 where there is none), and the first code of
     // each length up to it. The first code past the longest, moved to 17
@@ -268,53 +310,39 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
     if (!complete)
         fill_entries(main, 1u << main_bits, entry_type(unused_flag));
 
-    if (longest <= main_bits) {
-        // Every code is whole in the main table: no subtables. Each length
-        // keeps where its next run of entries starts and how long its runs
-        // are, so that a symbol's run comes of two loads and an add.
-        uint32_t next_run[longest_code_bits + 1];
-        uint32_t run_of[longest_code_bits + 1];
-        for (unsigned length = 1; length <= longest; ++length) {
-            next_run[length] = next_code[length] << (main_bits - length);
-            run_of[length] = 1u << (main_bits - length);
-        }
-        for (unsigned u = 0; u < used_count; ++u) {
-            unsigned s = used[u];
-            unsigned length = lengths[s];
-            uint32_t at = next_run[length];
-            uint32_t run = run_of[length];
-            next_run[length] = at + run;
-            fill_entries(main + at, run, make(s, length, at >> (main_bits - length)));
-        }
+    // The codes of up to the main table's bits, whole in it: from its first
+    // entry on, a length after another.
+    entry_type* at = main;
+    for (unsigned length = 1; length <= main_bits; ++length)
+        at = fill_length(at, main_bits - length, by_length[length], per_length[length], length, next_code[length],
+                         make);
+    if (longest <= main_bits)
         return main_bits;
-    }
 
     const unsigned sub_bits = longest_code_bits - main_bits;
     // Which main entries point to a subtable already, as the entries
     // themselves still hold the last block's where the code is complete.
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
     uint32_t sub_used = 0;
-    for (unsigned u = 0; u < used_count; ++u) {
-        unsigned s = used[u];
-        unsigned length = lengths[s];
-        uint32_t code = next_code[length]++;
-        entry_type entry = make(s, length, code);
-        if (length <= main_bits) {
-            fill_entries(main + (code << (main_bits - length)), 1u << (main_bits - length), entry);
-            continue;
+    for (unsigned length = main_bits + 1; length <= longest; ++length) {
+        for (unsigned j = 0; j < per_length[length]; ++j) {
+            unsigned s = by_length[length][j];
+            uint32_t code = next_code[length] + j;
+            entry_type entry = make(s, length, code);
+            uint32_t prefix = code >> (length - main_bits);
+            uint64_t bit = uint64_t(1) << (prefix % 64);
+            if (!(has_subtable[prefix / 64] & bit)) {
+                has_subtable[prefix / 64] |= bit;
+                main[prefix] = entry_type(subtable_flag | (sub_used << value_shift));
+                if (!complete)
+                    fill_entries(sub + sub_used, 1u << sub_bits, entry_type(unused_flag));
+                sub_used += 1u << sub_bits;
+            }
+            uint32_t start = uint32_t(main[prefix]) >> value_shift;
+            uint32_t low = code & ((1u << (length - main_bits)) - 1);
+            fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length),
+                         entry);
         }
-        uint32_t prefix = code >> (length - main_bits);
-        uint64_t bit = uint64_t(1) << (prefix % 64);
-        if (!(has_subtable[prefix / 64] & bit)) {
-            has_subtable[prefix / 64] |= bit;
-            main[prefix] = entry_type(subtable_flag | (sub_used << value_shift));
-            if (!complete)
-                fill_entries(sub + sub_used, 1u << sub_bits, entry_type(unused_flag));
-            sub_used += 1u << sub_bits;
-        }
-        uint32_t start = uint32_t(main[prefix]) >> value_shift;
-        uint32_t low = code & ((1u << (length - main_bits)) - 1);
-        fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length), entry);
     }
     return main_bits;
 }
@@ -323,12 +351,11 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
 // Built a second time for the processors with 32-byte stores (AVX2), which
 // halve the stores of a table's long runs.
 template <typename entry_type, typename make_entry>
-[[gnu::target("avx2")]] static unsigned build_table_avx2(const uint8_t* lengths, const uint16_t* used,
-                                                         unsigned used_count, const uint16_t* per_length,
-                                                         unsigned most_bits, entry_type* main,
-                                                         entry_type* sub, make_entry make)
+[[gnu::target("avx2")]] static unsigned build_table_avx2(const symbols_by_length& by_length,
+                                                         const uint16_t* per_length, unsigned most_bits,
+                                                         entry_type* main, entry_type* sub, make_entry make)
 {
-    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
+    return build_table_with(by_length, per_length, most_bits, main, sub, make);
 }
 
 // As the dynamic loader found the processor (see bmi2_available).
@@ -340,15 +367,14 @@ static bool avx2_available()
 #endif
 
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
-                            const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
-                            make_entry make)
+static unsigned build_table(const symbols_by_length& by_length, const uint16_t* per_length, unsigned most_bits,
+                            entry_type* main, entry_type* sub, make_entry make)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (avx2_available())
-        return build_table_avx2(lengths, used, used_count, per_length, most_bits, main, sub, make);
+        return build_table_avx2(by_length, per_length, most_bits, main, sub, make);
 #endif
-    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
+    return build_table_with(by_length, per_length, most_bits, main, sub, make);
 }
 
 // A table of one symbol: both entries of a 1-bit table give it, from no
@@ -360,11 +386,26 @@ static unsigned single_symbol_table(entry_type* main, entry_type entry)
     return 1;
 }
 
+// A literal/length entry less its code's length, for each symbol: one load
+// where working it out takes a test.
+struct literal_entry_values {
+    uint32_t of[literal_length_codes];
+};
+
+constexpr literal_entry_values make_literal_entry_values()
+{
+    literal_entry_values values{};
+    for (unsigned symbol = 0; symbol < literal_length_codes; ++symbol)
+        values.of[symbol] = symbol < literal_codes ? one_literal | (symbol << value_shift)
+                                                   : (symbol - length_symbol_bias) << value_shift;
+    return values;
+}
+
+static constexpr literal_entry_values literal_entries = make_literal_entry_values();
+
 static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 {
-    if (symbol < literal_codes)
-        return length | one_literal | (symbol << value_shift);
-    return length | ((symbol - length_symbol_bias) << value_shift);
+    return length | literal_entries.of[symbol];
 }
 
 // Where the first literal's code leaves room for a whole second one within
@@ -386,8 +427,13 @@ static void build_pairs(static_huffman_decoder& d)
     copy_chunks(reinterpret_cast<uint8_t*>(d.literal_pairs), reinterpret_cast<const uint8_t*>(d.literal_single),
                 size * sizeof d.literal_pairs[0]);
     unsigned shortest = table_bits + 1;
-    for (unsigned u = 0; u < d.used_count && d.used[u] < literal_codes; ++u)
-        shortest = std::min<unsigned>(shortest, d.lengths[d.used[u]]);
+    // A length's first symbol is its smallest: a literal if any is.
+    for (unsigned length = 1; length <= table_bits; ++length) {
+        if (d.per_length[length] != 0 && d.by_length[length][0] < literal_codes) {
+            shortest = length;
+            break;
+        }
+    }
     uint32_t row[(1u << literal_table_bits) / 2];
     uint32_t row_bits = 0;   // the first length the row was made for; none yet
     for (uint32_t i = 0; i < size;) {
@@ -481,15 +527,14 @@ template <bool careful>
 }
 
 // The reading of a table's lengths starts with no symbol of each length.
-// Only the lengths of the symbols in `used` are read: the others keep
-// whatever they held.
+// Only the first per_length[l] symbols of each list of d.by_length are
+// read: the others are whatever they were.
 static void lengths_start(static_huffman_decoder& d)
 {
     std::memset(d.per_length, 0, sizeof d.per_length);
-    d.used_count = 0;
 }
 
-// The pre-code's or the position code's lengths into d.lengths, with the
+// The pre-code's or the position code's lengths into d.by_length, with the
 // pre-code's run of zeros after the third when `zero_run_after` is 3.
 // Returns the one symbol of a table of one (n = 0), or -1.
 [[gnu::always_inline]] static inline int read_direct_lengths_at(static_huffman_decoder& d, bit_cursor& c,
@@ -510,9 +555,6 @@ static void lengths_start(static_huffman_decoder& d)
         fail(d, static_huffman_status::count_too_large);
         return -1;
     }
-    // The count of used symbols in a register: stores of the lengths could
-    // otherwise change it, as far as the compiler knows.
-    unsigned used_count = 0;
     unsigned i = 0;
     // While the input goes on past the reader's margin, the bits of a
     // length and of the run after it are made ready at once and checked
@@ -525,10 +567,7 @@ static void lengths_start(static_huffman_decoder& d)
                     break;
             }
             unsigned length = read_length<false>(d, c);
-            d.lengths[i] = uint8_t(length);
-            d.used[used_count] = uint16_t(i);
-            used_count += length != 0;
-            ++d.per_length[length];   // that of 0 is never read
+            d.by_length[length][d.per_length[length]++] = uint16_t(i);   // those of 0 are never read
             ++i;
             if (i == zero_run_after) {
                 i += uint32_t(c.bits >> (64 - pre_zero_run_bits));
@@ -538,30 +577,26 @@ static void lengths_start(static_huffman_decoder& d)
     }
     while (i < n && running(d)) {
         unsigned length = read_length<true>(d, c);
-        d.lengths[i] = uint8_t(length);
-        d.used[used_count] = uint16_t(i);
-        used_count += length != 0;
-        ++d.per_length[length];
+        d.by_length[length][d.per_length[length]++] = uint16_t(i);
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
             i += take(d, c, pre_zero_run_bits);
         }
     }
-    d.used_count = uint16_t(used_count);
     return -1;
 }
 
 // The literal/length lengths' next pre-code symbol, from `i` on: a length,
-// or a run of zero lengths, which are left as they were (only the lengths
-// of the symbols in `used` are ever read). While the input goes on past the
+// or a run of zero lengths, whose symbols are in no list of d.by_length.
+// While the input goes on past the
 // reader's margin its bits are there for sure (`careful` false); near its
 // end each field is checked against the zero tail first. The cursor holds
 // the bits of a code and a run's count. False when the member failed.
 template <bool careful>
 [[gnu::always_inline]] static inline bool read_pre_symbol(static_huffman_decoder& d, bit_cursor& c,
                                                           const uint64_t* pre_main, unsigned pre_shift,
-                                                          uint32_t pre_sub_mask, unsigned& i, unsigned& used_count)
+                                                          uint32_t pre_sub_mask, unsigned& i)
 {
     uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
     if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
@@ -581,9 +616,7 @@ template <bool careful>
     unsigned symbol = entry >> value_shift;
     if (symbol > pre_long_zero_run) {
         unsigned length = symbol - pre_length_bias;
-        d.used[used_count++] = uint16_t(i);
-        d.lengths[i++] = uint8_t(length);
-        ++d.per_length[length];
+        d.by_length[length][d.per_length[length]++] = uint16_t(i++);
         return true;
     }
     unsigned zeros = 1;
@@ -630,7 +663,6 @@ template <bool careful>
     const uint64_t* const pre_main = d.position_main;
     const unsigned pre_shift = 64 - d.position_bits;
     const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
-    unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
     // Bits for a pre-code's code and a zero run's count at once: a refill
     // holds those of two symbols. The pre-code's codes are as long as its
@@ -648,20 +680,19 @@ template <bool careful>
                 if (d.input.at_end)
                     break;
             }
-            if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+            if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i))
                 return;
-            if (i < n && !read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+            if (i < n && !read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i))
                 return;
         }
     }
     while (i < n) {
         if (bit_used(c) > 64 - symbol_bits_most)
             refill_carefully(d, c);
-        if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+        if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i))
             return;
     }
-    d.used_count = uint16_t(used_count);
-    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
+    d.literal_bits = uint8_t(build_table(d.by_length, d.per_length, literal_table_bits,
                                          d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -713,7 +744,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
         return false;
     d.position_bits =
         uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                            : build_table(d.by_length, d.per_length, position_table_bits,
                                           d.position_main, d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -736,7 +767,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     };
     d.position_bits =
         uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                            : build_table(d.by_length, d.per_length, position_table_bits,
                                           d.position_main, d.position_sub, make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);

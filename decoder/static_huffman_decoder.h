@@ -50,6 +50,12 @@ inline constexpr unsigned literal_subtable_entries = literal_length_codes << lit
 inline constexpr unsigned small_code_symbols = pre_codes > most_position_codes ? pre_codes : most_position_codes;
 inline constexpr unsigned small_subtable_entries = small_code_symbols << position_subtable_bits;
 
+// The symbols of each code length, in lists of as many as the largest
+// alphabet (a power of two, so that a list's start is a shift).
+inline constexpr unsigned length_list_size = 512;
+static_assert(length_list_size >= literal_length_codes);
+typedef uint16_t symbols_by_length[longest_code_bits + 1][length_list_size];
+
 // The window as a line: the method's window before the write index, then
 // the bytes being decoded; when the line is full its last window slides to
 // the front, so that the larger the line the less is moved per byte.
@@ -91,13 +97,11 @@ struct static_huffman_decoder {
     uint32_t literal_sub[literal_subtable_entries];
     uint64_t position_main[1u << position_table_bits];
     uint64_t position_sub[small_subtable_entries];
-    // The lengths of the code just read: only those of the symbols in `used`
-    // hold them.
-    uint8_t lengths[literal_length_codes];
-    // The symbols of a length other than 0 of the code just read, in order.
-    uint16_t used[literal_length_codes];
-    uint16_t used_count = 0;
-    // How many symbols of the code just read have each length (1 to 16).
+    // The symbols of each length (1 to 16; 0 for the symbols without a code
+    // of the pre-code and the position code) of the code just read, in
+    // order, and how many: only the first per_length[l] of each list hold
+    // them.
+    symbols_by_length by_length;
     uint16_t per_length[longest_code_bits + 1];
     // The bits of the current block's main tables: literal/length, and
     // position (the pre-code's while its table is in the position table's
