@@ -474,19 +474,73 @@ static uint64_t pre_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // the main table's, looked up in a subtable, has so many) may hold the
 // code's bits less the base only modulo 2^32: their entries go the careful
 // way, which works modulo 2^32 throughout.
-static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length, uint32_t code)
+//
+// A code of 1 bit or more (any but a table of one's) makes its entry's low
+// half of each symbol's and of its length's share: the bits to take, the
+// shift, and the code's length are all sums of the two.
+struct position_symbol_values {
+    uint32_t extra[most_position_codes];
+    uint32_t base[most_position_codes];
+    uint32_t low[most_position_codes];   // the low half for a code of no bits, were 64 a shift
+};
+
+constexpr position_symbol_values make_position_symbol_values()
 {
-    uint32_t extra = symbol < 2 ? 0 : symbol - 1;
-    uint32_t base = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
+    position_symbol_values values{};
+    for (unsigned symbol = 0; symbol < most_position_codes; ++symbol) {
+        uint32_t extra = symbol < 2 ? 0 : symbol - 1;
+        values.extra[symbol] = extra;
+        values.base[symbol] = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
+        values.low[symbol] = extra | (64 - extra) << top_shift_shift;
+    }
+    return values;
+}
+
+static constexpr position_symbol_values position_symbols = make_position_symbol_values();
+// One bit of code: one more to take, a shift of one less, a length of one
+// more (modulo 2^32: the shift's field is never less than the length).
+static constexpr uint32_t position_low_per_code_bit =
+    1u - (1u << top_shift_shift) + (1u << position_code_length_shift);
+
+constexpr uint64_t position_entry_in(uint32_t window_bytes, unsigned symbol, unsigned length, uint32_t code)
+{
+    uint32_t extra = position_symbols.extra[symbol];
+    uint32_t base = position_symbols.base[symbol];
     uint32_t taken = length + extra;
     uint32_t low = taken | ((64 - taken) & 63) << top_shift_shift;
-    if (base > d.sizes.window_bytes)
+    if (base > window_bytes)
         low |= too_far_flag;
     if (taken == 0 || taken > fast_position_bits_most)
         low |= careful_distance_flag;
     low |= length << position_code_length_shift;
     return low | uint64_t((code << extra) - base) << distance_shift;
 }
+
+// The same for a code of 1 to 16 bits.
+constexpr uint64_t position_code_entry_in(uint32_t window_bytes, unsigned symbol, unsigned length, uint32_t code)
+{
+    uint32_t extra = position_symbols.extra[symbol];
+    uint32_t base = position_symbols.base[symbol];
+    uint32_t low = position_symbols.low[symbol] + length * position_low_per_code_bit;
+    if (base > window_bytes)
+        low |= too_far_flag;
+    if (length + extra > fast_position_bits_most)
+        low |= careful_distance_flag;
+    return low | uint64_t((code << extra) - base) << distance_shift;
+}
+
+constexpr bool position_code_entries_agree()
+{
+    for (unsigned symbol = 0; symbol < most_position_codes; ++symbol)
+        for (unsigned length = 1; length <= longest_code_bits; ++length)
+            for (uint32_t window : {4096u, 8192u, 65536u, 1u << 19})
+                for (uint32_t code : {0u, 1u, (1u << length) - 1})
+                    if (position_entry_in(window, symbol, length, code) !=
+                        position_code_entry_in(window, symbol, length, code))
+                        return false;
+    return true;
+}
+static_assert(position_code_entries_agree());
 
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
 // The 1 bits are counted at once: they are data, which never lies past the
@@ -762,13 +816,14 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     single = read_direct_lengths(d, c, p, d.sizes.position_count_bits, 0);
     if (!running(d))
         return false;
-    auto make = [&d](unsigned symbol, unsigned length, uint32_t code) {
-        return position_entry(d, symbol, length, code);
+    const uint32_t window_bytes = d.sizes.window_bytes;
+    auto make = [window_bytes](unsigned symbol, unsigned length, uint32_t code) {
+        return position_code_entry_in(window_bytes, symbol, length, code);
     };
-    d.position_bits =
-        uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                            : build_table(d.by_length, d.per_length, position_table_bits,
-                                          d.position_main, d.position_sub, make));
+    d.position_bits = uint8_t(
+        single >= 0 ? single_symbol_table(d.position_main, position_entry_in(window_bytes, unsigned(single), 0, 0))
+                    : build_table(d.by_length, d.per_length, position_table_bits, d.position_main, d.position_sub,
+                                  make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     return running(d);
@@ -779,7 +834,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
 // position (with_position_flag): the bits of both codes and of the extra
 // bits, the shift that leaves all of those as the top bits, and the length;
 // literal_far holds the codes' bits above the extra bits less the base, as a
-// position entry does (see position_entry). The position code is the one of
+// position entry does (see position_entry_in). The position code is the one of
 // the position entry that the index's bits after the length code find (as
 // the top bits of a position index, zeros below them), where that code is
 // no longer than those bits. A length code of l bits fills a run of
@@ -836,7 +891,7 @@ static void build_matches(static_huffman_decoder& d)
 
 // ---- Codes ---------------------------------------------------------------
 
-// The match's distance + 1 from its position entry (see position_entry).
+// The match's distance + 1 from its position entry (see position_entry_in).
 static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 {
     uint32_t code_bits = uint32_t(entry >> distance_shift);

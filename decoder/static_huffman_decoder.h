@@ -33,7 +33,7 @@
 //               careful way, bit 17 the distance reaches past the window,
 //               bits 24-28 the code's own length
 //   bits 32-63  positions: the code's bits less the distance + 1 (see
-//               position_entry in the .cpp)
+//               position_entry_in in the .cpp)
 // Codes longer than a main table's bits are resolved in a subtable indexed
 // by the next bits, up to 16 in all. A code whose longest length is shorter
 // than those bits has a main table of its longest length (of 1 bit for a
