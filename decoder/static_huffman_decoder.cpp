@@ -286,7 +286,7 @@ template <typename entry_type, typename make_entry>
 // and those of the next length follow them.
 template <typename entry_type, typename make_entry>
 [[gnu::always_inline]] static inline unsigned
-build_table_with(const symbols_by_length& by_length, const uint16_t* per_length, unsigned most_bits,
+build_table_with(const symbols_by_length& by_length, unsigned most_bits,
                  entry_type* main, entry_type* sub, make_entry make)
 {
     // The longest length (1 where there is none), and the first code of
@@ -294,12 +294,12 @@ build_table_with(const symbols_by_length& by_length, const uint16_t* per_length,
     // bits, is twice the space the codes take (of 2^16, as a code of 16 bits
     // takes 1).
     unsigned longest = longest_code_bits;
-    while (longest > 1 && per_length[longest] == 0)
+    while (longest > 1 && by_length[longest][0] == 0)
         --longest;
     uint32_t next_code[longest_code_bits + 2];
     next_code[1] = 0;
     for (unsigned length = 1; length <= longest; ++length)
-        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
+        next_code[length + 1] = (next_code[length] + by_length[length][0]) << 1;
     const uint32_t space = (next_code[longest + 1] << (longest_code_bits - longest)) >> 1;
     if (space > (1u << longest_code_bits))
         return 0;
@@ -314,7 +314,7 @@ build_table_with(const symbols_by_length& by_length, const uint16_t* per_length,
     // entry on, a length after another.
     entry_type* at = main;
     for (unsigned length = 1; length <= main_bits; ++length)
-        at = fill_length(at, main_bits - length, by_length[length], per_length[length], length, next_code[length],
+        at = fill_length(at, main_bits - length, by_length[length] + 1, by_length[length][0], length, next_code[length],
                          make);
     if (longest <= main_bits)
         return main_bits;
@@ -325,8 +325,8 @@ build_table_with(const symbols_by_length& by_length, const uint16_t* per_length,
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
     uint32_t sub_used = 0;
     for (unsigned length = main_bits + 1; length <= longest; ++length) {
-        for (unsigned j = 0; j < per_length[length]; ++j) {
-            unsigned s = by_length[length][j];
+        for (unsigned j = 0; j < by_length[length][0]; ++j) {
+            unsigned s = by_length[length][1 + j];
             uint32_t code = next_code[length] + j;
             entry_type entry = make(s, length, code);
             uint32_t prefix = code >> (length - main_bits);
@@ -352,10 +352,10 @@ build_table_with(const symbols_by_length& by_length, const uint16_t* per_length,
 // halve the stores of a table's long runs.
 template <typename entry_type, typename make_entry>
 [[gnu::target("avx2")]] static unsigned build_table_avx2(const symbols_by_length& by_length,
-                                                         const uint16_t* per_length, unsigned most_bits,
+                                                         unsigned most_bits,
                                                          entry_type* main, entry_type* sub, make_entry make)
 {
-    return build_table_with(by_length, per_length, most_bits, main, sub, make);
+    return build_table_with(by_length, most_bits, main, sub, make);
 }
 
 // As the dynamic loader found the processor (see bmi2_available).
@@ -367,14 +367,14 @@ static bool avx2_available()
 #endif
 
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const symbols_by_length& by_length, const uint16_t* per_length, unsigned most_bits,
+static unsigned build_table(const symbols_by_length& by_length, unsigned most_bits,
                             entry_type* main, entry_type* sub, make_entry make)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (avx2_available())
-        return build_table_avx2(by_length, per_length, most_bits, main, sub, make);
+        return build_table_avx2(by_length, most_bits, main, sub, make);
 #endif
-    return build_table_with(by_length, per_length, most_bits, main, sub, make);
+    return build_table_with(by_length, most_bits, main, sub, make);
 }
 
 // A table of one symbol: both entries of a 1-bit table give it, from no
@@ -429,7 +429,7 @@ static void build_pairs(static_huffman_decoder& d)
     unsigned shortest = table_bits + 1;
     // A length's first symbol is its smallest: a literal if any is.
     for (unsigned length = 1; length <= table_bits; ++length) {
-        if (d.per_length[length] != 0 && d.by_length[length][0] < literal_codes) {
+        if (d.by_length[length][0] != 0 && d.by_length[length][1] < literal_codes) {
             shortest = length;
             break;
         }
@@ -581,11 +581,21 @@ template <bool careful>
 }
 
 // The reading of a table's lengths starts with no symbol of each length.
-// Only the first per_length[l] symbols of each list of d.by_length are
-// read: the others are whatever they were.
+// Only the symbols that each list of d.by_length counts are read: the
+// others are whatever they were.
 static void lengths_start(static_huffman_decoder& d)
 {
-    std::memset(d.per_length, 0, sizeof d.per_length);
+    for (unsigned length = 0; length <= longest_code_bits; ++length)
+        d.by_length[length][0] = 0;
+}
+
+// Adds a symbol to the list of its length.
+[[gnu::always_inline]] static inline void add_symbol(static_huffman_decoder& d, unsigned length, unsigned symbol)
+{
+    uint16_t* list = d.by_length[length];
+    unsigned count = list[0];
+    list[0] = uint16_t(count + 1);
+    list[1 + count] = uint16_t(symbol);
 }
 
 // The pre-code's or the position code's lengths into d.by_length, with the
@@ -621,7 +631,7 @@ static void lengths_start(static_huffman_decoder& d)
                     break;
             }
             unsigned length = read_length<false>(d, c);
-            d.by_length[length][d.per_length[length]++] = uint16_t(i);   // those of 0 are never read
+            add_symbol(d, length, i);   // those of 0 are never read
             ++i;
             if (i == zero_run_after) {
                 i += uint32_t(c.bits >> (64 - pre_zero_run_bits));
@@ -631,7 +641,7 @@ static void lengths_start(static_huffman_decoder& d)
     }
     while (i < n && running(d)) {
         unsigned length = read_length<true>(d, c);
-        d.by_length[length][d.per_length[length]++] = uint16_t(i);
+        add_symbol(d, length, i);
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
@@ -670,7 +680,7 @@ template <bool careful>
     unsigned symbol = entry >> value_shift;
     if (symbol > pre_long_zero_run) {
         unsigned length = symbol - pre_length_bias;
-        d.by_length[length][d.per_length[length]++] = uint16_t(i++);
+        add_symbol(d, length, i++);
         return true;
     }
     unsigned zeros = 1;
@@ -746,7 +756,7 @@ template <bool careful>
         if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i))
             return;
     }
-    d.literal_bits = uint8_t(build_table(d.by_length, d.per_length, literal_table_bits,
+    d.literal_bits = uint8_t(build_table(d.by_length, literal_table_bits,
                                          d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -798,7 +808,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
         return false;
     d.position_bits =
         uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                            : build_table(d.by_length, d.per_length, position_table_bits,
+                            : build_table(d.by_length, position_table_bits,
                                           d.position_main, d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -822,7 +832,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     };
     d.position_bits = uint8_t(
         single >= 0 ? single_symbol_table(d.position_main, position_entry_in(window_bytes, unsigned(single), 0, 0))
-                    : build_table(d.by_length, d.per_length, position_table_bits, d.position_main, d.position_sub,
+                    : build_table(d.by_length, position_table_bits, d.position_main, d.position_sub,
                                   make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);

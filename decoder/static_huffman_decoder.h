@@ -50,10 +50,12 @@ inline constexpr unsigned literal_subtable_entries = literal_length_codes << lit
 inline constexpr unsigned small_code_symbols = pre_codes > most_position_codes ? pre_codes : most_position_codes;
 inline constexpr unsigned small_subtable_entries = small_code_symbols << position_subtable_bits;
 
-// The symbols of each code length, in lists of as many as the largest
-// alphabet (a power of two, so that a list's start is a shift).
+// The symbols of each code length: for each, a count and a list of up to as
+// many as the largest alphabet (in all a power of two, so that a list's
+// start is a shift). The count beside its list, where a store of a symbol
+// finds it from the same address.
 inline constexpr unsigned length_list_size = 512;
-static_assert(length_list_size >= literal_length_codes);
+static_assert(length_list_size >= 1 + literal_length_codes);
 typedef uint16_t symbols_by_length[longest_code_bits + 1][length_list_size];
 
 // The window as a line: the method's window before the write index, then
@@ -99,10 +101,8 @@ struct static_huffman_decoder {
     uint64_t position_sub[small_subtable_entries];
     // The symbols of each length (1 to 16; 0 for the symbols without a code
     // of the pre-code and the position code) of the code just read, in
-    // order, and how many: only the first per_length[l] of each list hold
-    // them.
+    // order, each list behind its count.
     symbols_by_length by_length;
-    uint16_t per_length[longest_code_bits + 1];
     // The bits of the current block's main tables: literal/length, and
     // position (the pre-code's while its table is in the position table's
     // place). The pair table is made only for a block of enough codes to
