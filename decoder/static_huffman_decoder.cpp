@@ -582,11 +582,15 @@ template <bool careful>
 
 // The reading of a table's lengths starts with no symbol of each length.
 // Only the symbols that each list of d.by_length counts are read: the
-// others are whatever they were.
+// others are whatever they were. Each count is cleared with its list's
+// first symbol, by one store of 32 bits, which takes one instruction where
+// one of 16 bits is compiled as two.
 static void lengths_start(static_huffman_decoder& d)
 {
+    const uint32_t none = 0;
+#pragma GCC unroll 17
     for (unsigned length = 0; length <= longest_code_bits; ++length)
-        d.by_length[length][0] = 0;
+        std::memcpy(&d.by_length[length][0], &none, sizeof none);
 }
 
 // Adds a symbol to the list of its length.
