@@ -682,7 +682,7 @@ template <bool careful>
     }
     bit_consume(c, entry & entry_bits_mask);
     unsigned symbol = entry >> value_shift;
-    if (symbol > pre_long_zero_run) {
+    if (symbol > pre_long_zero_run) [[likely]] {
         unsigned length = symbol - pre_length_bias;
         add_symbol(d, length, i++);
         return true;
@@ -740,10 +740,10 @@ template <bool careful>
     constexpr unsigned symbol_bits_most = longest_code_bits + long_zero_run_bits;
     static_assert(2 * symbol_bits_most <= 64 - 7, "a refill leaves at most 7 bits used");
     const unsigned pre_code_bits = d.position_bits < position_table_bits ? d.position_bits : longest_code_bits;
-    const unsigned two_symbols_bits = 2 * (pre_code_bits + long_zero_run_bits);
+    const unsigned refill_past = 64 - 2 * (pre_code_bits + long_zero_run_bits);
     if (!d.input.at_end) {
         while (i < n) {
-            if (bit_used(c) > 64 - two_symbols_bits) {
+            if (bit_used(c) > refill_past) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
