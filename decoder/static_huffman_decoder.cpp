@@ -550,8 +550,10 @@ static_assert(position_code_entries_agree());
 inline constexpr unsigned length_ones_most = longest_code_bits - extended_length_start + 1;
 inline constexpr unsigned length_bits_most = short_length_bits + length_ones_most + 1;
 
+// `fine` goes false where the length fails, as the member does: a flag in
+// a register, which the common path never tests.
 template <bool careful>
-[[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
+[[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c, bool& fine)
 {
     if (careful) {
         if (bit_used(c) > 64 - length_bits_most)
@@ -569,6 +571,7 @@ template <bool careful>
     bit_skip(c, ones);
     if (ones == length_ones_most) {
         fail(d, static_huffman_status::length_too_long);
+        fine = false;
         return 0;
     }
     length += ones;
@@ -627,14 +630,15 @@ static void lengths_start(static_huffman_decoder& d)
     // While the input goes on past the reader's margin, the bits of a
     // length and of the run after it are made ready at once and checked
     // against nothing else; near its end, each field is checked.
+    bool fine = true;
     if (!d.input.at_end) {
-        while (i < n && running(d)) {
+        while (i < n && fine) {
             if (bit_used(c) > 64 - (length_bits_most + pre_zero_run_bits)) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
             }
-            unsigned length = read_length<false>(d, c);
+            unsigned length = read_length<false>(d, c, fine);
             add_symbol(d, length, i);   // those of 0 are never read
             ++i;
             if (i == zero_run_after) {
@@ -644,7 +648,7 @@ static void lengths_start(static_huffman_decoder& d)
         }
     }
     while (i < n && running(d)) {
-        unsigned length = read_length<true>(d, c);
+        unsigned length = read_length<true>(d, c, fine);
         add_symbol(d, length, i);
         ++i;
         if (i == zero_run_after) {
