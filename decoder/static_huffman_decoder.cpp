@@ -237,8 +237,12 @@ template <uint32_t run, typename entry_type, typename make_entry>
                                                                   unsigned count, unsigned length, uint32_t code,
                                                                   make_entry make)
 {
-    for (unsigned j = 0; j < count; ++j, at += run)
+    for (unsigned j = 0; j < count; ++j, at += run) {
         fill_entries(at, run, make(symbols[j], length, code + j));
+        // Keeps the loop a loop: made into vector code, which gathers the
+        // symbols' entries, its setup costs more than a few symbols do.
+        asm("" : "+r"(at));
+    }
     return at;
 }
 
