@@ -318,8 +318,9 @@ build_table_with(const symbols_by_length& by_length, unsigned most_bits,
     // entry on, a length after another.
     entry_type* at = main;
     for (unsigned length = 1; length <= main_bits; ++length)
-        at = fill_length(at, main_bits - length, by_length[length] + 1, by_length[length][0], length, next_code[length],
-                         make);
+        if (by_length[length][0] != 0)
+            at = fill_length(at, main_bits - length, by_length[length] + 1, by_length[length][0], length,
+                             next_code[length], make);
     if (longest <= main_bits)
         return main_bits;
 
