@@ -190,8 +190,8 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
 // once the run is that long, 64 bytes (two 32-byte stores where the
-// processor has them) for a run of that long, and 128 bytes a step for a
-// longer one. The entries stay in vector registers; no byte pattern of an
+// processor has them) or 128 bytes for a run of that long, and 256 bytes a
+// step for a longer one. The entries stay in vector registers; no byte pattern of an
 // entry is known at compile time, so that no loop becomes a call of memset.
 template <typename entry_type>
 [[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
@@ -219,12 +219,23 @@ template <typename entry_type>
         std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
         return;
     }
-    // 128 bytes a step from 128 on.
-    for (entry_type* const end = at + count; at < end; at += 8 * per_chunk) {
+    if (count == 8 * per_chunk) {
         std::memcpy(at, &chunk, sizeof chunk);
         std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
         std::memcpy(at + 4 * per_chunk, &chunk, sizeof chunk);
         std::memcpy(at + 6 * per_chunk, &chunk, sizeof chunk);
+        return;
+    }
+    // 256 bytes a step from 256 on.
+    for (entry_type* const end = at + count; at < end; at += 16 * per_chunk) {
+        std::memcpy(at, &chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 4 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 6 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 8 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 10 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 12 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 14 * per_chunk, &chunk, sizeof chunk);
     }
 }
 
