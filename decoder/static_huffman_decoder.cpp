@@ -532,14 +532,38 @@ constexpr uint64_t position_entry_in(uint32_t window_bytes, unsigned symbol, uns
     return low | uint64_t((code << extra) - base) << distance_shift;
 }
 
-// The same for a code of 1 to 16 bits.
-constexpr uint64_t position_code_entry_in(uint32_t window_bytes, unsigned symbol, unsigned length, uint32_t code)
+// The low halves of a window's position symbols (position_symbols.low),
+// each with its symbol's too_far_flag, for the windows of 2^12 to 2^19
+// bytes.
+inline constexpr unsigned smallest_window_bits = 12;
+inline constexpr unsigned window_sizes = 8;
+struct window_position_lows {
+    uint32_t of[window_sizes][most_position_codes];
+};
+
+constexpr window_position_lows make_window_position_lows()
+{
+    window_position_lows lows{};
+    for (unsigned w = 0; w < window_sizes; ++w)
+        for (unsigned symbol = 0; symbol < most_position_codes; ++symbol)
+            lows.of[w][symbol] = position_symbols.low[symbol] |
+                                 (position_symbols.base[symbol] > (1u << (smallest_window_bits + w)) ? too_far_flag : 0);
+    return lows;
+}
+
+static constexpr window_position_lows position_lows = make_window_position_lows();
+
+constexpr const uint32_t* position_lows_of(uint32_t window_bytes)
+{
+    return position_lows.of[std::countr_zero(window_bytes) - smallest_window_bits];
+}
+
+// The same for a code of 1 to 16 bits, the window's low halves given.
+constexpr uint64_t position_code_entry_in(const uint32_t* lows, unsigned symbol, unsigned length, uint32_t code)
 {
     uint32_t extra = position_symbols.extra[symbol];
     uint32_t base = position_symbols.base[symbol];
-    uint32_t low = position_symbols.low[symbol] + length * position_low_per_code_bit;
-    if (base > window_bytes)
-        low |= too_far_flag;
+    uint32_t low = lows[symbol] + length * position_low_per_code_bit;
     if (length + extra > fast_position_bits_most)
         low |= careful_distance_flag;
     return low | uint64_t((code << extra) - base) << distance_shift;
@@ -547,13 +571,19 @@ constexpr uint64_t position_code_entry_in(uint32_t window_bytes, unsigned symbol
 
 constexpr bool position_code_entries_agree()
 {
-    for (unsigned symbol = 0; symbol < most_position_codes; ++symbol)
-        for (unsigned length = 1; length <= longest_code_bits; ++length)
-            for (uint32_t window : {4096u, 8192u, 65536u, 1u << 19})
+    for (auto method : {static_huffman_method::lh4, static_huffman_method::lh5, static_huffman_method::lh6,
+                        static_huffman_method::lh7, static_huffman_method::lhx}) {
+        const uint32_t window = static_huffman_method_sizes(method).window_bytes;
+        if (!std::has_single_bit(window) || window < (1u << smallest_window_bits) ||
+            window >= (1u << (smallest_window_bits + window_sizes)))
+            return false;
+        for (unsigned symbol = 0; symbol < most_position_codes; ++symbol)
+            for (unsigned length = 1; length <= longest_code_bits; ++length)
                 for (uint32_t code : {0u, 1u, (1u << length) - 1})
                     if (position_entry_in(window, symbol, length, code) !=
-                        position_code_entry_in(window, symbol, length, code))
+                        position_code_entry_in(position_lows_of(window), symbol, length, code))
                         return false;
+    }
     return true;
 }
 static_assert(position_code_entries_agree());
@@ -851,8 +881,9 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     if (!running(d))
         return false;
     const uint32_t window_bytes = d.sizes.window_bytes;
-    auto make = [window_bytes](unsigned symbol, unsigned length, uint32_t code) {
-        return position_code_entry_in(window_bytes, symbol, length, code);
+    const uint32_t* const lows = position_lows_of(window_bytes);
+    auto make = [lows](unsigned symbol, unsigned length, uint32_t code) {
+        return position_code_entry_in(lows, symbol, length, code);
     };
     d.position_bits = uint8_t(
         single >= 0 ? single_symbol_table(d.position_main, position_entry_in(window_bytes, unsigned(single), 0, 0))
