@@ -1,7 +1,7 @@
 // The member decoder of the static-Huffman codings "-lh4-" to "-lh7-" and
 // "-lhx-" (decoder/static_huffman_format.h): a value holding its window, its code
 // tables and its place in the input, so that it can decode from a file or
-// from memory, and two members at once. It is large (some 360 KB): make one
+// from memory, and two members at once. It is large (some 380 KB): make one
 // and start it anew for each member; a member allocates nothing, but for
 // the first -lhx- member, which allocates its 2 MiB line.
 //
@@ -90,7 +90,7 @@ struct static_huffman_decoder {
 
     // Left as they come: each block builds its tables before it reads
     // them, and each member fills its window before a match can reach it.
-    // Zeroing some 360 KB would cost more than a small archive's members.
+    // Zeroing some 380 KB would cost more than a small archive's members.
     uint32_t literal_pairs[1u << literal_table_bits];
     // Beside the pair table's entries of a match with its position: the
     // codes' bits less the base (see build_matches in the .cpp).
