@@ -190,8 +190,8 @@ static void fill_chunks(uint8_t* to, uint8_t value, std::size_t bytes)
 
 // A run of a power of two entries from a multiple of it: 16 bytes at a time
 // once the run is that long, 64 bytes (two 32-byte stores where the
-// processor has them) for a run of that long, and 128 bytes a step for a
-// longer one. The entries stay in vector registers; no byte pattern of an
+// processor has them) or 128 bytes for a run of that long, and 256 bytes a
+// step for a longer one. The entries stay in vector registers; no byte pattern of an
 // entry is known at compile time, so that no loop becomes a call of memset.
 template <typename entry_type>
 [[gnu::always_inline]] static inline void fill_entries(entry_type* at, uint32_t count, entry_type entry)
@@ -219,12 +219,69 @@ template <typename entry_type>
         std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
         return;
     }
-    // 128 bytes a step from 128 on.
-    for (entry_type* const end = at + count; at < end; at += 8 * per_chunk) {
+    if (count == 8 * per_chunk) {
         std::memcpy(at, &chunk, sizeof chunk);
         std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
         std::memcpy(at + 4 * per_chunk, &chunk, sizeof chunk);
         std::memcpy(at + 6 * per_chunk, &chunk, sizeof chunk);
+        return;
+    }
+    // 256 bytes a step from 256 on.
+    for (entry_type* const end = at + count; at < end; at += 16 * per_chunk) {
+        std::memcpy(at, &chunk, sizeof chunk);
+        std::memcpy(at + 2 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 4 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 6 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 8 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 10 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 12 * per_chunk, &chunk, sizeof chunk);
+        std::memcpy(at + 14 * per_chunk, &chunk, sizeof chunk);
+    }
+}
+
+// The runs of one length's symbols, `run` entries each, from `at` on: the
+// codes of a length are consecutive, in the order of their symbols, and so
+// are their runs. The run is known here, so that each symbol's run is its
+// entry and one to four stores, without a test of its size.
+template <uint32_t run, typename entry_type, typename make_entry>
+[[gnu::always_inline]] static inline entry_type* fill_length_runs(entry_type* at, const uint16_t* symbols,
+                                                                  unsigned count, unsigned length, uint32_t code,
+                                                                  make_entry make)
+{
+    for (unsigned j = 0; j < count; ++j, at += run) {
+        fill_entries(at, run, make(symbols[j], length, code + j));
+        // Keeps the loop a loop: made into vector code, which gathers the
+        // symbols' entries, its setup costs more than a few symbols do.
+        asm("" : "+r"(at));
+    }
+    return at;
+}
+
+// The same for any run, for runs of 64 entries or more (a loop of stores
+// each).
+template <typename entry_type, typename make_entry>
+[[gnu::always_inline]] static inline entry_type* fill_long_runs(entry_type* at, uint32_t run, const uint16_t* symbols,
+                                                                unsigned count, unsigned length, uint32_t code,
+                                                                make_entry make)
+{
+    for (unsigned j = 0; j < count; ++j, at += run)
+        fill_entries(at, run, make(symbols[j], length, code + j));
+    return at;
+}
+
+template <typename entry_type, typename make_entry>
+[[gnu::always_inline]] static inline entry_type* fill_length(entry_type* at, unsigned run_bits, const uint16_t* symbols,
+                                                             unsigned count, unsigned length, uint32_t code,
+                                                             make_entry make)
+{
+    switch (run_bits) {
+    case 0: return fill_length_runs<1>(at, symbols, count, length, code, make);
+    case 1: return fill_length_runs<2>(at, symbols, count, length, code, make);
+    case 2: return fill_length_runs<4>(at, symbols, count, length, code, make);
+    case 3: return fill_length_runs<8>(at, symbols, count, length, code, make);
+    case 4: return fill_length_runs<16>(at, symbols, count, length, code, make);
+    case 5: return fill_length_runs<32>(at, symbols, count, length, code, make);
+    default: return fill_long_runs(at, 1u << run_bits, symbols, count, length, code, make);
     }
 }
 
@@ -237,27 +294,27 @@ template <typename entry_type>
 // less of the entries. `make` gives a symbol's entry for its code and the
 // code's length. 0 when the lengths over-fill the code space.
 //
-// Only the symbols of a length other than 0 are looked at, from the list
-// that reading the lengths made in order (a small block's literal/length
-// code has some 50 of its 510), with the count of each length that the
-// reading kept.
+// The symbols are taken a length at a time, from the lists of each
+// length's symbols in order that reading the lengths made (a small block's
+// literal/length code has some 50 of its 510), with their counts: the
+// codes of one length, and their runs of main entries, follow one another,
+// and those of the next length follow them.
 template <typename entry_type, typename make_entry>
 [[gnu::always_inline]] static inline unsigned
-build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
-                 const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
-                 make_entry make)
+build_table_with(const symbols_by_length& by_length, unsigned most_bits,
+                 entry_type* main, entry_type* sub, make_entry make)
 {
     // The longest length (1 where there is none), and the first code of
     // each length up to it. The first code past the longest, moved to 17
     // bits, is twice the space the codes take (of 2^16, as a code of 16 bits
     // takes 1).
     unsigned longest = longest_code_bits;
-    while (longest > 1 && per_length[longest] == 0)
+    while (longest > 1 && by_length[longest][0] == 0)
         --longest;
     uint32_t next_code[longest_code_bits + 2];
     next_code[1] = 0;
     for (unsigned length = 1; length <= longest; ++length)
-        next_code[length + 1] = (next_code[length] + per_length[length]) << 1;
+        next_code[length + 1] = (next_code[length] + by_length[length][0]) << 1;
     const uint32_t space = (next_code[longest + 1] << (longest_code_bits - longest)) >> 1;
     if (space > (1u << longest_code_bits))
         return 0;
@@ -268,53 +325,40 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
     if (!complete)
         fill_entries(main, 1u << main_bits, entry_type(unused_flag));
 
-    if (longest <= main_bits) {
-        // Every code is whole in the main table: no subtables. Each length
-        // keeps where its next run of entries starts and how long its runs
-        // are, so that a symbol's run comes of two loads and an add.
-        uint32_t next_run[longest_code_bits + 1];
-        uint32_t run_of[longest_code_bits + 1];
-        for (unsigned length = 1; length <= longest; ++length) {
-            next_run[length] = next_code[length] << (main_bits - length);
-            run_of[length] = 1u << (main_bits - length);
-        }
-        for (unsigned u = 0; u < used_count; ++u) {
-            unsigned s = used[u];
-            unsigned length = lengths[s];
-            uint32_t at = next_run[length];
-            uint32_t run = run_of[length];
-            next_run[length] = at + run;
-            fill_entries(main + at, run, make(s, length, at >> (main_bits - length)));
-        }
+    // The codes of up to the main table's bits, whole in it: from its first
+    // entry on, a length after another.
+    entry_type* at = main;
+    for (unsigned length = 1; length <= main_bits; ++length)
+        if (by_length[length][0] != 0)
+            at = fill_length(at, main_bits - length, by_length[length] + 1, by_length[length][0], length,
+                             next_code[length], make);
+    if (longest <= main_bits)
         return main_bits;
-    }
 
     const unsigned sub_bits = longest_code_bits - main_bits;
     // Which main entries point to a subtable already, as the entries
     // themselves still hold the last block's where the code is complete.
     uint64_t has_subtable[(1u << literal_table_bits) / 64] = {};
     uint32_t sub_used = 0;
-    for (unsigned u = 0; u < used_count; ++u) {
-        unsigned s = used[u];
-        unsigned length = lengths[s];
-        uint32_t code = next_code[length]++;
-        entry_type entry = make(s, length, code);
-        if (length <= main_bits) {
-            fill_entries(main + (code << (main_bits - length)), 1u << (main_bits - length), entry);
-            continue;
+    for (unsigned length = main_bits + 1; length <= longest; ++length) {
+        for (unsigned j = 0; j < by_length[length][0]; ++j) {
+            unsigned s = by_length[length][1 + j];
+            uint32_t code = next_code[length] + j;
+            entry_type entry = make(s, length, code);
+            uint32_t prefix = code >> (length - main_bits);
+            uint64_t bit = uint64_t(1) << (prefix % 64);
+            if (!(has_subtable[prefix / 64] & bit)) {
+                has_subtable[prefix / 64] |= bit;
+                main[prefix] = entry_type(subtable_flag | (sub_used << value_shift));
+                if (!complete)
+                    fill_entries(sub + sub_used, 1u << sub_bits, entry_type(unused_flag));
+                sub_used += 1u << sub_bits;
+            }
+            uint32_t start = uint32_t(main[prefix]) >> value_shift;
+            uint32_t low = code & ((1u << (length - main_bits)) - 1);
+            fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length),
+                         entry);
         }
-        uint32_t prefix = code >> (length - main_bits);
-        uint64_t bit = uint64_t(1) << (prefix % 64);
-        if (!(has_subtable[prefix / 64] & bit)) {
-            has_subtable[prefix / 64] |= bit;
-            main[prefix] = entry_type(subtable_flag | (sub_used << value_shift));
-            if (!complete)
-                fill_entries(sub + sub_used, 1u << sub_bits, entry_type(unused_flag));
-            sub_used += 1u << sub_bits;
-        }
-        uint32_t start = uint32_t(main[prefix]) >> value_shift;
-        uint32_t low = code & ((1u << (length - main_bits)) - 1);
-        fill_entries(sub + start + (low << (longest_code_bits - length)), 1u << (longest_code_bits - length), entry);
     }
     return main_bits;
 }
@@ -323,12 +367,11 @@ build_table_with(const uint8_t* lengths, const uint16_t* used, unsigned used_cou
 // Built a second time for the processors with 32-byte stores (AVX2), which
 // halve the stores of a table's long runs.
 template <typename entry_type, typename make_entry>
-[[gnu::target("avx2")]] static unsigned build_table_avx2(const uint8_t* lengths, const uint16_t* used,
-                                                         unsigned used_count, const uint16_t* per_length,
-                                                         unsigned most_bits, entry_type* main,
-                                                         entry_type* sub, make_entry make)
+[[gnu::target("avx2")]] static unsigned build_table_avx2(const symbols_by_length& by_length,
+                                                         unsigned most_bits,
+                                                         entry_type* main, entry_type* sub, make_entry make)
 {
-    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
+    return build_table_with(by_length, most_bits, main, sub, make);
 }
 
 // As the dynamic loader found the processor (see bmi2_available).
@@ -340,15 +383,14 @@ static bool avx2_available()
 #endif
 
 template <typename entry_type, typename make_entry>
-static unsigned build_table(const uint8_t* lengths, const uint16_t* used, unsigned used_count,
-                            const uint16_t* per_length, unsigned most_bits, entry_type* main, entry_type* sub,
-                            make_entry make)
+static unsigned build_table(const symbols_by_length& by_length, unsigned most_bits,
+                            entry_type* main, entry_type* sub, make_entry make)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (avx2_available())
-        return build_table_avx2(lengths, used, used_count, per_length, most_bits, main, sub, make);
+        return build_table_avx2(by_length, most_bits, main, sub, make);
 #endif
-    return build_table_with(lengths, used, used_count, per_length, most_bits, main, sub, make);
+    return build_table_with(by_length, most_bits, main, sub, make);
 }
 
 // A table of one symbol: both entries of a 1-bit table give it, from no
@@ -360,11 +402,26 @@ static unsigned single_symbol_table(entry_type* main, entry_type entry)
     return 1;
 }
 
+// A literal/length entry less its code's length, for each symbol: one load
+// where working it out takes a test.
+struct literal_entry_values {
+    uint32_t of[literal_length_codes];
+};
+
+constexpr literal_entry_values make_literal_entry_values()
+{
+    literal_entry_values values{};
+    for (unsigned symbol = 0; symbol < literal_length_codes; ++symbol)
+        values.of[symbol] = symbol < literal_codes ? one_literal | (symbol << value_shift)
+                                                   : (symbol - length_symbol_bias) << value_shift;
+    return values;
+}
+
+static constexpr literal_entry_values literal_entries = make_literal_entry_values();
+
 static uint32_t literal_entry(unsigned symbol, unsigned length, uint32_t = 0)
 {
-    if (symbol < literal_codes)
-        return length | one_literal | (symbol << value_shift);
-    return length | ((symbol - length_symbol_bias) << value_shift);
+    return length | literal_entries.of[symbol];
 }
 
 // Where the first literal's code leaves room for a whole second one within
@@ -386,8 +443,13 @@ static void build_pairs(static_huffman_decoder& d)
     copy_chunks(reinterpret_cast<uint8_t*>(d.literal_pairs), reinterpret_cast<const uint8_t*>(d.literal_single),
                 size * sizeof d.literal_pairs[0]);
     unsigned shortest = table_bits + 1;
-    for (unsigned u = 0; u < d.used_count && d.used[u] < literal_codes; ++u)
-        shortest = std::min<unsigned>(shortest, d.lengths[d.used[u]]);
+    // A length's first symbol is its smallest: a literal if any is.
+    for (unsigned length = 1; length <= table_bits; ++length) {
+        if (d.by_length[length][0] != 0 && d.by_length[length][1] < literal_codes) {
+            shortest = length;
+            break;
+        }
+    }
     uint32_t row[(1u << literal_table_bits) / 2];
     uint32_t row_bits = 0;   // the first length the row was made for; none yet
     for (uint32_t i = 0; i < size;) {
@@ -428,19 +490,103 @@ static uint64_t pre_entry(unsigned symbol, unsigned length, uint32_t = 0)
 // the main table's, looked up in a subtable, has so many) may hold the
 // code's bits less the base only modulo 2^32: their entries go the careful
 // way, which works modulo 2^32 throughout.
-static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol, unsigned length, uint32_t code)
+//
+// A code of 1 bit or more (any but a table of one's) makes its entry's low
+// half of each symbol's and of its length's share: the bits to take, the
+// shift, and the code's length are all sums of the two.
+struct position_symbol_values {
+    uint32_t extra[most_position_codes];
+    uint32_t base[most_position_codes];
+    uint32_t low[most_position_codes];   // the low half for a code of no bits, were 64 a shift
+};
+
+constexpr position_symbol_values make_position_symbol_values()
 {
-    uint32_t extra = symbol < 2 ? 0 : symbol - 1;
-    uint32_t base = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
+    position_symbol_values values{};
+    for (unsigned symbol = 0; symbol < most_position_codes; ++symbol) {
+        uint32_t extra = symbol < 2 ? 0 : symbol - 1;
+        values.extra[symbol] = extra;
+        values.base[symbol] = symbol < 2 ? symbol + 1 : (1u << (symbol - 1)) + 1;
+        values.low[symbol] = extra | (64 - extra) << top_shift_shift;
+    }
+    return values;
+}
+
+static constexpr position_symbol_values position_symbols = make_position_symbol_values();
+// One bit of code: one more to take, a shift of one less, a length of one
+// more (modulo 2^32: the shift's field is never less than the length).
+static constexpr uint32_t position_low_per_code_bit =
+    1u - (1u << top_shift_shift) + (1u << position_code_length_shift);
+
+constexpr uint64_t position_entry_in(uint32_t window_bytes, unsigned symbol, unsigned length, uint32_t code)
+{
+    uint32_t extra = position_symbols.extra[symbol];
+    uint32_t base = position_symbols.base[symbol];
     uint32_t taken = length + extra;
     uint32_t low = taken | ((64 - taken) & 63) << top_shift_shift;
-    if (base > d.sizes.window_bytes)
+    if (base > window_bytes)
         low |= too_far_flag;
     if (taken == 0 || taken > fast_position_bits_most)
         low |= careful_distance_flag;
     low |= length << position_code_length_shift;
     return low | uint64_t((code << extra) - base) << distance_shift;
 }
+
+// The low halves of a window's position symbols (position_symbols.low),
+// each with its symbol's too_far_flag, for the windows of 2^12 to 2^19
+// bytes.
+inline constexpr unsigned smallest_window_bits = 12;
+inline constexpr unsigned window_sizes = 8;
+struct window_position_lows {
+    uint32_t of[window_sizes][most_position_codes];
+};
+
+constexpr window_position_lows make_window_position_lows()
+{
+    window_position_lows lows{};
+    for (unsigned w = 0; w < window_sizes; ++w)
+        for (unsigned symbol = 0; symbol < most_position_codes; ++symbol)
+            lows.of[w][symbol] = position_symbols.low[symbol] |
+                                 (position_symbols.base[symbol] > (1u << (smallest_window_bits + w)) ? too_far_flag : 0);
+    return lows;
+}
+
+static constexpr window_position_lows position_lows = make_window_position_lows();
+
+constexpr const uint32_t* position_lows_of(uint32_t window_bytes)
+{
+    return position_lows.of[std::countr_zero(window_bytes) - smallest_window_bits];
+}
+
+// The same for a code of 1 to 16 bits, the window's low halves given.
+constexpr uint64_t position_code_entry_in(const uint32_t* lows, unsigned symbol, unsigned length, uint32_t code)
+{
+    uint32_t extra = position_symbols.extra[symbol];
+    uint32_t base = position_symbols.base[symbol];
+    uint32_t low = lows[symbol] + length * position_low_per_code_bit;
+    if (length + extra > fast_position_bits_most)
+        low |= careful_distance_flag;
+    return low | uint64_t((code << extra) - base) << distance_shift;
+}
+
+constexpr bool position_code_entries_agree()
+{
+    for (auto method : {static_huffman_method::lh4, static_huffman_method::lh5, static_huffman_method::lh6,
+                        static_huffman_method::lh7, static_huffman_method::lhx}) {
+        const uint32_t window = static_huffman_method_sizes(method).window_bytes;
+        if (!std::has_single_bit(window) || window < (1u << smallest_window_bits) ||
+            window >= (1u << (smallest_window_bits + window_sizes)))
+            return false;
+        for (unsigned symbol = 0; symbol < most_position_codes; ++symbol)
+            for (unsigned length = 1; length <= longest_code_bits; ++length)
+                for (uint32_t code : {0u, 1u, (1u << length) - 1})
+                    if (position_entry_in(window, symbol, length, code) !=
+                        position_code_entry_in(position_lows_of(window), symbol, length, code))
+                        return false;
+    }
+    return true;
+}
+static_assert(position_code_entries_agree());
 
 // A length in 3 bits; 7 goes on by one for each following 1 bit, up to a 0.
 // The 1 bits are counted at once: they are data, which never lies past the
@@ -450,8 +596,10 @@ static uint64_t position_entry(const static_huffman_decoder& d, unsigned symbol,
 inline constexpr unsigned length_ones_most = longest_code_bits - extended_length_start + 1;
 inline constexpr unsigned length_bits_most = short_length_bits + length_ones_most + 1;
 
+// `fine` goes false where the length fails, as the member does: a flag in
+// a register, which the common path never tests.
 template <bool careful>
-[[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c)
+[[gnu::always_inline]] static inline unsigned read_length(static_huffman_decoder& d, bit_cursor& c, bool& fine)
 {
     if (careful) {
         if (bit_used(c) > 64 - length_bits_most)
@@ -469,6 +617,7 @@ template <bool careful>
     bit_skip(c, ones);
     if (ones == length_ones_most) {
         fail(d, static_huffman_status::length_too_long);
+        fine = false;
         return 0;
     }
     length += ones;
@@ -481,15 +630,28 @@ template <bool careful>
 }
 
 // The reading of a table's lengths starts with no symbol of each length.
-// Only the lengths of the symbols in `used` are read: the others keep
-// whatever they held.
+// Only the symbols that each list of d.by_length counts are read: the
+// others are whatever they were. Each count is cleared with its list's
+// first symbol, by one store of 32 bits, which takes one instruction where
+// one of 16 bits is compiled as two.
 static void lengths_start(static_huffman_decoder& d)
 {
-    std::memset(d.per_length, 0, sizeof d.per_length);
-    d.used_count = 0;
+    const uint32_t none = 0;
+#pragma GCC unroll 17
+    for (unsigned length = 0; length <= longest_code_bits; ++length)
+        std::memcpy(&d.by_length[length][0], &none, sizeof none);
 }
 
-// The pre-code's or the position code's lengths into d.lengths, with the
+// Adds a symbol to the list of its length.
+[[gnu::always_inline]] static inline void add_symbol(static_huffman_decoder& d, unsigned length, unsigned symbol)
+{
+    uint16_t* list = d.by_length[length];
+    unsigned count = list[0];
+    list[0] = uint16_t(count + 1);
+    list[1 + count] = uint16_t(symbol);
+}
+
+// The pre-code's or the position code's lengths into d.by_length, with the
 // pre-code's run of zeros after the third when `zero_run_after` is 3.
 // Returns the one symbol of a table of one (n = 0), or -1.
 [[gnu::always_inline]] static inline int read_direct_lengths_at(static_huffman_decoder& d, bit_cursor& c,
@@ -510,25 +672,20 @@ static void lengths_start(static_huffman_decoder& d)
         fail(d, static_huffman_status::count_too_large);
         return -1;
     }
-    // The count of used symbols in a register: stores of the lengths could
-    // otherwise change it, as far as the compiler knows.
-    unsigned used_count = 0;
     unsigned i = 0;
     // While the input goes on past the reader's margin, the bits of a
     // length and of the run after it are made ready at once and checked
     // against nothing else; near its end, each field is checked.
+    bool fine = true;
     if (!d.input.at_end) {
-        while (i < n && running(d)) {
+        while (i < n && fine) {
             if (bit_used(c) > 64 - (length_bits_most + pre_zero_run_bits)) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
             }
-            unsigned length = read_length<false>(d, c);
-            d.lengths[i] = uint8_t(length);
-            d.used[used_count] = uint16_t(i);
-            used_count += length != 0;
-            ++d.per_length[length];   // that of 0 is never read
+            unsigned length = read_length<false>(d, c, fine);
+            add_symbol(d, length, i);   // those of 0 are never read
             ++i;
             if (i == zero_run_after) {
                 i += uint32_t(c.bits >> (64 - pre_zero_run_bits));
@@ -537,31 +694,27 @@ static void lengths_start(static_huffman_decoder& d)
         }
     }
     while (i < n && running(d)) {
-        unsigned length = read_length<true>(d, c);
-        d.lengths[i] = uint8_t(length);
-        d.used[used_count] = uint16_t(i);
-        used_count += length != 0;
-        ++d.per_length[length];
+        unsigned length = read_length<true>(d, c, fine);
+        add_symbol(d, length, i);
         ++i;
         if (i == zero_run_after) {
             // At most 3 zeros after index 2: they stay inside the 19.
             i += take(d, c, pre_zero_run_bits);
         }
     }
-    d.used_count = uint16_t(used_count);
     return -1;
 }
 
 // The literal/length lengths' next pre-code symbol, from `i` on: a length,
-// or a run of zero lengths, which are left as they were (only the lengths
-// of the symbols in `used` are ever read). While the input goes on past the
+// or a run of zero lengths, whose symbols are in no list of d.by_length.
+// While the input goes on past the
 // reader's margin its bits are there for sure (`careful` false); near its
 // end each field is checked against the zero tail first. The cursor holds
 // the bits of a code and a run's count. False when the member failed.
 template <bool careful>
 [[gnu::always_inline]] static inline bool read_pre_symbol(static_huffman_decoder& d, bit_cursor& c,
                                                           const uint64_t* pre_main, unsigned pre_shift,
-                                                          uint32_t pre_sub_mask, unsigned& i, unsigned& used_count)
+                                                          uint32_t pre_sub_mask, unsigned& i)
 {
     uint32_t entry = uint32_t(pre_main[c.bits >> pre_shift]);
     if (entry & (subtable_flag | unused_flag)) [[unlikely]] {
@@ -579,11 +732,9 @@ template <bool careful>
     }
     bit_consume(c, entry & entry_bits_mask);
     unsigned symbol = entry >> value_shift;
-    if (symbol > pre_long_zero_run) {
+    if (symbol > pre_long_zero_run) [[likely]] {
         unsigned length = symbol - pre_length_bias;
-        d.used[used_count++] = uint16_t(i);
-        d.lengths[i++] = uint8_t(length);
-        ++d.per_length[length];
+        add_symbol(d, length, i++);
         return true;
     }
     unsigned zeros = 1;
@@ -630,7 +781,6 @@ template <bool careful>
     const uint64_t* const pre_main = d.position_main;
     const unsigned pre_shift = 64 - d.position_bits;
     const uint32_t pre_sub_mask = (1u << (longest_code_bits - d.position_bits)) - 1;
-    unsigned used_count = 0;   // in a register, as in read_direct_lengths
     unsigned i = 0;
     // Bits for a pre-code's code and a zero run's count at once: a refill
     // holds those of two symbols. The pre-code's codes are as long as its
@@ -640,28 +790,27 @@ template <bool careful>
     constexpr unsigned symbol_bits_most = longest_code_bits + long_zero_run_bits;
     static_assert(2 * symbol_bits_most <= 64 - 7, "a refill leaves at most 7 bits used");
     const unsigned pre_code_bits = d.position_bits < position_table_bits ? d.position_bits : longest_code_bits;
-    const unsigned two_symbols_bits = 2 * (pre_code_bits + long_zero_run_bits);
+    const unsigned refill_past = 64 - 2 * (pre_code_bits + long_zero_run_bits);
     if (!d.input.at_end) {
         while (i < n) {
-            if (bit_used(c) > 64 - two_symbols_bits) {
+            if (bit_used(c) > refill_past) {
                 refill_carefully(d, c);
                 if (d.input.at_end)
                     break;
             }
-            if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+            if (!read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i))
                 return;
-            if (i < n && !read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+            if (i < n && !read_pre_symbol<false>(d, c, pre_main, pre_shift, pre_sub_mask, i))
                 return;
         }
     }
     while (i < n) {
         if (bit_used(c) > 64 - symbol_bits_most)
             refill_carefully(d, c);
-        if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i, used_count))
+        if (!read_pre_symbol<true>(d, c, pre_main, pre_shift, pre_sub_mask, i))
             return;
     }
-    d.used_count = uint16_t(used_count);
-    d.literal_bits = uint8_t(build_table(d.lengths, d.used, d.used_count, d.per_length, literal_table_bits,
+    d.literal_bits = uint8_t(build_table(d.by_length, literal_table_bits,
                                          d.literal_single, d.literal_sub, literal_entry));
     if (d.literal_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -713,7 +862,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
         return false;
     d.position_bits =
         uint8_t(single >= 0 ? single_symbol_table(d.position_main, pre_entry(unsigned(single), 0))
-                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
+                            : build_table(d.by_length, position_table_bits,
                                           d.position_main, d.position_sub, pre_entry));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
@@ -731,13 +880,15 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
     single = read_direct_lengths(d, c, p, d.sizes.position_count_bits, 0);
     if (!running(d))
         return false;
-    auto make = [&d](unsigned symbol, unsigned length, uint32_t code) {
-        return position_entry(d, symbol, length, code);
+    const uint32_t window_bytes = d.sizes.window_bytes;
+    const uint32_t* const lows = position_lows_of(window_bytes);
+    auto make = [lows](unsigned symbol, unsigned length, uint32_t code) {
+        return position_code_entry_in(lows, symbol, length, code);
     };
-    d.position_bits =
-        uint8_t(single >= 0 ? single_symbol_table(d.position_main, make(unsigned(single), 0, 0))
-                            : build_table(d.lengths, d.used, d.used_count, d.per_length, position_table_bits,
-                                          d.position_main, d.position_sub, make));
+    d.position_bits = uint8_t(
+        single >= 0 ? single_symbol_table(d.position_main, position_entry_in(window_bytes, unsigned(single), 0, 0))
+                    : build_table(d.by_length, position_table_bits, d.position_main, d.position_sub,
+                                  make));
     if (d.position_bits == 0)
         fail(d, static_huffman_status::over_full_code);
     return running(d);
@@ -748,7 +899,7 @@ static bool read_block_header(static_huffman_decoder& d, bit_cursor& c)
 // position (with_position_flag): the bits of both codes and of the extra
 // bits, the shift that leaves all of those as the top bits, and the length;
 // literal_far holds the codes' bits above the extra bits less the base, as a
-// position entry does (see position_entry). The position code is the one of
+// position entry does (see position_entry_in). The position code is the one of
 // the position entry that the index's bits after the length code find (as
 // the top bits of a position index, zeros below them), where that code is
 // no longer than those bits. A length code of l bits fills a run of
@@ -805,7 +956,7 @@ static void build_matches(static_huffman_decoder& d)
 
 // ---- Codes ---------------------------------------------------------------
 
-// The match's distance + 1 from its position entry (see position_entry).
+// The match's distance + 1 from its position entry (see position_entry_in).
 static uint32_t careful_match_distance(uint64_t bits, uint64_t entry)
 {
     uint32_t code_bits = uint32_t(entry >> distance_shift);

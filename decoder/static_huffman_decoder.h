@@ -1,7 +1,7 @@
 // The member decoder of the static-Huffman codings "-lh4-" to "-lh7-" and
 // "-lhx-" (decoder/static_huffman_format.h): a value holding its window, its code
 // tables and its place in the input, so that it can decode from a file or
-// from memory, and two members at once. It is large (some 360 KB): make one
+// from memory, and two members at once. It is large (some 380 KB): make one
 // and start it anew for each member; a member allocates nothing, but for
 // the first -lhx- member, which allocates its 2 MiB line.
 //
@@ -33,7 +33,7 @@
 //               careful way, bit 17 the distance reaches past the window,
 //               bits 24-28 the code's own length
 //   bits 32-63  positions: the code's bits less the distance + 1 (see
-//               position_entry in the .cpp)
+//               position_entry_in in the .cpp)
 // Codes longer than a main table's bits are resolved in a subtable indexed
 // by the next bits, up to 16 in all. A code whose longest length is shorter
 // than those bits has a main table of its longest length (of 1 bit for a
@@ -49,6 +49,14 @@ inline constexpr unsigned literal_subtable_entries = literal_length_codes << lit
 // with before the position code's lengths are read.
 inline constexpr unsigned small_code_symbols = pre_codes > most_position_codes ? pre_codes : most_position_codes;
 inline constexpr unsigned small_subtable_entries = small_code_symbols << position_subtable_bits;
+
+// The symbols of each code length: for each, a count and a list of up to as
+// many as the largest alphabet (in all a power of two, so that a list's
+// start is a shift). The count beside its list, where a store of a symbol
+// finds it from the same address.
+inline constexpr unsigned length_list_size = 512;
+static_assert(length_list_size >= 1 + literal_length_codes);
+typedef uint16_t symbols_by_length[longest_code_bits + 1][length_list_size];
 
 // The window as a line: the method's window before the write index, then
 // the bytes being decoded; when the line is full its last window slides to
@@ -82,7 +90,7 @@ struct static_huffman_decoder {
 
     // Left as they come: each block builds its tables before it reads
     // them, and each member fills its window before a match can reach it.
-    // Zeroing some 360 KB would cost more than a small archive's members.
+    // Zeroing some 380 KB would cost more than a small archive's members.
     uint32_t literal_pairs[1u << literal_table_bits];
     // Beside the pair table's entries of a match with its position: the
     // codes' bits less the base (see build_matches in the .cpp).
@@ -91,14 +99,10 @@ struct static_huffman_decoder {
     uint32_t literal_sub[literal_subtable_entries];
     uint64_t position_main[1u << position_table_bits];
     uint64_t position_sub[small_subtable_entries];
-    // The lengths of the code just read: only those of the symbols in `used`
-    // hold them.
-    uint8_t lengths[literal_length_codes];
-    // The symbols of a length other than 0 of the code just read, in order.
-    uint16_t used[literal_length_codes];
-    uint16_t used_count = 0;
-    // How many symbols of the code just read have each length (1 to 16).
-    uint16_t per_length[longest_code_bits + 1];
+    // The symbols of each length (1 to 16; 0 for the symbols without a code
+    // of the pre-code and the position code) of the code just read, in
+    // order, each list behind its count.
+    symbols_by_length by_length;
     // The bits of the current block's main tables: literal/length, and
     // position (the pre-code's while its table is in the position table's
     // place). The pair table is made only for a block of enough codes to

@@ -267,11 +267,12 @@ const std::vector<uint8_t> abm_lengths = literal_lengths({{'A', 1}, {'B', 2}, {m
 // 'A' "0", 'B' "10": "11" is no code.
 const std::vector<uint8_t> ab_lengths = literal_lengths({{'A', 1}, {'B', 2}});
 
-void put_pre_and_literals(bit_writer& out, uint32_t count, const std::vector<uint8_t>& lengths)
+void put_pre_and_literals(bit_writer& out, uint32_t count, const std::vector<uint8_t>& lengths,
+                          const std::vector<uint8_t>& pre_lengths = five_bit_pre)
 {
     out.put(count, block_count_bits);
-    put_direct_lengths(out, five_bit_pre, pre_codes, pre_count_bits, true);
-    put_literal_lengths(out, lengths, sent_count(lengths), five_bit_pre);
+    put_direct_lengths(out, pre_lengths, sent_count(pre_lengths), pre_count_bits, true);
+    put_literal_lengths(out, lengths, sent_count(lengths), pre_lengths);
 }
 
 void put_positions(bit_writer& out, static_huffman_method method, std::vector<uint8_t> lengths)
@@ -667,6 +668,7 @@ struct shaped_block {
     static_huffman_method method;
     std::vector<std::pair<unsigned, uint8_t>> literal_codes;   // one symbol of length 0: a table of one
     std::vector<std::pair<unsigned, uint8_t>> position_codes;  // the same
+    std::vector<uint8_t> pre_lengths = five_bit_pre;             // the pre-code's, for the lengths
 };
 
 uint32_t put_shaped_block(bit_writer& out, const shaped_block& shape, uint32_t count, uint32_t& random)
@@ -687,7 +689,7 @@ uint32_t put_shaped_block(bit_writer& out, const shaped_block& shape, uint32_t c
         put_direct_lengths(out, five_bit_pre, pre_codes, pre_count_bits, true);
         put_single_symbol(out, shape.literal_codes[0].first, literal_length_count_bits);
     } else {
-        put_pre_and_literals(out, count, literals);
+        put_pre_and_literals(out, count, literals, shape.pre_lengths);
     }
     if (single_position)
         put_single_symbol(out, shape.position_codes[0].first, sizes.position_count_bits);
@@ -770,6 +772,117 @@ TEST(StaticHuffmanDecoder, MatchesAndTheirPositionsInOneEntryDecodeAsTheReferenc
         ASSERT_EQ(reference.bytes.size(), size);
         for (bool by_bytes : {false, true}) {
             decode_outcome outcome = decode_member(data, size, shape.method, by_bytes, by_bytes ? 5 : 0);
+            ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
+            ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
+            ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
+        }
+    }
+}
+
+// A code of a shape: `counts` symbols of each length, the symbols taken in
+// turn from `order`.
+std::vector<std::pair<unsigned, uint8_t>> code_of_shape(std::initializer_list<std::pair<uint8_t, unsigned>> counts,
+                                                        const std::vector<unsigned>& order)
+{
+    std::vector<std::pair<unsigned, uint8_t>> code;
+    for (auto [length, count] : counts)
+        for (unsigned k = 0; k < count; ++k)
+            code.push_back({order.at(code.size()), length});
+    return code;
+}
+
+// The literal/length symbols in an order that mixes literals and matches
+// and leaves gaps of every size between the symbols of one length.
+std::vector<unsigned> mixed_literal_order()
+{
+    std::vector<unsigned> order;
+    for (unsigned k = 0; k < literal_length_codes; ++k)
+        order.push_back(k * 97 % literal_length_codes);
+    return order;
+}
+
+std::vector<unsigned> reversed_positions(static_huffman_method method)
+{
+    std::vector<unsigned> order;
+    for (unsigned p = static_huffman_method_sizes(method).position_codes; p-- > 0;)
+        order.push_back(p);
+    return order;
+}
+
+// Pre-code lengths: the symbols of `order` get 1, 2, ... 15, 16 and 16 bits
+// (a complete code of 17), the two others none.
+std::vector<uint8_t> deep_pre(const std::vector<unsigned>& order)
+{
+    std::vector<uint8_t> lengths(pre_codes, 0);
+    for (unsigned k = 0; k < order.size(); ++k)
+        lengths[order[k]] = uint8_t(std::min(k + 1, longest_code_bits));
+    return lengths;
+}
+
+std::vector<shaped_block> code_shapes()
+{
+    using m = static_huffman_method;
+    const std::vector<unsigned> literals = mixed_literal_order();
+    std::vector<uint8_t> pre_without_3_to_5 = five_bit_pre;
+    pre_without_3_to_5[3] = pre_without_3_to_5[4] = pre_without_3_to_5[5] = 0;
+    return {
+        {"all lengths equal: 256 codes of 8 bits, the pre-code's zero run of 3", m::lh5,
+         code_of_shape({{8, 256}}, literals), code_of_shape({{3, 6}, {4, 4}}, reversed_positions(m::lh5)),
+         pre_without_3_to_5},
+        {"all 510 symbols, 508 of one length; pre-codes of 15 and 16 bits in the pre-code's subtable", m::lh6,
+         code_of_shape({{8, 2}, {9, 508}}, literals), code_of_shape({{4, 16}}, reversed_positions(m::lh6)),
+         deep_pre({0, 1, 2, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 10, 11, 18})},
+        {"many codes up to the main table's bits", m::lh5,
+         code_of_shape({{2, 3}, {9, 60}, {10, 100}, {11, 40}, {12, 64}}, literals),
+         code_of_shape({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 2}},
+                       reversed_positions(m::lh5))},
+        {"many codes of the main table's bits and one more, in subtables", m::lh7,
+         code_of_shape({{2, 3}, {9, 60}, {10, 100}, {11, 40}, {12, 40}, {13, 48}}, literals),
+         code_of_shape({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1},
+                        {11, 1}, {12, 1}, {13, 1}, {14, 1}, {15, 1}, {16, 2}},
+                       reversed_positions(m::lh7))},
+        {"256 codes of 16 bits", m::lhx,
+         code_of_shape({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {16, 256}}, literals),
+         code_of_shape({{5, 20}}, reversed_positions(m::lhx))},
+        {"two codes of each length from 2 to 11 bits, four of 12", m::lh6,
+         code_of_shape({{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}, {9, 2}, {10, 2}, {11, 2}, {12, 4}},
+                       literals),
+         code_of_shape({{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 4}}, reversed_positions(m::lh6))},
+        {"incomplete codes", m::lh7, code_of_shape({{3, 5}, {12, 20}}, literals),
+         code_of_shape({{2, 1}, {5, 3}, {11, 4}}, reversed_positions(m::lh7))},
+        {"one literal of 1 bit and one match of 1 bit", m::lh5, {{'x', 1}, {match_3 + 17, 1}},
+         code_of_shape({{1, 1}}, reversed_positions(m::lh5))},
+        {"zero runs of every kind: 1, 2, 3, 18, 19, 20 and more zeros; pre-codes of 12 to 16 bits", m::lh5,
+         {{10, 3}, {11, 3}, {13, 3}, {16, 3}, {20, 3}, {39, 3}, {59, 4}, {80, 4}, {300, 4}, {509, 4}},
+         code_of_shape({{2, 2}, {3, 4}}, reversed_positions(m::lh5)),
+         deep_pre({3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 5, 6, 16})},
+    };
+}
+
+// Codes of every shape that the table building takes a way of its own for:
+// all lengths equal, every symbol with a code, many symbols of one length
+// for each run of entries, the longest code at the main table's bits and
+// past it, incomplete codes, the pre-code's codes in its subtable, and
+// zero lengths sent in runs of every kind. Each block decodes as the
+// reference decodes it, behind a block of other shapes, with few codes
+// (no pair table) and with many.
+TEST(StaticHuffmanDecoder, BlocksOfEveryCodeShapeDecodeAsTheReferenceDoes)
+{
+    uint32_t random = 11;
+    for (const shaped_block& shape : code_shapes()) {
+        SCOPED_TRACE(shape.name);
+        bit_writer out;
+        const shaped_block before = {"", shape.method, {{'a', 1}, {match_3, 2}, {match_3 + 9, 2}}, {{0, 1}, {3, 1}}};
+        uint32_t size = put_shaped_block(out, before, 3000, random);
+        size += put_shaped_block(out, shape, 40, random);
+        size += put_shaped_block(out, shape, 20000, random);
+        size += put_shaped_block(out, shape, 3, random);
+        bytes data = out.finish();
+        reference_lhx_result reference = reference_lhx_decode(data, size, shape.method);
+        ASSERT_EQ(reference.status, static_huffman_status::complete);
+        ASSERT_EQ(reference.bytes.size(), size);
+        for (bool by_bytes : {false, true}) {
+            decode_outcome outcome = decode_member(data, size, shape.method, by_bytes, by_bytes ? 3 : 0);
             ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
             ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
             ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
