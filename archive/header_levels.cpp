@@ -215,35 +215,18 @@ std::string member_path(std::span<const uint8_t> directory, std::span<const uint
     return path;
 }
 
-// Every field as a new header has it, set one by one so that the strings
-// keep the room they had for the next header's bytes (a walk reads one
-// header after another into the same value). The method's name and the
-// path, which every level sets whole, keep the last header's bytes until
-// then: one as long as the last is made without a call to grow it.
+// Every field as a new header has it, but for the two strings that every
+// level sets whole, the method's name and the path: they keep the room and
+// the bytes the last header gave them (a walk reads one header after
+// another into the same value), so that one as long as the last is made
+// without a call to grow it.
 static void start_header(member_header& m)
 {
-    m.level = 0;
-    m.method = member_method::lh1;
-    m.packed_size = 0;
-    m.original_size = 0;
-    m.dos_time = 0;
-    m.dos_date = 0;
-    m.unix_time_given = false;
-    m.unix_time = 0;
-    m.attributes = 0;
-    m.unix_mode_given = false;
-    m.unix_mode = 0;
-    m.crc_given = false;
-    m.crc = 0;
-    m.header_ok = true;
-    m.os_given = false;
-    m.os_id = 0;
-    m.directory_length = 0;
-    m.utf16_name.reset();
-    m.utf16_directory.reset();
-    m.utf16_names_damaged = false;
-    m.code_page.reset();
-    m.data_offset = 0;
+    std::string name = std::move(m.name);
+    std::string method_name = std::move(m.method_name);
+    m = member_header{};
+    m.name = std::move(name);
+    m.method_name = std::move(method_name);
 }
 
 // The level-0 header as the walk always read it: the size byte taken as at

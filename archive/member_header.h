@@ -43,8 +43,6 @@ struct member_header {
     bool utf16_names_damaged = false;
     std::optional<uint32_t> code_page;
     uint64_t data_offset = 0;    // where the data starts, from the header's first byte
-    // (A field added here is also set anew in start_header, header_levels.cpp,
-    // which resets the fields one by one.)
 
     bool operator==(const member_header&) const = default;
 };
