@@ -209,17 +209,13 @@ TEST(HeaderLevels, AHeaderReadIntoTheLastOneIsReadAfresh)
 // byte, in case or in a high bit is decoded as -lh1-.
 TEST(HeaderLevels, MethodFields)
 {
-    const std::vector<std::pair<std::string, member_method>> cases = {
-        {"-lh0-", member_method::stored}, {"-lz4-", member_method::stored}, {"-lh1-", member_method::lh1},
-        {"-lh2-", member_method::lh2},    {"-lh3-", member_method::lh3},    {"-lh4-", member_method::lh4},
-        {"-lh5-", member_method::lh5},    {"-lh6-", member_method::lh6},    {"-lh7-", member_method::lh7},
-        {"-lzs-", member_method::lzs},    {"-lz5-", member_method::lz5},    {"-lhx-", member_method::lhx},
-        {"-pm0-", member_method::pm0},    {"-pm1-", member_method::pm1},    {"-pm2-", member_method::pm2},
-        {"-lhd-", member_method::directory},
+    std::vector<std::pair<std::string, member_method>> cases = {
         {"-lh8-", member_method::lh1},    {"-LH5-", member_method::lh1},    {"-lh5 ", member_method::lh1},
         {"lh5--", member_method::lh1},    {"\xADlh5-", member_method::lh1}, {"-lh5\xAD", member_method::lh1},
         {"-lh\xB5-", member_method::lh1}, {std::string("-lh5-").substr(0, 4) + '\0', member_method::lh1},
     };
+    for (const member_method_name& known : member_method_names)
+        cases.emplace_back(std::string(known.name), known.method);
     for (const auto& [field, method] : cases) {
         SCOPED_TRACE(field);
         ASSERT_EQ(field.size(), method_name_length);

@@ -623,6 +623,21 @@ uint32_t put_staircase_block(bit_writer& out, static_huffman_method method, unsi
     return made;
 }
 
+// Decodes `size` bytes of `data` whole and from sources of `step` bytes,
+// and checks both against the reference: the bytes, and the input taken.
+void expect_decodes_as_reference(const bytes& data, uint32_t size, static_huffman_method method, std::size_t step)
+{
+    reference_lhx_result reference = reference_lhx_decode(data, size, method);
+    ASSERT_EQ(reference.status, static_huffman_status::complete);
+    ASSERT_EQ(reference.bytes.size(), size);
+    for (bool by_bytes : {false, true}) {
+        decode_outcome outcome = decode_member(data, size, method, by_bytes, by_bytes ? step : 0);
+        ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
+        ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
+        ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
+    }
+}
+
 // Blocks whose codes are short build smaller main tables, of their longest
 // code's bits, and only a block of many codes for its table makes the pair
 // table: every literal/length table size from 1 to 16 bits and every
@@ -644,15 +659,7 @@ TEST(StaticHuffmanDecoder, BlocksOfEveryTableSizeDecodeAsTheReferenceDoes)
                 uint32_t size = put_staircase_block(out, method, longest, std::min(other, 12u), first_count, random);
                 size += put_staircase_block(out, method, other, std::min(longest, 12u), second_count, random);
                 bytes data = out.finish();
-                reference_lhx_result reference = reference_lhx_decode(data, size, method);
-                ASSERT_EQ(reference.status, static_huffman_status::complete);
-                ASSERT_EQ(reference.bytes.size(), size);
-                for (bool by_bytes : {false, true}) {
-                    decode_outcome outcome = decode_member(data, size, method, by_bytes, by_bytes ? 7 : 0);
-                    ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
-                    ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
-                    ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
-                }
+                expect_decodes_as_reference(data, size, method, 7);
             }
         }
     }
@@ -767,15 +774,7 @@ TEST(StaticHuffmanDecoder, MatchesAndTheirPositionsInOneEntryDecodeAsTheReferenc
         size += put_shaped_block(out, shape, 50, random);
         size += put_shaped_block(out, shape, 30000, random);
         bytes data = out.finish();
-        reference_lhx_result reference = reference_lhx_decode(data, size, shape.method);
-        ASSERT_EQ(reference.status, static_huffman_status::complete);
-        ASSERT_EQ(reference.bytes.size(), size);
-        for (bool by_bytes : {false, true}) {
-            decode_outcome outcome = decode_member(data, size, shape.method, by_bytes, by_bytes ? 5 : 0);
-            ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
-            ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
-            ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
-        }
+        expect_decodes_as_reference(data, size, shape.method, 5);
     }
 }
 
@@ -878,15 +877,7 @@ TEST(StaticHuffmanDecoder, BlocksOfEveryCodeShapeDecodeAsTheReferenceDoes)
         size += put_shaped_block(out, shape, 20000, random);
         size += put_shaped_block(out, shape, 3, random);
         bytes data = out.finish();
-        reference_lhx_result reference = reference_lhx_decode(data, size, shape.method);
-        ASSERT_EQ(reference.status, static_huffman_status::complete);
-        ASSERT_EQ(reference.bytes.size(), size);
-        for (bool by_bytes : {false, true}) {
-            decode_outcome outcome = decode_member(data, size, shape.method, by_bytes, by_bytes ? 3 : 0);
-            ASSERT_EQ(outcome.status, static_huffman_status::complete) << by_bytes;
-            ASSERT_TRUE(outcome.out == reference.bytes) << by_bytes;
-            ASSERT_EQ(outcome.left_at, (reference.bits_used + 7) / 8) << by_bytes;
-        }
+        expect_decodes_as_reference(data, size, shape.method, 3);
     }
 }
 

@@ -33,6 +33,16 @@ const way ways[] = {
     {"named from the start", false, true, true},
 };
 
+// A temporary that takes its name by `w`.
+temporary_file temporary_by(const way& w)
+{
+    temporary_file file;
+    file.unnamed_allowed = w.unnamed_allowed;
+    file.link_by_descriptor = w.link_by_descriptor;
+    file.link_by_proc = w.link_by_proc;
+    return file;
+}
+
 class TemporaryFile : public scratch_dir_test {
 protected:
     // Writes `text` through a new temporary for `name` (through a stream
@@ -40,10 +50,7 @@ protected:
     // it its name.
     bool write_through(const way& w, const std::string& name, const std::string& text, bool stream)
     {
-        temporary_file file;
-        file.unnamed_allowed = w.unnamed_allowed;
-        file.link_by_descriptor = w.link_by_descriptor;
-        file.link_by_proc = w.link_by_proc;
+        temporary_file file = temporary_by(w);
         std::vector<std::string> before = directory_entries(dir);
         int directory_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         bool made = stream ? temporary_file_create_at(file, directory_fd, name)
@@ -93,8 +100,7 @@ TEST_F(TemporaryFile, ARemovedTemporaryLeavesTheDirectoryAsItWas)
     write_file(path("OUT.TXT"), std::string("the old file\n"));
     for (const way& w : ways) {
         SCOPED_TRACE(w.label);
-        temporary_file file;
-        file.unnamed_allowed = w.unnamed_allowed;
+        temporary_file file = temporary_by(w);
         ASSERT_TRUE(temporary_file_open_at(file, AT_FDCWD, path("OUT.TXT")));
         ASSERT_EQ(write(file.descriptor, "new", 3), 3);
         temporary_file_remove(file);
@@ -110,10 +116,7 @@ TEST_F(TemporaryFile, ANameTakenMeanwhileIsReplaced)
     for (const way& w : ways) {
         SCOPED_TRACE(w.label);
         std::filesystem::remove(path("OUT.TXT"));
-        temporary_file file;
-        file.unnamed_allowed = w.unnamed_allowed;
-        file.link_by_descriptor = w.link_by_descriptor;
-        file.link_by_proc = w.link_by_proc;
+        temporary_file file = temporary_by(w);
         ASSERT_TRUE(temporary_file_open_at(file, AT_FDCWD, path("OUT.TXT")));
         ASSERT_EQ(write(file.descriptor, "new\n", 4), 4);
         write_file(path("OUT.TXT"), std::string("written meanwhile\n"));
@@ -130,10 +133,7 @@ TEST_F(TemporaryFile, AFileWhoseDirectoryIsGoneFails)
     for (const way& w : ways) {
         SCOPED_TRACE(w.label);
         std::filesystem::create_directory(path("SUB"));
-        temporary_file file;
-        file.unnamed_allowed = w.unnamed_allowed;
-        file.link_by_descriptor = w.link_by_descriptor;
-        file.link_by_proc = w.link_by_proc;
+        temporary_file file = temporary_by(w);
         ASSERT_TRUE(temporary_file_open_at(file, AT_FDCWD, path("SUB/OUT.TXT")));
         ASSERT_EQ(write(file.descriptor, "new\n", 4), 4);
         if (!w.unnamed_allowed)
