@@ -5,7 +5,6 @@
 #include "dos/console.h"
 #include "names/name_text.h"
 
-
 #include <cstring>
 #include <vector>
 

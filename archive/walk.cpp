@@ -11,7 +11,6 @@
 
 #include "dos/console.h"
 
-
 #include <algorithm>
 #include <span>
 #include <string>
