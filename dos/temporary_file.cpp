@@ -59,27 +59,40 @@ static std::string directory_of(const std::string& path)
     return length == 0 ? std::string(".") : path.substr(0, length);
 }
 
-// A new, empty file under a temporary name beside `file.final_name`, known to
-// the signal handler from the moment it exists: its descriptor, or -1 with
+// Gives `file` a temporary name beside its final one, known to the signal
+// handler from the moment it exists: `make` makes something at the name it
+// is given and says 0, or the errno (EEXIST: the name is taken, another is
+// tried). 0, or the errno of the last attempt.
+template <typename make_at_name>
+static int take_temporary_name(temporary_file& file, make_at_name make)
+{
+    signal_cleanup_start();   // before the name exists that a signal must remove
+    std::string name;
+    int reason = EEXIST;
+    for (int attempt = 0; attempt < 16 && reason == EEXIST; ++attempt) {
+        make_temporary_name(name, file.final_name, attempt);
+        reason = make(name);
+    }
+    if (reason == 0) {
+        signal_cleanup_temporary(name, file.directory_fd);
+        file.name = std::move(name);
+    }
+    return reason;
+}
+
+// A new, empty file under a temporary name: its descriptor, or -1 with
 // errno set.
 static int create_named(temporary_file& file)
 {
-    signal_cleanup_start();   // before the file exists that a signal must remove
-    std::string name;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        make_temporary_name(name, file.final_name, attempt);
-        int fd = openat(file.directory_fd, name.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        signal_cleanup_temporary(name, file.directory_fd);
-        file.name = std::move(name);
-        return fd;
-    }
-    return -1;
+    int fd = -1;
+    int reason = take_temporary_name(file, [&](const std::string& name) {
+        fd = openat(file.directory_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                    0666);
+        return fd >= 0 ? 0 : errno;
+    });
+    if (reason != 0)
+        errno = reason;
+    return fd;
 }
 
 // Creates the temporary and opens its descriptor; the stream too when
@@ -200,21 +213,8 @@ static bool copy_unnamed(int from, int to)
 static bool name_unnamed(temporary_file& file, int link_reason)
 {
     int reason = link_reason;
-    if (link_reason == EEXIST) {
-        signal_cleanup_start();   // before the name exists that a signal must remove
-        std::string name;
-        for (int attempt = 0; attempt < 16; ++attempt) {
-            make_temporary_name(name, file.final_name, attempt);
-            reason = link_unnamed(file, name);
-            if (reason == 0) {
-                signal_cleanup_temporary(name, file.directory_fd);
-                file.name = std::move(name);
-                break;
-            }
-            if (reason != EEXIST)
-                break;
-        }
-    }
+    if (link_reason == EEXIST)
+        reason = take_temporary_name(file, [&](const std::string& name) { return link_unnamed(file, name); });
     if (reason != 0) {
         int copy = create_named(file);
         bool copied = copy >= 0 && copy_unnamed(file.descriptor, copy);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -733,6 +734,20 @@ uint32_t put_shaped_block(bit_writer& out, const shaped_block& shape, uint32_t c
     return made;
 }
 
+// `before` in a block of `before_count` codes, then `shape` in a block of
+// each of `counts` codes, decoded whole and from sources of `step` bytes as
+// the reference decodes them.
+void expect_shape_after_decodes_as_reference(const shaped_block& before, uint32_t before_count,
+                                             const shaped_block& shape, std::initializer_list<uint32_t> counts,
+                                             uint32_t& random, std::size_t step)
+{
+    bit_writer out;
+    uint32_t size = put_shaped_block(out, before, before_count, random);
+    for (uint32_t count : counts)
+        size += put_shaped_block(out, shape, count, random);
+    expect_decodes_as_reference(out.finish(), size, shape.method, step);
+}
+
 // Matches whose length code leaves room for the whole position code after
 // it in the pair table's index, and those whose position code does not
 // fit, or is of no bits at all, or whose code and extra bits are more than
@@ -763,18 +778,12 @@ TEST(StaticHuffmanDecoder, MatchesAndTheirPositionsInOneEntryDecodeAsTheReferenc
     uint32_t random = 7;
     for (const shaped_block& shape : shaped_blocks) {
         SCOPED_TRACE(shape.name);
-        bit_writer out;
         // Behind a block of many codes of other shapes, whose tables the
         // next must not use; then a block of few codes (no pair table)
         // between two of many.
         const shaped_block before = {"", shape.method, {{'a', 1}, {match_3, 2}, {match_3 + 9, 2}},
                                      {{0, 1}, {5, 2}, {9, 2}}};
-        uint32_t size = put_shaped_block(out, before, 20000, random);
-        size += put_shaped_block(out, shape, 20000, random);
-        size += put_shaped_block(out, shape, 50, random);
-        size += put_shaped_block(out, shape, 30000, random);
-        bytes data = out.finish();
-        expect_decodes_as_reference(data, size, shape.method, 5);
+        expect_shape_after_decodes_as_reference(before, 20000, shape, {20000, 50, 30000}, random, 5);
     }
 }
 
@@ -870,14 +879,8 @@ TEST(StaticHuffmanDecoder, BlocksOfEveryCodeShapeDecodeAsTheReferenceDoes)
     uint32_t random = 11;
     for (const shaped_block& shape : code_shapes()) {
         SCOPED_TRACE(shape.name);
-        bit_writer out;
         const shaped_block before = {"", shape.method, {{'a', 1}, {match_3, 2}, {match_3 + 9, 2}}, {{0, 1}, {3, 1}}};
-        uint32_t size = put_shaped_block(out, before, 3000, random);
-        size += put_shaped_block(out, shape, 40, random);
-        size += put_shaped_block(out, shape, 20000, random);
-        size += put_shaped_block(out, shape, 3, random);
-        bytes data = out.finish();
-        expect_decodes_as_reference(data, size, shape.method, 3);
+        expect_shape_after_decodes_as_reference(before, 3000, shape, {40, 20000, 3}, random, 3);
     }
 }
 

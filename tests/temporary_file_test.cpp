@@ -43,6 +43,15 @@ temporary_file temporary_by(const way& w)
     return file;
 }
 
+// A temporary for `final_name`, by `w`, with "new\n" written into it.
+temporary_file begun(const way& w, const std::string& final_name)
+{
+    temporary_file file = temporary_by(w);
+    EXPECT_TRUE(temporary_file_open_at(file, AT_FDCWD, final_name));
+    EXPECT_EQ(write(file.descriptor, "new\n", 4), 4);
+    return file;
+}
+
 class TemporaryFile : public scratch_dir_test {
 protected:
     // Writes `text` through a new temporary for `name` (through a stream
@@ -100,9 +109,7 @@ TEST_F(TemporaryFile, ARemovedTemporaryLeavesTheDirectoryAsItWas)
     write_file(path("OUT.TXT"), std::string("the old file\n"));
     for (const way& w : ways) {
         SCOPED_TRACE(w.label);
-        temporary_file file = temporary_by(w);
-        ASSERT_TRUE(temporary_file_open_at(file, AT_FDCWD, path("OUT.TXT")));
-        ASSERT_EQ(write(file.descriptor, "new", 3), 3);
+        temporary_file file = begun(w, path("OUT.TXT"));
         temporary_file_remove(file);
         EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"OUT.TXT"}));
         EXPECT_EQ(read_file(path("OUT.TXT")), to_bytes("the old file\n"));
@@ -116,9 +123,7 @@ TEST_F(TemporaryFile, ANameTakenMeanwhileIsReplaced)
     for (const way& w : ways) {
         SCOPED_TRACE(w.label);
         std::filesystem::remove(path("OUT.TXT"));
-        temporary_file file = temporary_by(w);
-        ASSERT_TRUE(temporary_file_open_at(file, AT_FDCWD, path("OUT.TXT")));
-        ASSERT_EQ(write(file.descriptor, "new\n", 4), 4);
+        temporary_file file = begun(w, path("OUT.TXT"));
         write_file(path("OUT.TXT"), std::string("written meanwhile\n"));
         ASSERT_TRUE(temporary_file_close(file) && temporary_file_rename(file));
         EXPECT_EQ(read_file(path("OUT.TXT")), to_bytes("new\n"));
@@ -133,9 +138,7 @@ TEST_F(TemporaryFile, AFileWhoseDirectoryIsGoneFails)
     for (const way& w : ways) {
         SCOPED_TRACE(w.label);
         std::filesystem::create_directory(path("SUB"));
-        temporary_file file = temporary_by(w);
-        ASSERT_TRUE(temporary_file_open_at(file, AT_FDCWD, path("SUB/OUT.TXT")));
-        ASSERT_EQ(write(file.descriptor, "new\n", 4), 4);
+        temporary_file file = begun(w, path("SUB/OUT.TXT"));
         if (!w.unnamed_allowed)
             std::filesystem::remove(path("SUB/" + file.name.substr(file.name.rfind('/') + 1)));
         std::filesystem::remove(path("SUB"));
